@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/MainForm.h"
+#include "support/FixedClock.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FixedClock;
+using testing_support::ScriptedUi;
+using testing_support::TempDir;
+
+struct Fixture {
+    TempDir dir;
+    ScriptedUi ui;
+    kit::EventQueue events;
+    FixedClock clock;
+    std::unique_ptr<app::MainForm> form;
+
+    explicit Fixture(bool withFirmware = false) {
+        if (withFirmware) std::ofstream(dir.folder() + "RombexZOZ.RFW") << "x";
+        form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, dir.folder(), {}});
+    }
+    std::vector<std::string> logFiles() const {
+        std::vector<std::string> names;
+        if (fs::exists(dir.path() / "Log"))
+            for (const auto& e : fs::directory_iterator(dir.path() / "Log")) names.push_back(e.path().filename());
+        return names;
+    }
+};
+
+TEST(Startup, GreetsCreatesLogFolderAndReportsMissingFirmware) {
+    Fixture f;
+    f.form->FormShow();
+    const auto& lines = f.form->InfoMemo.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "> 14:03:59 Hello! Rombex200ZOZ User!");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "> 14:03:59 File of \"RombexZOZ.RFW\" not Found!");
+    EXPECT_TRUE(fs::is_directory(f.dir.path() / "Log"));
+    EXPECT_EQ(f.ui.texts("message"), (std::vector<std::string>{"文件\"RombexZOZ.RFW\"没有找到，请确认！"}));
+    EXPECT_FALSE(f.form->FirmwarePresent);
+    EXPECT_EQ(f.form->PageControlSet.activePage(), &f.form->TabSheet2);
+    EXPECT_EQ(f.form->ViewPageCtrl.activePage(), &f.form->ChipSett);
+    EXPECT_FALSE(f.form->TabSheetEEP.tabVisible());
+    EXPECT_EQ(f.form->Config.RopEnable, 1);
+    EXPECT_EQ(f.form->HexViewer.headerCell(11), "  A");
+    EXPECT_EQ(f.form->EEPDataView.columnWidth(0), 73);
+    EXPECT_EQ(f.form->HexViewer.columnWidth(17), 130);
+}
+
+TEST(Startup, FirmwareFilePresentShowsNoBox) {
+    Fixture f(true);
+    f.form->FormShow();
+    EXPECT_TRUE(f.ui.texts("message").empty());
+    EXPECT_EQ(f.form->InfoMemo.lines().size(), 2u);
+}
+
+TEST(Closing, LogFileOnlyWhenMoreThanSixLines) {
+    for (int extra : {4, 5}) {
+        Fixture f;
+        f.form->FormShow();  // greeting, empty line, firmware line
+        while (f.form->InfoMemo.lines().size() < static_cast<size_t>(2 + extra)) f.form->AppendInfo("x");
+        f.form->FormClose();
+        if (extra == 4) {
+            EXPECT_TRUE(f.logFiles().empty());
+        } else {
+            ASSERT_EQ(f.logFiles(), (std::vector<std::string>{"ZOZ_2024_05_17_14_03_59.log"}));
+            std::ifstream in(f.dir.path() / "Log" / f.logFiles()[0]);
+            std::string first;
+            std::getline(in, first);
+            EXPECT_EQ(first, "> 14:03:59 Hello! Rombex200ZOZ User!");
+        }
+    }
+}
+
+TEST(Closing, SlashesAndColonsBecomeUnderscoresAndSameNameIsReplaced) {
+    Fixture f;
+    f.clock.date = "05/17/24";
+    f.clock.time = "2:03:59 PM";
+    f.form->FormShow();
+    for (int i = 0; i < 5; ++i) f.form->AppendInfo("first run");
+    f.form->FormClose();
+    const fs::path file = f.dir.path() / "Log" / "ZOZ_05_17_24_2_03_59 PM.log";
+    ASSERT_TRUE(fs::exists(file));
+
+    Fixture g;  // a second run in the same folder and second
+    g.clock = f.clock;
+    g.form = std::make_unique<app::MainForm>(app::MainFormEnv{g.ui, g.events, g.clock, f.dir.folder(), {}});
+    g.form->FormShow();
+    for (int i = 0; i < 9; ++i) g.form->AppendInfo("second run");
+    g.form->FormClose();
+    std::ifstream in(file);
+    int lines = 0;
+    for (std::string l; std::getline(in, l);) ++lines;
+    EXPECT_EQ(lines, 12);
+}
+
+TEST(Closing, WriteFailureIsReported) {
+    Fixture f;
+    f.form->FormShow();
+    for (int i = 0; i < 6; ++i) f.form->AppendInfo("x");
+    fs::remove_all(f.dir.path() / "Log");
+    std::ofstream(f.dir.path() / "Log") << "a file where the folder should be";
+    f.form->FormClose();
+    EXPECT_EQ(f.ui.texts("message").back(), "Write Log File error!");
+}
+
+TEST(Window, SpaceAndEnterStartAutomaticProgrammingOnly) {
+    struct Case {
+        char key;
+        bool starts;
+    };
+    for (const Case c : {Case{' ', true}, Case{'\r', true}, Case{'a', false}, Case{'\n', false}}) {
+        Fixture f;
+        f.form->FormKeyPress(c.key);
+        // With no chip chosen, automatic programming stops at its first check.
+        EXPECT_EQ(f.ui.texts("information").size(), c.starts ? 1u : 0u) << int(c.key);
+        if (c.starts) {
+            EXPECT_EQ(f.ui.texts("information")[0], "请选择并确认芯片型号！");
+        }
+    }
+}
+
+TEST(Window, ClearCopyAboutAndTheGuard) {
+    Fixture f;
+    f.form->FormShow();
+    f.form->CopytoCli1Click();
+    EXPECT_EQ(f.ui.clipboard, "");
+    f.form->InfoMemo.setSelectedText("Hello");
+    f.form->CopytoCli1.click();
+    EXPECT_EQ(f.ui.clipboard, "Hello");
+    f.form->ClearInformation1.click();
+    EXPECT_TRUE(f.form->InfoMemo.lines().empty());
+    f.form->About1.click();
+    EXPECT_EQ(f.ui.texts("about").size(), 1u);
+
+    bool after = false;
+    f.form->Invoke([] { throw std::runtime_error("'zz' is not a valid integer value"); });
+    f.form->Invoke([&] { after = true; });
+    EXPECT_EQ(f.ui.texts("error"), (std::vector<std::string>{"'zz' is not a valid integer value."}));
+    EXPECT_TRUE(after);
+}
+
+TEST(Window, ExitClosesTheWindowThroughItsCloseHandler) {
+    Fixture f;
+    f.form->FormShow();
+    bool asked = false;
+    f.form->CloseMainWindow = [&] {
+        asked = true;
+        f.form->FormClose();
+    };
+    f.form->SpdBtnExit.click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(f.form->Closed());
+}
+
+TEST(Window, ControlDefaults) {
+    Fixture f;
+    auto& m = *f.form;
+    EXPECT_FALSE(m.SpdBtnLdPrj.visible());
+    EXPECT_EQ(m.AutoSpdBtn.hint(), "编程、校验并写入Option Bytes");
+    EXPECT_EQ(m.RadioGpVolt.itemIndex(), 1);
+    EXPECT_FALSE(m.SNEdit4.enabled());
+    EXPECT_EQ(m.SNEdit4.text(), "0xC0000000");
+    EXPECT_EQ(m.SpinEditRstTim.minValue(), 10);
+    EXPECT_EQ(m.SpinEditNum.maxValue(), 999999999);
+    EXPECT_TRUE(m.ChkBoxAuto.checked());
+    EXPECT_TRUE(m.SNOrderChk.checked());
+    EXPECT_FALSE(m.Gauge3.enabled());
+    EXPECT_EQ(m.StatusBar1.panels()[3].text, "联机计数器：0");
+    EXPECT_EQ(m.StatusBar1.panels()[2].width, 300);
+    EXPECT_EQ(m.ComboBoxCOM.text(), "请选择通讯口......");
+    ASSERT_EQ(m.FileMenu.items().size(), 14u);
+    EXPECT_TRUE(m.FileMenu.items()[3]->isSeparator());
+    EXPECT_FALSE(m.ReadOTPMemory1.visible());
+    EXPECT_EQ(m.LoadFromProjectFile1.shortcut(), "Ctrl+F3");
+}
+
+}  // namespace
