@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/Controls.h"
+#include "protocol/ChannelLink.h"
 #include "serial/Port.h"
 
 namespace app {
@@ -18,14 +19,14 @@ struct Channel {
     bool ChannelOnline = false;     // the unit answered the identification
     bool ChannelBusy = false;       // an operation is armed (its time-out runs)
     int TimeoutTicks = 0;           // 10 ms ticks left
-    uint16_t RxCount = 0;           // received bytes not yet consumed
+    protocol::ChannelLink Link;     // frame buffers and RxCount
 
     // Clears the per-channel flags and counters (start-up).
     void ClearState() {
         ChannelOnline = false;
         ChannelBusy = false;
         TimeoutTicks = 0;
-        RxCount = 0;
+        Link.RxCount = 0;
     }
 };
 

@@ -17,6 +17,17 @@ MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
     BuildControls();
     BuildMenus();
     WireHandlers();
+    WirePortEvents();
+}
+
+void MainForm::WirePortEvents() {
+    for (int n = 1; n <= kChannelCount; ++n) {
+        serial::Port* port = PortComm(n);
+        if (!port) continue;
+        port->OnReceiveData = [this, n](const uint8_t* data, uint16_t length) { PortCommReceiveData(n, data, length); };
+        port->OnReceiveError = [this, n](uint32_t mask) { PortCommReceiveError(n, mask); };
+        port->OnRequestHangup = [this, n] { PortCommRequestHangup(n); };
+    }
 }
 
 MainForm::~MainForm() {
@@ -103,7 +114,9 @@ void MainForm::LoadFirmwareFile(const std::string& /*path*/) {
 }
 
 void MainForm::ConnectUnitsAtStartup() {
-    // Port scan, list refresh and connect come with port discovery.
+    ScanPorts();
+    FreshBtnClick();
+    BitBtnFindDevClick();
 }
 
 // ---------------------------------------------------------------- closing

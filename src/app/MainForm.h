@@ -33,6 +33,9 @@ struct MainFormEnv {
     std::string programFolder;
     // Makes the port component of a channel (1..4).
     std::function<std::unique_ptr<serial::Port>(int channel)> makePort;
+    // A glob of port paths that replaces the scanned candidates (--ports,
+    // ROMBEX_PORTS); empty: the machine's USB serial ports.
+    std::string portPattern;
 };
 
 class MainForm {
@@ -59,6 +62,20 @@ public:
     void CopytoCli1Click();
     void SpdBtnExitClick();
     void AutoSpdBtnClick();
+
+    // ---- port discovery and binding ----
+    void ScanPorts();
+    void FreshBtnClick();
+    void BitBtnFindDevClick();
+
+    // ---- port events of channel 1..4 (PortComm1ReceiveData, ...) ----
+    void PortCommReceiveData(int channel, const uint8_t* Buffer, uint16_t BufferLength);
+    void PortCommReceiveError(int channel, uint32_t EventMask);
+    void PortCommRequestHangup(int channel);
+
+    // ---- identification ----
+    // Sends the raw identification request to the channel's unit.
+    void SendIdentify(int channel);
 
     // Appends "> <time> <text>" to the information log.
     void AppendInfo(const std::string& text);
@@ -181,6 +198,7 @@ private:
     void BuildControls();
     void BuildMenus();
     void WireHandlers();
+    void WirePortEvents();
     kit::MenuItem& Separator();
     void InitialWindowState();
     // Start-up step 8: the firmware file beside the executable.

@@ -180,6 +180,8 @@ void MainForm::BuildMenus() {
 
 void MainForm::WireHandlers() {
     SpdBtnExit.onClick = [this] { SpdBtnExitClick(); };
+    FreshBtn.onClick = [this] { FreshBtnClick(); };
+    BitBtnFindDev.onClick = [this] { BitBtnFindDevClick(); };
     AutoSpdBtn.onClick = [this] { AutoSpdBtnClick(); };
     Exit1.onClick = [this] { SpdBtnExitClick(); };
     AutoProgram1.onClick = [this] { AutoSpdBtnClick(); };
