@@ -24,7 +24,7 @@ struct Fixture {
 
     explicit Fixture(bool withFirmware = false) {
         if (withFirmware) std::ofstream(dir.folder() + "RombexZOZ.RFW") << "x";
-        form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, dir.folder(), {}});
+        form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, dir.folder(), {}, {}});
     }
     std::vector<std::string> logFiles() const {
         std::vector<std::string> names;
@@ -91,7 +91,7 @@ TEST(Closing, SlashesAndColonsBecomeUnderscoresAndSameNameIsReplaced) {
 
     Fixture g;  // a second run in the same folder and second
     g.clock = f.clock;
-    g.form = std::make_unique<app::MainForm>(app::MainFormEnv{g.ui, g.events, g.clock, f.dir.folder(), {}});
+    g.form = std::make_unique<app::MainForm>(app::MainFormEnv{g.ui, g.events, g.clock, f.dir.folder(), {}, {}});
     g.form->FormShow();
     for (int i = 0; i < 9; ++i) g.form->AppendInfo("second run");
     g.form->FormClose();
