@@ -45,6 +45,7 @@ Emission Unit::Result(Operation op, const uint8_t* command, uint8_t result) cons
 }
 
 std::vector<Emission> Unit::HandleFrame(uint8_t status, const uint8_t* p, size_t length) {
+    ++frames_;
     if (status == protocol::FrameFormatError && length == sizeof kIdentifyRequest &&
         std::memcmp(p, kIdentifyRequest, sizeof kIdentifyRequest) == 0) {
         std::vector<Emission> out{Reply(Operation::Identify, IdentityPacket(IdentityText(), index_))};
@@ -193,6 +194,7 @@ UnitStatus Unit::Status() const {
     s.download = DownloadReady() ? "ready" : (ramCode_ || config_) ? "partial" : "none";
     s.good = good_;
     s.failed = failed_;
+    s.frames = frames_;
     for (const auto& f : faults_) s.faults.push_back(f.text());
     return s;
 }

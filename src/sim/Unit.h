@@ -33,6 +33,7 @@ struct UnitStatus {
     std::string download;  // none, partial or ready
     uint32_t good = 0;     // chips the unit programmed by itself
     uint32_t failed = 0;
+    uint32_t frames = 0;   // frames taken from the line
     std::vector<std::string> faults;
 };
 
@@ -120,6 +121,7 @@ private:
     uint32_t produced_ = 0;
     uint32_t good_ = 0;
     uint32_t failed_ = 0;
+    uint32_t frames_ = 0;
 
     Bytes firmwareImage_;
     std::vector<bool> firmwareBlocks_;
