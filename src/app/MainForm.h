@@ -31,7 +31,8 @@ struct MainFormEnv {
     const kit::Clock& clock;
     // Folder of the executable, with a trailing separator.
     std::string programFolder;
-    // Makes the port component of a channel (1..4).
+    // Makes the port component of a channel (1..4); empty: the programmer
+    // ports PortComm1..4 on real serial devices.
     std::function<std::unique_ptr<serial::Port>(int channel)> makePort;
     // A glob of port paths that replaces the scanned candidates (--ports,
     // ROMBEX_PORTS); empty: the machine's USB serial ports.
