@@ -36,6 +36,8 @@ struct LineSettings {
     uint8_t XonChar = 0x11;
     uint8_t XoffChar = 0x13;
     uint8_t ReplacedChar = 0x00;
+
+    bool operator==(const LineSettings&) const = default;
 };
 
 // The five time-outs, in milliseconds, with the component's defaults.
