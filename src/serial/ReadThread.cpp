@@ -1,6 +1,7 @@
 #include "serial/ReadThread.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,8 +145,10 @@ private:
 
 std::thread StartReadThread(PortSession& session) {
     return std::thread([&session] {
-        // Bytes come every 11 us at 1,000,000 baud: take them promptly.
+        // Bytes come every 11 us at 1,000,000 baud: take them promptly, and
+        // end a chunk on time rather than within the default 50 us slack.
         RaiseThreadPriority(2);
+        prctl(PR_SET_TIMERSLACK, 1UL);
         Receiver(session).run();
     });
 }
