@@ -1,5 +1,5 @@
-// Copying the window's settings into the configuration state, and the
-// serial numbers that move on after each finished chip.
+// Copying the window's settings into the configuration state; the serial
+// numbers, which move on after each finished chip, and their display.
 #include <algorithm>
 #include <cstdio>
 

@@ -1,5 +1,7 @@
 // The identification exchange that makes a unit online.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app/MainForm.h"
 #include "protocol/OperationState.h"

@@ -39,6 +39,13 @@ constexpr CodeText kCodeTexts[] = {
     {0xE0, "串口通讯错误！"},
 };
 
+std::string prefixed(int channel, uint8_t state, const std::string& text) {
+    if (state != StateDownload) return "芯片" + std::to_string(channel) + " ：" + text;
+    // The unit's messages of channels 1 and 2 carry two spaces before the colon.
+    const char* gap = (channel == 1 || channel == 2) ? "  " : " ";
+    return "编程器" + std::to_string(channel) + gap + "：" + text;
+}
+
 }  // namespace
 
 std::string ResultText(uint8_t code) {
@@ -49,15 +56,8 @@ std::string ResultText(uint8_t code) {
     return buffer;
 }
 
-std::string ChannelMessage(int channel, uint8_t state, const std::string& text) {
-    if (state != StateDownload) return "芯片" + std::to_string(channel) + " ：" + text;
-    // The unit's messages of channels 1 and 2 carry two spaces before the colon.
-    const char* gap = (channel == 1 || channel == 2) ? "  " : " ";
-    return "编程器" + std::to_string(channel) + gap + "：" + text;
-}
-
 std::string ResultMessage(int channel, uint8_t code, uint8_t state) {
-    return ChannelMessage(channel, state, ResultText(code));
+    return prefixed(channel, state, ResultText(code));
 }
 
 std::string TimeoutMessage(int channel, uint8_t state) {

@@ -15,11 +15,9 @@ constexpr bool IsSuccessCode(uint8_t code) { return code == ResultOk || code == 
 // The text of a code; an unlisted code is shown with its number.
 std::string ResultText(uint8_t code);
 
-// "编程器N ：text" (the unit) when the state is the download state, else
-// "芯片N ：text" (the chip in its socket).
-std::string ChannelMessage(int channel, uint8_t state, const std::string& text);
-
-// The result message of a code on a channel in the given state.
+// The result message of a code on a channel: "编程器N ：text" (the unit)
+// when the state is the download state, else "芯片N ：text" (the chip in
+// its socket).
 std::string ResultMessage(int channel, uint8_t code, uint8_t state);
 
 // The message of a channel whose unit did not answer in time.
