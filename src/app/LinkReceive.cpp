@@ -1,5 +1,4 @@
 // Received bytes of the four channels: reassembly and hand-over of frames.
-#include <algorithm>
 #include <cstring>
 
 #include "app/MainForm.h"
@@ -28,7 +27,7 @@ void MainForm::PortCommReceiveData(int channelNumber, const uint8_t* Buffer, uin
     // A unit that sends more than the buffer holds without completing a
     // frame loses what it sent before; the buffer keeps the newest bytes.
     size_t length = BufferLength;
-    if (length > protocol::kRxBufferSize - link.RxCount) {
+    if (link.RxCount > protocol::kRxBufferSize || length > protocol::kRxBufferSize - link.RxCount) {
         link.RxCount = 0;
         if (length > protocol::kRxBufferSize) {
             Buffer += length - protocol::kRxBufferSize;
