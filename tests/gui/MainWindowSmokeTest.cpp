@@ -17,12 +17,15 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QToolButton>
+#include <filesystem>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "app/MainForm.h"
 #include "gui/FileFilter.h"
 #include "gui/MainWindow.h"
+#include "gui/QtUi.h"
 #include "gui/SpinEditWidget.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedUi.h"
@@ -108,6 +111,11 @@ TEST_F(MainWindowTest, ShowsTheModelsWindowAndRunsStartUpOnce) {
     ASSERT_TRUE(waitFor([&] { return memo->blockCount() == 3; }));
     EXPECT_EQ(memo->document()->findBlockByNumber(0).text(), "> 14:03:59 Hello! Rombex200ZOZ User!");
     EXPECT_EQ(memo->document()->findBlockByNumber(1).text(), "");
+
+    window.hide();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.texts("message").size(), 1u);
 }
 
 TEST_F(MainWindowTest, MenusCarryTheirShortcutsAndHiddenItems) {
@@ -221,6 +229,35 @@ TEST_F(MainWindowTest, PortListShowsItsTextWhenItIsNoItem) {
     form.ComboBoxCOM.setText("/dev/ttyUSB1");
     ASSERT_EQ(ports->count(), 2);
     EXPECT_EQ(ports->currentText(), "/dev/ttyUSB1");
+}
+
+TEST_F(MainWindowTest, ExitButtonClosesTheWindowAndClosingWritesTheLog) {
+    start();
+    for (int i = 0; i < 4; ++i) form.AppendInfo("line");
+    widget<QToolButton>(form.SpdBtnExit)->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(form.Closed());
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Log" / "ZOZ_2024_05_17_14_03_59.log"));
+}
+
+TEST(ScriptedQtUi, PrintsEveryBoxAndAnswersWithItsDefaultButton) {
+    struct Dialog : kit::DialogModel {
+        std::string dialogName() const override { return "THC32xChipSelFm"; }
+    } dialog;
+    std::ostringstream out;
+    gui::QtUi ui;
+    ui.setScripted(&out);
+    ui.showMessage("文件\"RombexZOZ.RFW\"没有找到，请确认！");
+    ui.showError("'x' is not a valid integer value");
+    EXPECT_TRUE(ui.askYesAbort("Chip 1 ：Buffer Address 0x00000000 = 0x00, Chip = 0xFF"));
+    EXPECT_FALSE(ui.openFile({"Load Object File", "Hex|*.hex", "hex", 1, "", ""}).accepted);
+    EXPECT_EQ(ui.runModal(dialog), kit::ModalResult::Cancel);
+    EXPECT_EQ(out.str(),
+              "[message] 文件\"RombexZOZ.RFW\"没有找到，请确认！\n"
+              "[error] 'x' is not a valid integer value.\n"
+              "[yes/abort] Chip 1 ：Buffer Address 0x00000000 = 0x00, Chip = 0xFF -> Yes\n"
+              "[open] Load Object File -> Cancel\n"
+              "[dialog] THC32xChipSelFm -> Cancel\n");
 }
 
 TEST(FileFilter, PairsBecomeQtNameFilters) {
