@@ -19,9 +19,11 @@
 
 namespace gui {
 
-void Binder::userChange(const std::function<void()>& change, const std::function<void()>& refresh) {
-    invoke_(change);
-    refresh();
+Invoker Binder::userChange(std::function<void()> refresh) const {
+    return [invoke = invoke_, refresh = std::move(refresh)](const std::function<void()>& change) {
+        invoke(change);
+        refresh();
+    };
 }
 
 void Binder::bind(QAbstractButton* w, kit::Button& m) {
@@ -29,7 +31,7 @@ void Binder::bind(QAbstractButton* w, kit::Button& m) {
         w->setText(qs(m.caption()));
         showCommon(w, m);
     });
-    QObject::connect(w, &QAbstractButton::clicked, [this, &m] { invoke_([&m] { m.click(); }); });
+    QObject::connect(w, &QAbstractButton::clicked, [invoke = invoke_, &m] { invoke([&m] { m.click(); }); });
 }
 
 void Binder::bind(QCheckBox* w, kit::CheckBox& m) {
@@ -40,8 +42,8 @@ void Binder::bind(QCheckBox* w, kit::CheckBox& m) {
         showCommon(w, m);
     };
     observe(w, m, refresh);
-    QObject::connect(w, &QCheckBox::clicked, [this, &m, refresh](bool on) {
-        userChange([&m, on] { m.setChecked(on); }, refresh);
+    QObject::connect(w, &QCheckBox::clicked, [apply = userChange(refresh), &m](bool on) {
+        apply([&m, on] { m.setChecked(on); });
     });
 }
 
@@ -73,8 +75,8 @@ void Binder::bind(QGroupBox* box, kit::RadioGroup& m, int columns) {
         showCommon(box, m);
     };
     observe(box, m, refresh);
-    QObject::connect(group, &QButtonGroup::idClicked, [this, &m, refresh](int index) {
-        userChange([&m, index] { m.setItemIndex(index); }, refresh);
+    QObject::connect(group, &QButtonGroup::idClicked, [apply = userChange(refresh), &m](int index) {
+        apply([&m, index] { m.setItemIndex(index); });
     });
 }
 
@@ -95,8 +97,8 @@ void Binder::bind(QComboBox* w, kit::ComboBox& m) {
         showCommon(w, m);
     };
     observe(w, m, refresh);
-    QObject::connect(w, &QComboBox::activated, [this, &m, refresh](int index) {
-        userChange([&m, index] { m.setItemIndex(index); }, refresh);
+    QObject::connect(w, &QComboBox::activated, [apply = userChange(refresh), &m](int index) {
+        apply([&m, index] { m.setItemIndex(index); });
     });
 }
 
@@ -113,8 +115,8 @@ void Binder::bind(QLineEdit* w, kit::Edit& m, QLabel* caption) {
         showCaption(caption, m);
     };
     observe(w, m, refresh);
-    QObject::connect(w, &QLineEdit::textEdited, [this, &m, refresh](const QString& text) {
-        userChange([&m, text] { m.setText(text.toStdString()); }, refresh);
+    QObject::connect(w, &QLineEdit::textEdited, [apply = userChange(refresh), &m](const QString& text) {
+        apply([&m, text] { m.setText(text.toStdString()); });
     });
 }
 
@@ -186,9 +188,9 @@ void Binder::bind(QTabWidget* w, kit::PageControl& m, const std::vector<QWidget*
         showCommon(w, m);
     };
     observe(w, m, refresh);
-    QObject::connect(w, &QTabWidget::currentChanged, [this, &m, refresh](int index) {
+    QObject::connect(w, &QTabWidget::currentChanged, [apply = userChange(refresh), &m](int index) {
         if (index < 0 || index >= static_cast<int>(m.pages().size())) return;
-        userChange([&m, index] { m.setActivePage(*m.pages()[index]); }, refresh);
+        apply([&m, index] { m.setActivePage(*m.pages()[index]); });
     });
 }
 

@@ -56,9 +56,11 @@ public:
 
 private:
     void bindMenu(QMenu* menu, kit::MenuItem& model);
-    // Runs a change the operator made, then shows the model as it now is
-    // (a handler may have refused or altered the change).
-    void userChange(const std::function<void()>& change, const std::function<void()>& refresh);
+    // What a widget calls with a change the operator made: runs it through
+    // the guard, then shows the model as it now is (a handler may have
+    // refused or altered the change). Owns what it needs, so the widgets
+    // may outlive the binder.
+    Invoker userChange(std::function<void()> refresh) const;
 
     Invoker invoke_;
 };

@@ -64,17 +64,14 @@ void Binder::bind(SpinEditWidget* w, kit::SpinEdit& m, QLabel* caption) {
         showCaption(caption, m);
     };
     observe(w, m, refresh);
-    w->onTextEdited = [this, &m, refresh](const QString& text) {
-        userChange([&m, text] { m.setText(text.toStdString()); }, refresh);
-    };
-    w->onStep = [this, &m, refresh](int steps) {
-        userChange(
-            [&m, steps] {
-                int64_t value = m.value() + steps * m.increment();
-                if (m.minValue() != m.maxValue()) value = std::clamp(value, m.minValue(), m.maxValue());
-                m.setValue(value);
-            },
-            refresh);
+    const Invoker apply = userChange(refresh);
+    w->onTextEdited = [apply, &m](const QString& text) { apply([&m, text] { m.setText(text.toStdString()); }); };
+    w->onStep = [apply, &m](int steps) {
+        apply([&m, steps] {
+            int64_t value = m.value() + steps * m.increment();
+            if (m.minValue() != m.maxValue()) value = std::clamp(value, m.minValue(), m.maxValue());
+            m.setValue(value);
+        });
     };
 }
 
