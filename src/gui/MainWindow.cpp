@@ -5,7 +5,6 @@
 #include <QFrame>
 #include <QMenuBar>
 #include <QMetaObject>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -71,6 +70,9 @@ MainWindow::MainWindow(app::MainForm& form, QWidget* parent)
             },
             Qt::QueuedConnection);
     });
+    // Whatever came before the wake-up was set would never wake anyone.
+    if (!form.events().empty())
+        QMetaObject::invokeMethod(this, &MainWindow::processPostedEvents, Qt::QueuedConnection);
 
     qApp->installEventFilter(new KeyPreview(this, [this](char key) { run([this, key] { form_.FormKeyPress(key); }); }));
 }

@@ -9,7 +9,6 @@
 #include "gui/Binder.h"
 
 class QFrame;
-class QPlainTextEdit;
 class QTimer;
 
 namespace gui {
@@ -55,7 +54,6 @@ private:
     app::MainForm& form_;
     Binder binder_;
     QFrame* buttonBar_ = nullptr;
-    QPlainTextEdit* infoMemo_ = nullptr;
     QTimer* timer1_ = nullptr;
     bool shownOnce_ = false;
     bool startupDone_ = false;

@@ -319,10 +319,10 @@ QWidget* MainWindow::buildLogColumn(QWidget* parent) {
     binder_.bind(panel, f.InfoPanel);
     rows->addWidget(panel);
 
-    infoMemo_ = named(new QPlainTextEdit(column), f.InfoMemo);
-    binder_.bind(infoMemo_, f.InfoMemo);
-    binder_.bindPopup(infoMemo_, f.PopupMenu2);
-    rows->addWidget(infoMemo_, 1);
+    auto* infoMemo = named(new QPlainTextEdit(column), f.InfoMemo);
+    binder_.bind(infoMemo, f.InfoMemo);
+    binder_.bindPopup(infoMemo, f.PopupMenu2);
+    rows->addWidget(infoMemo, 1);
 
     auto* gauges = new QGridLayout;
     gauges->setVerticalSpacing(3);

@@ -220,6 +220,15 @@ TEST_F(MainWindowTest, PostedEventsRunOnTheUiThread) {
     EXPECT_TRUE(waitFor([&] { return ranOnUiThread; }));
 }
 
+TEST_F(MainWindowTest, EventsPostedBeforeTheWindowExistedRunToo) {
+    kit::EventQueue early;
+    app::MainForm other{app::MainFormEnv{ui, early, clock, dir.folder(), {}, {}}};
+    bool ran = false;
+    early.post([&] { ran = true; });
+    gui::MainWindow otherWindow{other};
+    EXPECT_TRUE(waitFor([&] { return ran; }));
+}
+
 TEST_F(MainWindowTest, PortListShowsItsTextWhenItIsNoItem) {
     auto* ports = widget<QComboBox>(form.ComboBoxCOM);
     EXPECT_EQ(ports->currentIndex(), -1);
