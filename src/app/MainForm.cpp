@@ -18,6 +18,7 @@ MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
     BuildMenus();
     WireHandlers();
     WirePortEvents();
+    WireSettingsHandlers();
 }
 
 void MainForm::WirePortEvents() {
@@ -43,9 +44,7 @@ void MainForm::Timer1Timer() {}
 
 // ---------------------------------------------------------------- log
 
-void MainForm::AppendInfo(const std::string& text) {
-    InfoMemo.append("> " + env_.clock.LongTimeText() + " " + text);
-}
+void MainForm::AppendInfo(const std::string& text) { Messages().LogLine(text); }
 
 void MainForm::AppendPlain(const std::string& text) { InfoMemo.append(text); }
 
