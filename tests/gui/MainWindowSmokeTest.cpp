@@ -149,18 +149,19 @@ TEST_F(MainWindowTest, ClicksAndTogglesReachTheModel) {
     widget<QToolButton>(form.AutoSpdBtn)->click();
     EXPECT_EQ(ui.texts("information"), (std::vector<std::string>{"请选择并确认芯片型号！"}));
 
-    int clicks = 0;
-    form.CheckBoxCtrl.onClick = [&] { ++clicks; };
+    // "限制烧写总数" enables the production limit through its handler
     auto* limit = widget<QCheckBox>(form.CheckBoxCtrl);
+    auto* count = widget<QWidget>(form.SpinEditNum);
+    ASSERT_FALSE(count->isEnabled());
     limit->click();
     EXPECT_TRUE(form.CheckBoxCtrl.checked());
-    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(form.SpinEditNum.enabled());
+    EXPECT_TRUE(count->isEnabled());
 
-    // and the other way: the program's change shows in the widget
+    // and the other way: the program's change shows in the widgets
     form.CheckBoxCtrl.setChecked(false);
     EXPECT_FALSE(limit->isChecked());
-    form.SpinEditNum.setEnabled(true);
-    EXPECT_TRUE(widget<QWidget>(form.SpinEditNum)->isEnabled());
+    EXPECT_FALSE(count->isEnabled());
 }
 
 TEST_F(MainWindowTest, SpaceAndEnterGoToTheFormFirstThenToTheFocusedControl) {
