@@ -112,6 +112,8 @@ public:
     // Set by the view: closes the main window, which then runs FormClose.
     // Without a view, FormClose runs at once.
     std::function<void()> CloseMainWindow;
+    // Set by the view: moves the keyboard focus to the button bar PanelBtns.
+    std::function<void()> FocusButtonBar;
     bool Closed() const { return closed_; }
 
     // ---- state ----
