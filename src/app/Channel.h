@@ -18,6 +18,7 @@ struct Channel {
     std::string PortName;
     bool ChannelOnline = false;     // the unit answered the identification
     bool ChannelBusy = false;       // an operation is armed (its time-out runs)
+    uint8_t ChannelState = 0;       // protocol::OperationState of the outstanding packet
     int TimeoutTicks = 0;           // 10 ms ticks left
     protocol::ChannelLink Link;     // frame buffers and RxCount
 
@@ -25,6 +26,7 @@ struct Channel {
     void ClearState() {
         ChannelOnline = false;
         ChannelBusy = false;
+        ChannelState = 0;
         TimeoutTicks = 0;
         Link.RxCount = 0;
     }

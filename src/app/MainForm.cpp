@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "serial/ProgrammerPort.h"
+
 namespace app {
 
 namespace fs = std::filesystem;
@@ -10,14 +12,22 @@ namespace fs = std::filesystem;
 MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
     programFolder_ = env_.programFolder;
     if (!programFolder_.empty() && programFolder_.back() != '/') programFolder_ += '/';
+    if (!env_.makePort)
+        env_.makePort = [&events = env_.events](int) -> std::unique_ptr<serial::Port> {
+            return serial::MakeProgrammerPort(events);
+        };
+    kit::Gauge* gauges[kChannelCount] = {&Gauge1, &Gauge2, &Gauge3, &Gauge4};
     for (int n = 1; n <= kChannelCount; ++n) {
-        if (env_.makePort) ports_[n - 1] = env_.makePort(n);
+        ports_[n - 1] = env_.makePort(n);
         channels_[n - 1].Number = n;
+        channels_[n - 1].Port = ports_[n - 1].get();
+        channels_[n - 1].Gauge = gauges[n - 1];
     }
     BuildControls();
     BuildMenus();
     WireHandlers();
     WirePortEvents();
+    WireSettingsHandlers();
 }
 
 void MainForm::WirePortEvents() {
@@ -43,9 +53,7 @@ void MainForm::Timer1Timer() {}
 
 // ---------------------------------------------------------------- log
 
-void MainForm::AppendInfo(const std::string& text) {
-    InfoMemo.append("> " + env_.clock.LongTimeText() + " " + text);
-}
+void MainForm::AppendInfo(const std::string& text) { Messages().LogLine(text); }
 
 void MainForm::AppendPlain(const std::string& text) { InfoMemo.append(text); }
 

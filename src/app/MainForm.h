@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Channel.h"
+#include "app/ConfigRecords.h"
 #include "app/ConfigState.h"
 #include "image/ImageBuffers.h"
 #include "kit/Clock.h"
@@ -16,6 +17,7 @@
 #include "kit/EventQueue.h"
 #include "kit/Guard.h"
 #include "kit/Ui.h"
+#include "protocol/MessageLog.h"
 #include "serial/Port.h"
 
 namespace app {
@@ -31,7 +33,8 @@ struct MainFormEnv {
     const kit::Clock& clock;
     // Folder of the executable, with a trailing separator.
     std::string programFolder;
-    // Makes the port component of a channel (1..4).
+    // Makes the port component of a channel (1..4); empty: the programmer
+    // ports PortComm1..4 on real serial devices.
     std::function<std::unique_ptr<serial::Port>(int channel)> makePort;
     // A glob of port paths that replaces the scanned candidates (--ports,
     // ROMBEX_PORTS); empty: the machine's USB serial ports.
@@ -76,6 +79,30 @@ public:
     // ---- identification ----
     // Sends the raw identification request to the channel's unit.
     void SendIdentify(int channel);
+    // A whole frame arrived on a channel whose unit is not yet online.
+    void HandleIdentifyReply(int channel);
+    // Whether the identified unit's firmware is older than the firmware file.
+    bool UnitNeedsUpgrade(int channel, const std::string& idText);
+    // A whole frame arrived on an online channel: the operation engine's turn.
+    void DispatchReply(int channel);
+
+    // ---- configuration: settings -> state -> wire records ----
+    void CollectConfig();
+    void ApplyChipProtection();
+    void UpdateOptionSum();
+    void WriteChipHeader(std::span<uint8_t, kChipHeaderSize> header);
+    void BuildConfigBlock(int channel, std::span<uint8_t, kConfigBlockSize> block);
+    void AdvanceSerials();
+    void ChkBoxAutoClick();
+    void CheckBoxSNClick();
+    void ChkBoxSNDPClick();
+    void CheckBoxCtrlClick();
+    void RadioGroupIFClick();
+    // The filler bytes of the records, uniform 0..254; tests fix them.
+    std::function<uint8_t()> RandomByte = MakeRandomByteSource();
+
+    // The information log, result messages and beep of the channel handlers.
+    protocol::MessageLog Messages() { return {InfoMemo, env_.clock, env_.ui}; }
 
     // Appends "> <time> <text>" to the information log.
     void AppendInfo(const std::string& text);
@@ -85,6 +112,8 @@ public:
     // Set by the view: closes the main window, which then runs FormClose.
     // Without a view, FormClose runs at once.
     std::function<void()> CloseMainWindow;
+    // Set by the view: moves the keyboard focus to the button bar PanelBtns.
+    std::function<void()> FocusButtonBar;
     bool Closed() const { return closed_; }
 
     // ---- state ----
@@ -199,6 +228,7 @@ private:
     void BuildMenus();
     void WireHandlers();
     void WirePortEvents();
+    void WireSettingsHandlers();
     kit::MenuItem& Separator();
     void InitialWindowState();
     // Start-up step 8: the firmware file beside the executable.

@@ -1,9 +1,12 @@
 #pragma once
 // A channel's link buffers, allocated once for the life of the program so
-// that no packet allocates.
+// that no packet allocates, and the framing steps that work on them.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "protocol/Frame.h"
+#include "serial/Port.h"
 
 namespace protocol {
 
@@ -11,11 +14,37 @@ constexpr size_t kPacketBufferSize = 16384;
 constexpr size_t kTxBufferSize = 16384;
 constexpr size_t kRxBufferSize = 15360;
 
+// Packet layout: code, parameter, three selector bytes, data length N, the
+// N data bytes at offset 8, then the checksum.
+constexpr size_t kPacketHeaderSize = 8;
+constexpr size_t kPacketOverhead = kPacketHeaderSize + 2;
+// The largest N whose packet fits PacketBuffer and whose frame fits
+// TxBuffer even with every byte escaped.
+constexpr size_t kMaxPacketData = (kTxBufferSize - MaxFrameSize(0)) / 2 - kPacketOverhead;
+static_assert(MaxFrameSize(kMaxPacketData + kPacketOverhead) <= kTxBufferSize);
+static_assert(kMaxPacketData + kPacketOverhead <= kPacketBufferSize);
+
 struct ChannelLink {
     std::unique_ptr<uint8_t[]> PacketBuffer{new uint8_t[kPacketBufferSize]()};  // packet being built / last reply
     std::unique_ptr<uint8_t[]> TxBuffer{new uint8_t[kTxBufferSize]()};          // encoded frame handed to the port
     std::unique_ptr<uint8_t[]> RxBuffer{new uint8_t[kRxBufferSize]()};          // received bytes not yet consumed
     uint16_t RxCount = 0;
 };
+
+// The common tail of every command sender: PacketBuffer offsets 0..7+N are
+// filled; stores the checksum at 8+N (low byte first), frames the N + 10
+// packet bytes into TxBuffer and hands them to the port. Returns what the
+// port's SendData returned (false also without a port). Throws
+// std::length_error when N exceeds kMaxPacketData.
+bool SendPacket(ChannelLink& link, serial::Port* port, size_t N);
+
+// Decodes the first frame of RxBuffer[0..count) into PacketBuffer; count is
+// a copy of RxCount that the consumed bytes are taken from.
+DecodeStatus DecodeFrame(ChannelLink& link, uint16_t& count);
+
+// Checks the decoded reply of length L in PacketBuffer: FrameChecksumError
+// when its checksum does not match, the unit's result code when the reply
+// carries one data byte, else 0 (a data reply counts as success).
+uint8_t CheckReply(const ChannelLink& link, uint16_t L);
 
 }  // namespace protocol

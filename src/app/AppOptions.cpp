@@ -1,0 +1,77 @@
+#include "app/AppOptions.h"
+
+#include "kit/IntText.h"
+
+namespace app {
+
+namespace {
+
+// Longest screenshot delay accepted: one hour.
+constexpr int64_t kMaxScreenshotDelayMs = 3600 * 1000;
+
+}  // namespace
+
+AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, const char* portsVariable) {
+    AppOptionsResult result;
+    AppOptions& o = result.options;
+    if (portsVariable) o.portPattern = portsVariable;
+
+    for (size_t i = 0; i < args.size() && result.ok(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+            hasValue = true;
+        }
+        const bool takesValue = name == "--ports" || name == "--screenshot" || name == "--screenshot-delay";
+        if (takesValue && !hasValue) {
+            if (i + 1 >= args.size()) {
+                result.error = "option " + name + " needs a value";
+                break;
+            }
+            value = args[++i];
+        } else if (!takesValue && hasValue) {
+            result.error = "option " + name + " takes no value";
+            break;
+        }
+
+        if (name == "--ports") {
+            if (value.empty()) result.error = "option --ports needs a pattern";
+            o.portPattern = value;
+        } else if (name == "--screenshot") {
+            if (value.empty()) result.error = "option --screenshot needs a file name";
+            o.screenshotFile = value;
+        } else if (name == "--screenshot-delay") {
+            const auto ms = kit::TryStrToInt64(value);
+            if (!ms || *ms < 0 || *ms > kMaxScreenshotDelayMs)
+                result.error = "'" + value + "' is not a delay in milliseconds (0.." +
+                               std::to_string(kMaxScreenshotDelayMs) + ")";
+            else
+                o.screenshotDelayMs = static_cast<int>(*ms);
+        } else if (name == "--demo") {
+            o.demo = true;
+        } else if (name == "--help" || name == "-h") {
+            o.help = true;
+        } else {
+            result.error = "unknown option '" + args[i] + "'";
+        }
+    }
+    return result;
+}
+
+std::string AppUsage(const std::string& program) {
+    return "Usage: " + program +
+           " [options]\n"
+           "  --demo                  start simulated programmer units and connect to them\n"
+           "  --ports PATTERN         scan the ports matching this glob instead of the USB serial\n"
+           "                          ports (default: the ROMBEX_PORTS variable)\n"
+           "  --screenshot FILE       after start-up save the main window as a PNG, close the\n"
+           "                          window and exit; message boxes are printed to standard\n"
+           "                          error and answered with their default button\n"
+           "  --screenshot-delay MS   wait this long before the screenshot (default 500)\n"
+           "  --help                  show this text\n";
+}
+
+}  // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+// The program's command-line options, parsed without any toolkit so that the
+// rules can be tested headless.
+#include <string>
+#include <vector>
+
+namespace app {
+
+inline constexpr int kDefaultScreenshotDelayMs = 500;
+
+struct AppOptions {
+    std::string portPattern;     // --ports, else the ROMBEX_PORTS variable
+    std::string screenshotFile;  // --screenshot; empty: normal interactive run
+    int screenshotDelayMs = kDefaultScreenshotDelayMs;
+    bool demo = false;
+    bool help = false;
+};
+
+struct AppOptionsResult {
+    AppOptions options;
+    std::string error;  // empty when the arguments were understood
+    bool ok() const { return error.empty(); }
+};
+
+// args are the arguments after the program name. portsVariable is the value
+// of ROMBEX_PORTS (nullptr when unset); --ports takes precedence over it.
+AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, const char* portsVariable = nullptr);
+
+// The usage text printed for --help and after a bad option.
+std::string AppUsage(const std::string& program);
+
+}  // namespace app

@@ -1,0 +1,126 @@
+#include "gui/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "gui/KeyPreview.h"
+
+namespace gui {
+
+namespace {
+
+// The client area below the menu bar.
+constexpr int kClientWidth = 889;
+constexpr int kClientHeight = 572;
+
+}  // namespace
+
+MainWindow::MainWindow(app::MainForm& form, QWidget* parent)
+    : QMainWindow(parent), form_(form), binder_([&form](const std::function<void()>& h) { form.Invoke(h); }) {
+    setWindowTitle(QString::fromUtf8(app::kMainCaption));
+    // Fixed border: system menu and minimise box, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    binder_.bind(menuBar(), form.MainMenu1);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildButtonBar(central));
+    auto* pages = new QTabWidget(central);
+    pages->setObjectName(QString::fromStdString(form.ViewPageCtrl.name()));
+    binder_.bind(pages, form.ViewPageCtrl,
+                 {buildChipPage(pages), buildHexPage(pages, form.HexViewer, nullptr),
+                  buildHexPage(pages, form.EEPDataView, &form.PopupMenuOTP)});
+    layout->addWidget(pages, 1);
+    setCentralWidget(central);
+
+    statusBar()->setSizeGripEnabled(false);
+    binder_.bind(statusBar(), form.StatusBar1);
+
+    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+
+    form.CloseMainWindow = [this] { close(); };
+    form.FocusButtonBar = [this] { buttonBar_->setFocus(Qt::OtherFocusReason); };
+
+    timer1_ = new QTimer(this);
+    timer1_->setInterval(10);
+    connect(timer1_, &QTimer::timeout, this, [this] { run([this] { form_.Timer1Timer(); }); });
+    timer1_->start();
+
+    // The serial threads post from their own threads; the wake-up hands the
+    // work to this thread through the application object, which outlives
+    // the window, and the window is looked up again once there.
+    auto window = std::make_shared<QPointer<MainWindow>>(this);
+    form.events().setWakeup([window] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window] {
+                if (*window) (*window)->processPostedEvents();
+            },
+            Qt::QueuedConnection);
+    });
+    // Whatever came before the wake-up was set would never wake anyone.
+    if (!form.events().empty())
+        QMetaObject::invokeMethod(this, &MainWindow::processPostedEvents, Qt::QueuedConnection);
+
+    qApp->installEventFilter(new KeyPreview(this, [this](char key) { run([this, key] { form_.FormKeyPress(key); }); }));
+}
+
+MainWindow::~MainWindow() {
+    form_.events().setWakeup(nullptr);
+    form_.CloseMainWindow = nullptr;
+    form_.FocusButtonBar = nullptr;
+}
+
+void MainWindow::processPostedEvents() {
+    run([this] { form_.ProcessEvents(); });
+}
+
+void MainWindow::centreOnScreen() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    centreOnScreen();
+    // Start-up runs once the window is on the screen, so its message boxes
+    // have a window to sit on.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            run([this] { form_.FormShow(); });
+            startupDone_ = true;
+            if (onStartupDone) onStartupDone();
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    timer1_->stop();
+    run([this] { form_.FormClose(); });
+    event->accept();
+}
+
+QPixmap MainWindow::grabWindow() {
+    QCoreApplication::sendPostedEvents();
+    return grab();
+}
+
+}  // namespace gui

@@ -1,0 +1,62 @@
+#pragma once
+// The Qt view of the main window: widgets built and bound from the form
+// model, the 10 ms timer, the wake-up for posted events, key preview, and
+// the show and close events that run the form's start-up and closing.
+#include <QMainWindow>
+#include <functional>
+
+#include "app/MainForm.h"
+#include "gui/Binder.h"
+
+class QFrame;
+class QTimer;
+
+namespace gui {
+
+class MainWindow : public QMainWindow {
+public:
+    explicit MainWindow(app::MainForm& form, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Called once the form's start-up (run when the window is first shown)
+    // has returned.
+    std::function<void()> onStartupDone;
+    bool startupDone() const { return startupDone_; }
+
+    // The window as it now looks, with every pending log line shown.
+    QPixmap grabWindow();
+
+    // Runs every event the serial threads posted.
+    void processPostedEvents();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Layout, in MainWindowLayout.cpp.
+    // Each part is made inside its parent, so that a binding's first look at
+    // the model can hide it for good.
+    QWidget* buildButtonBar(QWidget* parent);
+    QWidget* buildChipPage(QWidget* parent);
+    QWidget* buildChipGroup(QWidget* parent);
+    QWidget* buildSettingsGroup(QWidget* parent);
+    QWidget* buildSerialNumberPage(QWidget* parent);
+    QWidget* buildLimitPage(QWidget* parent);
+    QWidget* buildOutputPage(QWidget* parent);
+    QWidget* buildCommGroup(QWidget* parent);
+    QWidget* buildLogColumn(QWidget* parent);
+    QWidget* buildHexPage(QWidget* parent, kit::Grid& grid, kit::MenuItem* popup);
+
+    void run(const std::function<void()>& handler) { form_.Invoke(handler); }
+    void centreOnScreen();
+
+    app::MainForm& form_;
+    Binder binder_;
+    QFrame* buttonBar_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    bool shownOnce_ = false;
+    bool startupDone_ = false;
+};
+
+}  // namespace gui

@@ -1,0 +1,359 @@
+// Where the main window's widgets sit. Positions and sizes are the view's
+// own; the texts, states and order come from the form model.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "gui/MainWindow.h"
+#include "gui/SpinEditWidget.h"
+
+namespace gui {
+
+namespace {
+
+constexpr int kLeftColumnWidth = 405;
+constexpr int kSpinWidth = 86;
+constexpr int kNumberEditWidth = 92;
+
+// Keeps a control's place in its row while the chosen chip hides it, so the
+// group does not reflow when a chip shows it again.
+template <class W>
+W* keepPlace(W* w) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+    return w;
+}
+
+template <class W>
+W* named(W* w, const kit::Control& m) {
+    w->setObjectName(QString::fromStdString(m.name()));
+    return w;
+}
+
+QStyle::StandardPixmap glyphOf(const std::string& button) {
+    static const std::pair<const char*, QStyle::StandardPixmap> glyphs[] = {
+        {"SpdBtnExit", QStyle::SP_DialogCloseButton},  {"SpdBtnOpen", QStyle::SP_DialogOpenButton},
+        {"SpdBtnLoadMore", QStyle::SP_FileDialogNewFolder}, {"SpdBtnDownLoad", QStyle::SP_ArrowDown},
+        {"SpdBtnLdPrj", QStyle::SP_DirOpenIcon},       {"AutoSpdBtn", QStyle::SP_MediaPlay},
+        {"SpdBtnBlankChk", QStyle::SP_FileDialogContentsView}, {"SpdBtnErase", QStyle::SP_TrashIcon},
+        {"SpdBtnProg", QStyle::SP_DialogSaveButton},    {"SpdBtnVerify", QStyle::SP_DialogApplyButton},
+        {"SpdBtnWrtOPB", QStyle::SP_MessageBoxWarning},
+    };
+    for (const auto& [name, glyph] : glyphs)
+        if (button == name) return glyph;
+    return QStyle::SP_CustomBase;
+}
+
+}  // namespace
+
+QWidget* MainWindow::buildButtonBar(QWidget* parent) {
+    buttonBar_ = new QFrame(parent);
+    buttonBar_->setObjectName(QStringLiteral("PanelBtns"));
+    buttonBar_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* row = new QHBoxLayout(buttonBar_);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(1);
+    for (kit::Button* model : form_.ButtonBar()) {
+        auto* button = named(new QToolButton(buttonBar_), *model);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setIconSize(QSize(20, 20));
+        if (const auto glyph = glyphOf(model->name()); glyph != QStyle::SP_CustomBase)
+            button->setIcon(style()->standardIcon(glyph));
+        binder_.bind(button, *model);
+        row->addWidget(button);
+    }
+    row->addStretch();
+    return buttonBar_;
+}
+
+QWidget* MainWindow::buildChipPage(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(6, 6, 6, 6);
+    row->setSpacing(8);
+
+    auto* leftColumn = new QWidget(page);
+    leftColumn->setFixedWidth(kLeftColumnWidth);
+    auto* left = new QVBoxLayout(leftColumn);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(4);
+    left->addWidget(buildChipGroup(leftColumn));
+    left->addWidget(buildSettingsGroup(leftColumn), 1);
+    left->addWidget(buildCommGroup(leftColumn));
+
+    row->addWidget(leftColumn);
+    row->addWidget(buildLogColumn(page), 1);
+    return page;
+}
+
+QWidget* MainWindow::buildChipGroup(QWidget* parent) {
+    app::MainForm& f = form_;
+    auto* group = named(new QGroupBox(parent), f.GroupBoxChip);
+    binder_.bind(group, f.GroupBoxChip);
+    auto* rows = new QVBoxLayout(group);
+    rows->setContentsMargins(8, 4, 8, 6);
+    rows->setSpacing(4);
+
+    auto* name = new QHBoxLayout;
+    auto* nameCaption = new QLabel(group);
+    auto* nameEdit = named(new QLineEdit(group), f.MCUNameEdit);
+    binder_.bind(nameEdit, f.MCUNameEdit);
+    binder_.bind(nameCaption, f.LabelMCU);
+    auto* devButton = named(new QPushButton(group), f.DevButton);
+    devButton->setFixedWidth(32);
+    binder_.bind(devButton, f.DevButton);
+    name->addWidget(nameCaption);
+    name->addWidget(nameEdit, 1);
+    name->addWidget(devButton);
+    rows->addLayout(name);
+
+    auto* sizes = new QHBoxLayout;
+    for (kit::Label* label : {&f.LabelFlash, &f.lbFlashSize, &f.LabelEep, &f.lbEEPSize}) {
+        auto* w = keepPlace(named(new QLabel(group), *label));
+        binder_.bind(w, *label);
+        sizes->addWidget(w, label == &f.lbFlashSize || label == &f.lbEEPSize ? 1 : 0);
+    }
+    auto* optButton = keepPlace(named(new QPushButton(group), f.ButtonOpt));
+    binder_.bind(optButton, f.ButtonOpt);
+    sizes->addWidget(optButton);
+    rows->addLayout(sizes);
+
+    auto* radios = new QHBoxLayout;
+    auto* volt = named(new QGroupBox(group), f.RadioGpVolt);
+    binder_.bind(volt, f.RadioGpVolt, 2);
+    auto* iface = keepPlace(named(new QGroupBox(group), f.RadioGroupIF));
+    binder_.bind(iface, f.RadioGroupIF, 2);
+    auto* baud = new QVBoxLayout;
+    baud->setSpacing(1);
+    auto* baudCaption = keepPlace(named(new QLabel(group), f.LabelBDR));
+    binder_.bind(baudCaption, f.LabelBDR);
+    auto* baudList = keepPlace(named(new QComboBox(group), f.ComBoxBDR));
+    binder_.bind(baudList, f.ComBoxBDR);
+    baud->addWidget(baudCaption);
+    baud->addWidget(baudList);
+    radios->addWidget(volt);
+    radios->addWidget(iface);
+    radios->addLayout(baud);
+    rows->addLayout(radios);
+
+    auto* checks = new QHBoxLayout;
+    for (kit::CheckBox* check : {&f.ChkBoxBlkEr, &f.ChkBoxEnROP, &f.CheckBoxOTP}) {
+        auto* w = keepPlace(named(new QCheckBox(group), *check));
+        binder_.bind(w, *check);
+        checks->addWidget(w);
+    }
+    checks->addStretch();
+    rows->addLayout(checks);
+    return group;
+}
+
+QWidget* MainWindow::buildSettingsGroup(QWidget* parent) {
+    app::MainForm& f = form_;
+    auto* group = named(new QGroupBox(parent), f.GroupBoxCfg);
+    binder_.bind(group, f.GroupBoxCfg);
+    auto* box = new QVBoxLayout(group);
+    box->setContentsMargins(6, 4, 6, 6);
+    auto* pages = named(new QTabWidget(group), f.PageControlSet);
+    binder_.bind(pages, f.PageControlSet, {buildSerialNumberPage(pages), buildLimitPage(pages), buildOutputPage(pages)});
+    box->addWidget(pages);
+    return group;
+}
+
+QWidget* MainWindow::buildSerialNumberPage(QWidget* parent) {
+    app::MainForm& f = form_;
+    auto* page = new QWidget(parent);
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setVerticalSpacing(4);
+    auto addEdit = [&](kit::Edit& model, int row, int column) {
+        auto* caption = new QLabel(page);
+        auto* edit = named(new QLineEdit(page), model);
+        edit->setFixedWidth(kNumberEditWidth);
+        binder_.bind(edit, model, caption);
+        grid->addWidget(caption, row, column);
+        grid->addWidget(edit, row, column + 1);
+    };
+    addEdit(f.SNEdit1, 0, 0);
+    addEdit(f.SNEdit2, 1, 0);
+    addEdit(f.SNEdit3, 2, 0);
+    addEdit(f.SNEdit4, 3, 0);
+    addEdit(f.GainEdit, 0, 2);
+    addEdit(f.AddrEdit, 1, 2);
+    auto addCheck = [&](kit::CheckBox& model, int row, int column) {
+        auto* check = named(new QCheckBox(page), model);
+        binder_.bind(check, model);
+        grid->addWidget(check, row, column, 1, 2);
+    };
+    addCheck(f.CheckBoxSN, 2, 2);
+    addCheck(f.ChkBoxPCSN, 3, 2);
+    addCheck(f.SNOrderChk, 4, 0);
+    addCheck(f.ChkBoxSNDP, 4, 2);
+    grid->setColumnMinimumWidth(1, kNumberEditWidth);
+    grid->setColumnStretch(4, 1);
+    grid->setRowStretch(5, 1);
+    return page;
+}
+
+QWidget* MainWindow::buildLimitPage(QWidget* parent) {
+    app::MainForm& f = form_;
+    auto* page = new QWidget(parent);
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setVerticalSpacing(4);
+    auto check = [&](kit::CheckBox& model, int row) {
+        auto* w = named(new QCheckBox(page), model);
+        binder_.bind(w, model);
+        grid->addWidget(w, row, 0);
+    };
+    // captionFirst: the caption stands before the spin edit, else after it.
+    auto spin = [&](kit::SpinEdit& model, int row, bool captionFirst) {
+        auto* caption = new QLabel(page);
+        auto* w = named(new SpinEditWidget(page), model);
+        w->setFixedWidth(kSpinWidth);
+        binder_.bind(w, model, caption);
+        if (captionFirst) {
+            caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(caption, row, 0);
+        } else {
+            grid->addWidget(caption, row, 2);
+        }
+        grid->addWidget(w, row, 1);
+    };
+    check(f.CheckBoxCtrl, 0);
+    spin(f.SpinEditNum, 1, true);
+    check(f.ChkBoxRunSHT, 2);
+    spin(f.SpinEditRTM, 2, false);
+    check(f.ChkBoxAuto, 3);
+    spin(f.SpinEditIn, 4, true);
+    spin(f.SpinEditOut, 5, true);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(6, 1);
+    return page;
+}
+
+QWidget* MainWindow::buildOutputPage(QWidget* parent) {
+    app::MainForm& f = form_;
+    auto* page = new QWidget(parent);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(4);
+    int line = 0;
+    for (kit::CheckBox* model : {&f.ChkBoxVDD, &f.CheckBoxRun}) {
+        auto* w = named(new QCheckBox(page), *model);
+        binder_.bind(w, *model);
+        grid->addWidget(w, line++, 0, 1, 2);
+    }
+    for (kit::SpinEdit* model : {&f.SpinEditVddTim, &f.SpinEditRstTim}) {
+        auto* caption = new QLabel(page);
+        auto* w = named(new SpinEditWidget(page), *model);
+        w->setFixedWidth(kSpinWidth);
+        binder_.bind(w, *model, caption);
+        grid->addWidget(caption, line, 0);
+        grid->addWidget(w, line++, 1);
+    }
+    grid->setRowStretch(line, 1);
+    row->addLayout(grid);
+    auto* reset = named(new QGroupBox(page), f.RadioGrpRST);
+    binder_.bind(reset, f.RadioGrpRST, 1);
+    row->addWidget(reset, 0, Qt::AlignTop);
+    return page;
+}
+
+QWidget* MainWindow::buildCommGroup(QWidget* parent) {
+    app::MainForm& f = form_;
+    auto* group = named(new QGroupBox(parent), f.GroupBoxCom);
+    binder_.bind(group, f.GroupBoxCom);
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(8, 4, 8, 6);
+    auto* caption = named(new QLabel(group), f.LabelDev);
+    binder_.bind(caption, f.LabelDev);
+    auto* ports = named(new QComboBox(group), f.ComboBoxCOM);
+    binder_.bind(ports, f.ComboBoxCOM);
+
+    // "刷新列表" lies wholly under "连接设备": only the latter can be reached.
+    auto* buttons = new QWidget(group);
+    buttons->setFixedSize(137, 35);
+    auto* fresh = named(new QPushButton(buttons), f.FreshBtn);
+    fresh->setGeometry(0, 8, 65, 25);
+    fresh->setFocusPolicy(Qt::NoFocus);
+    binder_.bind(fresh, f.FreshBtn);
+    auto* connect = named(new QPushButton(buttons), f.BitBtnFindDev);
+    connect->setGeometry(0, 0, 137, 35);
+    connect->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    binder_.bind(connect, f.BitBtnFindDev);
+    connect->raise();
+
+    row->addWidget(caption);
+    row->addWidget(ports, 1);
+    row->addWidget(buttons);
+    return group;
+}
+
+QWidget* MainWindow::buildLogColumn(QWidget* parent) {
+    app::MainForm& f = form_;
+    auto* column = new QWidget(parent);
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+
+    auto* panel = named(new QLabel(column), f.InfoPanel);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setMinimumHeight(30);
+    binder_.bind(panel, f.InfoPanel);
+    rows->addWidget(panel);
+
+    auto* infoMemo = named(new QPlainTextEdit(column), f.InfoMemo);
+    binder_.bind(infoMemo, f.InfoMemo);
+    binder_.bindPopup(infoMemo, f.PopupMenu2);
+    rows->addWidget(infoMemo, 1);
+
+    auto* gauges = new QGridLayout;
+    gauges->setVerticalSpacing(3);
+    int channel = 0;
+    for (kit::Gauge* model : {&f.Gauge1, &f.Gauge2, &f.Gauge3, &f.Gauge4}) {
+        auto* label = new QLabel(QStringLiteral("CH%1").arg(channel + 1), column);
+        auto* bar = named(new QProgressBar(column), *model);
+        bar->setFixedHeight(18);
+        binder_.bind(bar, *model);
+        gauges->addWidget(label, channel, 0);
+        gauges->addWidget(bar, channel, 1);
+        ++channel;
+    }
+    rows->addLayout(gauges);
+
+    // Holds the name of the loaded object file; never shown.
+    auto* product = named(new QLineEdit(column), f.ProductEdit);
+    binder_.bind(product, f.ProductEdit);
+    rows->addWidget(product);
+    return column;
+}
+
+QWidget* MainWindow::buildHexPage(QWidget* parent, kit::Grid& grid, kit::MenuItem* popup) {
+    auto* page = new QWidget(parent);
+    auto* box = new QVBoxLayout(page);
+    box->setContentsMargins(2, 2, 2, 2);
+    auto* view = named(new QTableView(page), grid);
+    binder_.bind(view, grid);
+    if (popup) binder_.bindPopup(view, *popup);
+    box->addWidget(view);
+    return page;
+}
+
+}  // namespace gui

@@ -1,0 +1,50 @@
+#pragma once
+// The modal things of the system shown with Qt: message boxes, file dialogs,
+// the dialogs of the dialog models, the about box, clipboard and beep.
+// In scripted mode (screenshots, smoke runs) nothing is shown: each box is
+// printed to the given stream and answered with its default button, so a
+// run without an operator never blocks.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "kit/Ui.h"
+
+namespace gui {
+
+class QtUi : public kit::Ui {
+public:
+    // Shows a dialog model's window modally and returns how it was closed.
+    using DialogFactory = std::function<kit::ModalResult(kit::DialogModel& dialog, QWidget* parent)>;
+
+    // The window the boxes are modal to.
+    void setParentWindow(QWidget* window) { parent_ = window; }
+    // nullptr: interactive.
+    void setScripted(std::ostream* log) { scripted_ = log; }
+    bool scripted() const { return scripted_ != nullptr; }
+    void registerDialog(const std::string& dialogName, DialogFactory factory);
+
+    void showInformation(const std::string& text) override;
+    void showMessage(const std::string& text) override;
+    void showError(const std::string& text) override;
+    bool askYesAbort(const std::string& text) override;
+    kit::FileDialogResult openFile(const kit::FileDialogRequest& request) override;
+    kit::FileDialogResult saveFile(const kit::FileDialogRequest& request) override;
+    kit::ModalResult runModal(kit::DialogModel& dialog) override;
+    void showAbout() override;
+    void setClipboardText(const std::string& text) override;
+    void beep() override;
+
+private:
+    kit::FileDialogResult fileDialog(const kit::FileDialogRequest& request, bool save);
+    void print(const char* kind, const std::string& text, const char* answer = nullptr);
+
+    QPointer<QWidget> parent_;
+    std::ostream* scripted_ = nullptr;
+    std::map<std::string, DialogFactory> dialogs_;
+};
+
+}  // namespace gui

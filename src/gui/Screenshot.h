@@ -1,0 +1,14 @@
+#pragma once
+// Screenshot mode: once start-up is done and the delay has passed, the main
+// window is saved as a PNG and closed the normal way (so closing writes its
+// log file), which ends the program.
+#include <QString>
+
+namespace gui {
+
+class MainWindow;
+
+// exitCode becomes 1 when the picture could not be written.
+void ScheduleScreenshot(MainWindow& window, const QString& file, int delayMs, int& exitCode);
+
+}  // namespace gui

@@ -1,0 +1,74 @@
+// The Rombex200ZOZ Programmer Wizard: the main window on Qt.
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QStyleFactory>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/AppOptions.h"
+#include "app/MainForm.h"
+#include "gui/MainWindow.h"
+#include "gui/QtUi.h"
+#include "gui/Screenshot.h"
+#include "kit/Clock.h"
+#include "kit/EventQueue.h"
+
+namespace {
+
+// --demo: the simulated programmer units start here and the port scan is
+// pointed at them. The simulator comes with its own component; until then
+// the option is accepted and the program scans the ports as usual.
+void StartDemoUnits(app::MainFormEnv& /*env*/) {}
+
+void UseHouseFont(QApplication& application) {
+    QFont font = application.font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei"),
+                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("SimSun"), font.family()});
+    font.setPointSize(9);
+    application.setFont(font);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const app::AppOptionsResult parsed = app::ParseAppOptions(args, std::getenv("ROMBEX_PORTS"));
+    const std::string program = argc > 0 ? argv[0] : "rombexzoz";
+    if (!parsed.ok()) {
+        std::cerr << program << ": " << parsed.error << "\n" << app::AppUsage(program);
+        return 2;
+    }
+    const app::AppOptions& options = parsed.options;
+    if (options.help) {
+        std::cout << app::AppUsage(program);
+        return 0;
+    }
+
+    // Qt sees none of the program's own options.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(kit::kAppTitle));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    UseHouseFont(application);
+
+    gui::QtUi ui;
+    if (!options.screenshotFile.empty()) ui.setScripted(&std::cerr);
+    kit::EventQueue events;
+    kit::SystemClock clock;
+    const std::string programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
+    app::MainFormEnv env{ui, events, clock, programFolder, {}, options.portPattern};
+    if (options.demo) StartDemoUnits(env);
+
+    app::MainForm form(env);
+    gui::MainWindow window(form);
+    ui.setParentWindow(&window);
+
+    int exitCode = 0;
+    if (!options.screenshotFile.empty())
+        gui::ScheduleScreenshot(window, QString::fromStdString(options.screenshotFile), options.screenshotDelayMs,
+                                exitCode);
+    window.show();
+    const int loopResult = application.exec();
+    return exitCode != 0 ? exitCode : loopResult;
+}

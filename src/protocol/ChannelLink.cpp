@@ -1,0 +1,37 @@
+#include "protocol/ChannelLink.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace protocol {
+
+bool SendPacket(ChannelLink& link, serial::Port* port, size_t N) {
+    if (N > kMaxPacketData)
+        throw std::length_error("Packet data of " + std::to_string(N) + " bytes exceeds the link buffers");
+    uint8_t* packet = link.PacketBuffer.get();
+    const size_t end = kPacketHeaderSize + N;
+    const uint16_t sum = FrameChecksum(packet, 0, static_cast<uint32_t>(end - 1));
+    packet[end] = static_cast<uint8_t>(sum);
+    packet[end + 1] = static_cast<uint8_t>(sum >> 8);
+    const size_t length = EncodeFrame(packet, end + 2, link.TxBuffer.get());
+    return port && port->SendData(link.TxBuffer.get(), static_cast<uint16_t>(length));
+}
+
+DecodeStatus DecodeFrame(ChannelLink& link, uint16_t& count) {
+    count = static_cast<uint16_t>(std::min<size_t>(count, kRxBufferSize));
+    return DecodeFrame(link.RxBuffer.get(), count, link.PacketBuffer.get(), kPacketBufferSize);
+}
+
+uint8_t CheckReply(const ChannelLink& link, uint16_t L) {
+    // A decoded reply is at least a packet header long; anything shorter
+    // has no checksum to check.
+    if (L < kPacketHeaderSize || L > kPacketBufferSize) return FrameFormatError;
+    const uint8_t* packet = link.PacketBuffer.get();
+    const uint16_t expected = static_cast<uint16_t>(packet[L - 2] | packet[L - 1] << 8);
+    if (FrameChecksum(packet, 0, L - 3u) != expected) return FrameChecksumError;
+    const uint16_t declared = static_cast<uint16_t>(packet[6] | packet[7] << 8);
+    return declared == 1 ? packet[kPacketHeaderSize] : 0;
+}
+
+}  // namespace protocol

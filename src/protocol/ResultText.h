@@ -1,0 +1,26 @@
+#pragma once
+// Result codes of the units and of the link, and the channel messages that
+// report them.
+#include <cstdint>
+#include <string>
+
+namespace protocol {
+
+constexpr uint8_t ResultOk = 0x00;
+constexpr uint8_t ResultDone = 0x06;
+constexpr uint8_t ResultVerifyMismatch = 0x31;
+
+constexpr bool IsSuccessCode(uint8_t code) { return code == ResultOk || code == ResultDone; }
+
+// The text of a code; an unlisted code is shown with its number.
+std::string ResultText(uint8_t code);
+
+// The result message of a code on a channel: "编程器N ：text" (the unit)
+// when the state is the download state, else "芯片N ：text" (the chip in
+// its socket).
+std::string ResultMessage(int channel, uint8_t code, uint8_t state);
+
+// The message of a channel whose unit did not answer in time.
+std::string TimeoutMessage(int channel, uint8_t state);
+
+}  // namespace protocol

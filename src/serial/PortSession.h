@@ -1,0 +1,91 @@
+#pragma once
+// What one opening of a port shares between the component (UI thread) and
+// its receive and transmit threads. The component joins both threads before
+// it destroys the session, so the threads may hold it by reference.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "serial/CommTypes.h"
+#include "serial/PortHandle.h"
+
+namespace serial {
+
+// An eventfd used as a signal that stays set until cleared.
+class EventFd {
+public:
+    EventFd() = default;
+    ~EventFd();
+    EventFd(const EventFd&) = delete;
+    EventFd& operator=(const EventFd&) = delete;
+    bool create();
+    int fd() const { return fd_; }
+    void signal();
+    void clear();
+    bool signalled() const;
+
+private:
+    int fd_ = -1;
+};
+
+// Blocks handed over by SendData, in order, to the transmit thread.
+class WriteQueue {
+public:
+    explicit WriteQueue(std::atomic<bool>& sendIdle) : sendIdle_(sendIdle) {}
+    bool create() { return wake_.create(); }
+    // Clears SendIdle and wakes the transmit thread.
+    void push(std::vector<uint8_t> block);
+    // The next block; none: SendIdle is set, under the same lock as push
+    // clears it, so it never stays clear over an empty queue.
+    std::optional<std::vector<uint8_t>> take();
+    // Readable while blocks may be waiting.
+    int wakeFd() const { return wake_.fd(); }
+    void clearWake() { wake_.clear(); }
+    // Drops what was not written (the port is closing).
+    void discard();
+
+private:
+    std::mutex mutex_;
+    std::deque<std::vector<uint8_t>> blocks_;
+    EventFd wake_;
+    std::atomic<bool>& sendIdle_;
+};
+
+class PortSession {
+public:
+    using Post = std::function<void(Notification)>;
+
+    PortSession(Post post, std::atomic<bool>& sendIdle) : writes(sendIdle), sendIdle(sendIdle), post_(std::move(post)) {}
+
+    // The close event and the transmit queue's wake-up.
+    bool createEvents() { return closeEvent.create() && writes.create(); }
+
+    // Posts to the UI thread; false when that failed (out of memory).
+    bool notify(Notification notification) noexcept;
+    bool notify(CommMessage message, uint32_t value = 0) noexcept;
+    // The line is gone or a call failed: the thread ends after this.
+    void hangup() noexcept { notify(MSG_COMM_HANGUP); }
+
+    void setTimeouts(const CommTimeouts& timeouts);
+    CommTimeouts readTimeouts() const;
+
+    PortHandle port;
+    EventFd closeEvent;  // signalled once by ClosePort, never reset
+    WriteQueue writes;
+    std::atomic<bool>& sendIdle;
+    std::atomic<bool> ignoreNullChar{false};
+
+private:
+    Post post_;
+    std::atomic<uint32_t> readInterval_{0}, readMultiplier_{0}, readConstant_{0};
+};
+
+// Raises the calling thread's priority by the given number of nice steps
+// where the system allows it; a refusal is ignored.
+void RaiseThreadPriority(int steps);
+
+}  // namespace serial

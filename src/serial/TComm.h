@@ -1,0 +1,133 @@
+#pragma once
+// TComm: one serial port with its receive and transmit threads. The threads
+// post everything that happens on the line to the UI thread's event queue,
+// in order; the events (OnReceiveData, ...) run when the UI thread drains it.
+// Events still queued when the port closes are delivered all the same; those
+// of a destroyed component are dropped.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "kit/EventQueue.h"
+#include "serial/CommTypes.h"
+#include "serial/Port.h"
+
+namespace serial {
+
+class PortSession;
+
+class TComm : public Port {
+public:
+    explicit TComm(kit::EventQueue& events);
+    // Closes the port if the owner has not.
+    ~TComm() override;
+    TComm(const TComm&) = delete;
+    TComm& operator=(const TComm&) = delete;
+
+    const std::string& CommName() const override { return commName_; }
+    // Takes effect at the next OpenPort.
+    void SetCommName(const std::string& name) override { commName_ = name; }
+
+    void OpenPort() override;
+    void ClosePort() override;
+    bool IsOpen() const override { return session_ != nullptr; }
+    bool SendData(const uint8_t* data, uint16_t length) override;
+    // True while no handed-over block waits to be written.
+    bool SendIdle() const { return sendIdle_; }
+
+    // The line settings and time-outs as the driver is told them; false when
+    // it refused (OpenPort goes on regardless).
+    bool ApplyLineSettings();
+    bool ApplyTimeouts();
+
+    // ---- line properties: a change applies at once while open ----
+    const LineSettings& Line() const { return line_; }
+    uint32_t BaudRate() const { return line_.BaudRate; }
+    void SetBaudRate(uint32_t v) { setLine(&LineSettings::BaudRate, v); }
+    bool ParityCheck() const { return line_.ParityCheck; }
+    void SetParityCheck(bool v) { setLine(&LineSettings::ParityCheck, v); }
+    bool Outx_CtsFlow() const { return line_.Outx_CtsFlow; }
+    void SetOutx_CtsFlow(bool v) { setLine(&LineSettings::Outx_CtsFlow, v); }
+    bool Outx_DsrFlow() const { return line_.Outx_DsrFlow; }
+    void SetOutx_DsrFlow(bool v) { setLine(&LineSettings::Outx_DsrFlow, v); }
+    TDtrControl DtrControl() const { return line_.DtrControl; }
+    void SetDtrControl(TDtrControl v) { setLine(&LineSettings::DtrControl, v); }
+    bool DsrSensitivity() const { return line_.DsrSensitivity; }
+    void SetDsrSensitivity(bool v) { setLine(&LineSettings::DsrSensitivity, v); }
+    bool TxContinueOnXoff() const { return line_.TxContinueOnXoff; }
+    void SetTxContinueOnXoff(bool v) { setLine(&LineSettings::TxContinueOnXoff, v); }
+    bool Outx_XonXoffFlow() const { return line_.Outx_XonXoffFlow; }
+    void SetOutx_XonXoffFlow(bool v) { setLine(&LineSettings::Outx_XonXoffFlow, v); }
+    bool Inx_XonXoffFlow() const { return line_.Inx_XonXoffFlow; }
+    void SetInx_XonXoffFlow(bool v) { setLine(&LineSettings::Inx_XonXoffFlow, v); }
+    bool ReplaceWhenParityError() const { return line_.ReplaceWhenParityError; }
+    void SetReplaceWhenParityError(bool v) { setLine(&LineSettings::ReplaceWhenParityError, v); }
+    bool IgnoreNullChar() const { return line_.IgnoreNullChar; }
+    void SetIgnoreNullChar(bool v) { setLine(&LineSettings::IgnoreNullChar, v); }
+    TRtsControl RtsControl() const { return line_.RtsControl; }
+    void SetRtsControl(TRtsControl v) { setLine(&LineSettings::RtsControl, v); }
+    uint16_t XonLimit() const { return line_.XonLimit; }
+    void SetXonLimit(uint16_t v) { setLine(&LineSettings::XonLimit, v); }
+    uint16_t XoffLimit() const { return line_.XoffLimit; }
+    void SetXoffLimit(uint16_t v) { setLine(&LineSettings::XoffLimit, v); }
+    TByteSize ByteSize() const { return line_.ByteSize; }
+    void SetByteSize(TByteSize v) { setLine(&LineSettings::ByteSize, v); }
+    TParity Parity() const { return line_.Parity; }
+    // Stored only: takes effect when the line settings are next applied.
+    void SetParity(TParity v) { line_.Parity = v; }
+    TStopBits StopBits() const { return line_.StopBits; }
+    void SetStopBits(TStopBits v) { setLine(&LineSettings::StopBits, v); }
+    uint8_t XonChar() const { return line_.XonChar; }
+    void SetXonChar(uint8_t v) { setLine(&LineSettings::XonChar, v); }
+    uint8_t XoffChar() const { return line_.XoffChar; }
+    void SetXoffChar(uint8_t v) { setLine(&LineSettings::XoffChar, v); }
+    uint8_t ReplacedChar() const { return line_.ReplacedChar; }
+    void SetReplacedChar(uint8_t v) { setLine(&LineSettings::ReplacedChar, v); }
+
+    // ---- time-outs in ms: a change applies at once while open ----
+    const CommTimeouts& Timeouts() const { return timeouts_; }
+    uint32_t ReadIntervalTimeout() const { return timeouts_.ReadIntervalTimeout; }
+    void SetReadIntervalTimeout(uint32_t v) { setTimeout(&CommTimeouts::ReadIntervalTimeout, v); }
+    uint32_t ReadTotalTimeoutMultiplier() const { return timeouts_.ReadTotalTimeoutMultiplier; }
+    void SetReadTotalTimeoutMultiplier(uint32_t v) { setTimeout(&CommTimeouts::ReadTotalTimeoutMultiplier, v); }
+    uint32_t ReadTotalTimeoutConstant() const { return timeouts_.ReadTotalTimeoutConstant; }
+    void SetReadTotalTimeoutConstant(uint32_t v) { setTimeout(&CommTimeouts::ReadTotalTimeoutConstant, v); }
+    // A write that the driver takes only in part goes on with the rest, so
+    // the write time-outs change nothing but are kept as set.
+    uint32_t WriteTotalTimeoutMultiplier() const { return timeouts_.WriteTotalTimeoutMultiplier; }
+    void SetWriteTotalTimeoutMultiplier(uint32_t v) { setTimeout(&CommTimeouts::WriteTotalTimeoutMultiplier, v); }
+    uint32_t WriteTotalTimeoutConstant() const { return timeouts_.WriteTotalTimeoutConstant; }
+    void SetWriteTotalTimeoutConstant(uint32_t v) { setTimeout(&CommTimeouts::WriteTotalTimeoutConstant, v); }
+
+private:
+    template <class T>
+    void setLine(T LineSettings::*field, T value) {
+        if (line_.*field == value) return;
+        line_.*field = value;
+        if (IsOpen()) ApplyLineSettings();
+    }
+    template <class T>
+    void setTimeout(T CommTimeouts::*field, T value) {
+        if (timeouts_.*field == value) return;
+        timeouts_.*field = value;
+        if (IsOpen()) ApplyTimeouts();
+    }
+
+    // Runs on the UI thread for each notification the threads posted.
+    void HandleNotification(const Notification& notification);
+    void HaltReceiver();
+    void HaltTransmitter();
+
+    kit::EventQueue& events_;
+    // Events hold it weakly: once the component is gone they find it expired.
+    std::shared_ptr<TComm*> self_;
+    std::string commName_ = "COM2";
+    LineSettings line_;
+    CommTimeouts timeouts_;
+    std::atomic<bool> sendIdle_{true};
+    std::unique_ptr<PortSession> session_;
+    std::thread reader_, writer_;
+};
+
+}  // namespace serial

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "app/AppOptions.h"
+
+namespace {
+
+using app::ParseAppOptions;
+
+TEST(AppOptions, DefaultsWithoutArguments) {
+    const auto r = ParseAppOptions({});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.options.portPattern, "");
+    EXPECT_EQ(r.options.screenshotFile, "");
+    EXPECT_EQ(r.options.screenshotDelayMs, 500);
+    EXPECT_FALSE(r.options.demo);
+    EXPECT_FALSE(r.options.help);
+}
+
+TEST(AppOptions, AcceptedForms) {
+    const auto r = ParseAppOptions({"--ports", "/tmp/sim/tty*", "--screenshot=shot.png", "--screenshot-delay", "0",
+                                    "--demo"});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.options.portPattern, "/tmp/sim/tty*");
+    EXPECT_EQ(r.options.screenshotFile, "shot.png");
+    EXPECT_EQ(r.options.screenshotDelayMs, 0);
+    EXPECT_TRUE(r.options.demo);
+    EXPECT_TRUE(ParseAppOptions({"--help"}).options.help);
+    EXPECT_EQ(ParseAppOptions({"--screenshot-delay=1500"}).options.screenshotDelayMs, 1500);
+}
+
+TEST(AppOptions, PortsOptionOverridesTheVariable) {
+    EXPECT_EQ(ParseAppOptions({}, "/dev/pts/*").options.portPattern, "/dev/pts/*");
+    EXPECT_EQ(ParseAppOptions({"--ports", "/dev/ttyS*"}, "/dev/pts/*").options.portPattern, "/dev/ttyS*");
+}
+
+TEST(AppOptions, BadArgumentsAreRejected) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},
+        {"picture.png"},
+        {"--ports"},
+        {"--ports="},
+        {"--screenshot"},
+        {"--screenshot", ""},
+        {"--screenshot-delay", "soon"},
+        {"--screenshot-delay", "-5"},
+        {"--screenshot-delay", "99999999999"},
+        {"--demo=yes"},
+    };
+    for (const auto& args : bad) {
+        const auto r = ParseAppOptions(args);
+        EXPECT_FALSE(r.ok()) << (args.empty() ? "" : args[0]);
+    }
+    EXPECT_EQ(ParseAppOptions({"--bogus"}).error, "unknown option '--bogus'");
+}
+
+}  // namespace

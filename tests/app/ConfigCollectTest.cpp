@@ -1,0 +1,332 @@
+// Collecting the window's settings into the configuration state, and the
+// settings handlers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FormWithPorts.h"
+
+namespace {
+
+using testing_support::FormWithPorts;
+
+TEST(CollectConfig, SpinEditsAreScaledAndTruncated) {
+    struct Case {
+        kit::SpinEdit app::MainForm::*spin;
+        std::string text;
+        int expected;
+        int (*field)(const app::ConfigState&);
+    };
+    auto in = [](const app::ConfigState& c) -> int { return c.ChipInDelay; };
+    auto out = [](const app::ConfigState& c) -> int { return c.ChipOutDelay; };
+    auto on = [](const app::ConfigState& c) -> int { return c.PowerOnDelay; };
+    auto off = [](const app::ConfigState& c) -> int { return c.PowerOffDelay; };
+    auto run = [](const app::ConfigState& c) -> int { return c.RunTime; };
+    const Case cases[] = {
+        {&app::MainForm::SpinEditIn, "500", 16, in},        {&app::MainForm::SpinEditIn, "300", 10, in},
+        {&app::MainForm::SpinEditIn, "1500", 50, in},       {&app::MainForm::SpinEditIn, "abc", 10, in},
+        {&app::MainForm::SpinEditOut, "2000", 66, out},     {&app::MainForm::SpinEditRstTim, "10", 1, off},
+        {&app::MainForm::SpinEditRstTim, "2000", 200, off}, {&app::MainForm::SpinEditVddTim, "2000", 200, on},
+        {&app::MainForm::SpinEditVddTim, "2560", 0, on},    {&app::MainForm::SpinEditRTM, "1999", 199, run},
+    };
+    for (const Case& c : cases) {
+        FormWithPorts f;
+        (f.form.get()->*c.spin).setText(c.text);
+        f.form->CollectConfig();
+        EXPECT_EQ(c.field(f.form->Config), c.expected) << (f.form.get()->*c.spin).name() << " " << c.text;
+    }
+}
+
+TEST(CollectConfig, FlagsFromTheChipAndOutputControls) {
+    FormWithPorts f;
+    auto& m = *f.form;
+    m.CollectConfig();  // start-up settings
+    EXPECT_EQ(m.Config.ChipFlags, 0x01);   // 5.0 V
+    EXPECT_EQ(m.Config.LinkFlags, 0x7C);   // SWD, big-endian serial numbers
+    EXPECT_EQ(m.Config.OutputFlags, 0x00);  // power off, reset low
+    EXPECT_EQ(m.Config.AutoDetect, 0x0F);
+    EXPECT_EQ(m.Config.BlankFlags, 0);
+    EXPECT_EQ(m.Config.BslBaudIndex, 0);
+    EXPECT_EQ(m.Config.RopEnable, 0);
+    EXPECT_EQ(m.Config.SerialWidth, 4);
+
+    m.Config.ChipFlags = 0x83;
+    m.RadioGpVolt.setItemIndex(0);
+    m.CheckBoxOTP.setChecked(true);
+    m.ChkBoxEnROP.setChecked(true);
+    m.RadioGroupIF.setItemIndex(1);
+    m.SNOrderChk.setChecked(false);
+    m.ComBoxBDR.setItemIndex(2);
+    m.ChkBoxAuto.setChecked(false);
+    m.ChkBoxVDD.setChecked(false);
+    m.RadioGrpRST.setItemIndex(2);
+    m.CheckBoxRun.setChecked(true);
+    m.ChkBoxBlkEr.setChecked(true);
+    m.ChkBoxRunSHT.setChecked(true);
+    m.CollectConfig();
+    EXPECT_EQ(m.Config.ChipFlags, 0x90);  // bits 0-1 cleared, OTP bit set, bit 7 kept
+    EXPECT_EQ(m.Config.RopEnable, 1);
+    EXPECT_EQ(m.Config.LinkFlags, 0x5E);
+    EXPECT_EQ(m.Config.BslBaudIndex, 2);
+    EXPECT_EQ(m.Config.AutoDetect, 0);
+    EXPECT_EQ(m.Config.OutputFlags, 0xB6);
+    EXPECT_EQ(m.Config.BlankFlags, 0x01);
+
+    m.Config.ChipFlags = 0x02;
+    m.RadioGpVolt.setItemIndex(1);
+    m.ChkBoxVDD.setChecked(true);
+    m.RadioGrpRST.setItemIndex(1);
+    m.CheckBoxRun.setChecked(false);
+    m.ChkBoxRunSHT.setChecked(false);
+    m.CollectConfig();
+    EXPECT_EQ(m.Config.ChipFlags & 0x03, 0x03);  // 5.0 V sets bit 0 only
+    EXPECT_EQ(m.Config.OutputFlags, 0x01);
+}
+
+TEST(CollectConfig, ProductionLimit) {
+    FormWithPorts f;
+    auto& m = *f.form;
+    m.SpinEditNum.setValue(77);
+    m.CollectConfig();
+    EXPECT_EQ(m.Config.ProductionLimit, 0xFFFFFFFFu);
+    EXPECT_EQ(m.Config.LimitOn, 0);
+
+    m.CheckBoxCtrl.setChecked(true);
+    EXPECT_TRUE(m.SpinEditNum.enabled());
+    m.SpinEditNum.setValue(999999999);
+    m.CollectConfig();
+    EXPECT_EQ(m.Config.ProductionLimit, 999999999u);
+    EXPECT_EQ(m.Config.LimitOn, 0x0F);
+
+    m.SpinEditNum.setValue(0);
+    m.CollectConfig();
+    EXPECT_FALSE(m.CheckBoxCtrl.checked());
+    EXPECT_FALSE(m.SpinEditNum.enabled());
+    EXPECT_EQ(m.Config.LimitOn, 0);
+    EXPECT_EQ(m.Config.ProductionLimit, 0u);
+}
+
+TEST(CollectConfig, SerialNumbersOffIgnoreTheirTexts) {
+    FormWithPorts f;
+    auto& m = *f.form;
+    m.SNEdit2.setText("not a number");
+    m.AddrEdit.setText("zz");
+    m.Config.SerialStart = {1, 2, 3, 4};
+    m.Invoke([&] { m.CollectConfig(); });
+    EXPECT_TRUE(f.ui.texts("error").empty());
+    EXPECT_EQ(m.Config.SerialOn, 0);
+    EXPECT_EQ(m.Config.SerialStart, (std::array<uint32_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(m.Config.SerialAddress, 0xFFFFFFFFu);
+    EXPECT_EQ(m.Config.SerialStep, 1);
+}
+
+TEST(CollectConfig, SerialNumbersKeepTheirLowBits) {
+    FormWithPorts f;
+    auto& m = *f.form;
+    m.CheckBoxSN.setChecked(true);
+    m.GainEdit.setText("0x10001");
+    m.SNEdit1.setText("4294967297");
+    m.SNEdit2.setText("$10");
+    m.SNEdit3.setText(" -1");
+    m.SNEdit4.setText("0xC0000000");
+    m.AddrEdit.setText("0x08001FF0");
+    m.CollectConfig();
+    EXPECT_EQ(m.Config.SerialOn, 0x0F);
+    EXPECT_EQ(m.Config.SerialStep, 1);
+    EXPECT_EQ(m.Config.SerialStart, (std::array<uint32_t, 4>{1, 16, 0xFFFFFFFF, 0xC0000000}));
+    EXPECT_EQ(m.Config.SerialAddress, 0x08001FF0u);
+}
+
+TEST(CollectConfig, ConversionErrorStopsAtItsStep) {
+    {
+        FormWithPorts f;
+        auto& m = *f.form;
+        m.CheckBoxSN.setChecked(true);
+        m.Config.SerialStart = {9, 9, 9, 9};
+        m.Config.SerialAddress = 0x1234;
+        m.Image.FlashStart = 0x100;
+        m.Image.FileStart = 0x5;
+        m.ChkBoxEnROP.setChecked(true);
+        m.GainEdit.setText("0x02");
+        m.SNEdit1.setText("11");
+        m.SNEdit2.setText("12");
+        m.SNEdit3.setText("13z");
+        m.Invoke([&] { m.CollectConfig(); });
+        EXPECT_EQ(f.ui.texts("error"), (std::vector<std::string>{"'13z' is not a valid integer value."}));
+        EXPECT_EQ(m.Config.SerialStep, 2);
+        EXPECT_EQ(m.Config.SerialStart, (std::array<uint32_t, 4>{11, 12, 9, 9}));
+        EXPECT_EQ(m.Config.SerialAddress, 0x1234u);
+        EXPECT_EQ(m.Config.ProtectByte, 0);  // step 20 not reached
+        EXPECT_EQ(m.Image.FileStart, 0x5u);
+    }
+    {
+        FormWithPorts f;
+        auto& m = *f.form;
+        m.ChkBoxAuto.setChecked(false);
+        m.CheckBoxSN.setChecked(true);
+        m.Config.SerialStep = 7;
+        m.GainEdit.setText("");
+        m.Invoke([&] { m.CollectConfig(); });
+        EXPECT_EQ(f.ui.texts("error"), (std::vector<std::string>{"'' is not a valid integer value."}));
+        EXPECT_EQ(m.Config.AutoDetect, 0);
+        EXPECT_EQ(m.Config.SerialOn, 0x0F);
+        EXPECT_EQ(m.Config.SerialStep, 7);
+        EXPECT_EQ(m.Config.SerialAddress, 0x08001FF0u);
+    }
+}
+
+TEST(CollectConfig, ProtectionByChipFamily) {
+    struct Case {
+        const char* what;
+        uint8_t chipCode;
+        bool enRop;
+        uint8_t protectBefore;
+        uint8_t protectAfter;
+        uint8_t chipFlagsBefore;
+        uint8_t chipFlagsAfter;  // with the 5.0 V bit of the start-up setting
+    };
+    const Case cases[] = {
+        {"F00x, protected", 0x00, true, 0x00, 0x10, 0x00, 0x01},
+        {"F030, not protected", 0x20, false, 0x10, 0x00, 0x10, 0x01},
+        {"F46x level 0", 0x30, false, 0x80, 0x80, 0x10, 0x01},
+        {"F46x level 1", 0x30, false, 0x81, 0x81, 0x00, 0x11},
+        {"L17x protected", 0x40, true, 0x00, 0x04, 0x00, 0x11},
+        {"L19x not protected", 0x42, false, 0x33, 0x33, 0x10, 0x01},
+    };
+    for (const Case& c : cases) {
+        FormWithPorts f;
+        auto& m = *f.form;
+        m.Config.ChipCode = c.chipCode;
+        m.Config.ProtectByte = c.protectBefore;
+        m.Config.ChipFlags = c.chipFlagsBefore;
+        m.ChkBoxEnROP.setChecked(c.enRop);
+        m.CollectConfig();
+        EXPECT_EQ(m.Config.ProtectByte, c.protectAfter) << c.what;
+        EXPECT_EQ(m.Config.ChipFlags, c.chipFlagsAfter) << c.what;
+    }
+}
+
+TEST(CollectConfig, HC32F46xLevelsWriteTheirOptionBytes) {
+    struct Case {
+        uint8_t level;
+        std::vector<std::pair<int, uint8_t>> bytes;  // option byte index, value
+    };
+    const Case cases[] = {
+        {0, {{0, 0x5A}, {4, 0x5A}, {16, 0x5A}, {28, 0x5A}}},
+        {1, {{0, 0x93}, {1, 0x98}, {2, 0x55}, {3, 0xDC}, {4, 0x5A}, {16, 0xFF}, {27, 0xFF}, {28, 0x5A}}},
+        {2, {{0, 0x5A}, {4, 0xBD}, {5, 0x99}, {6, 0x29}, {7, 0xB7}, {16, 0x00}, {27, 0x00}, {28, 0xFF}, {39, 0xFF},
+             {40, 0x5A}}},
+        {3, {{4, 0xBD}, {16, 0x00}, {39, 0xFF}, {40, 0x5A}}},
+    };
+    for (const Case& c : cases) {
+        FormWithPorts f;
+        auto& m = *f.form;
+        std::fill(m.Buffers.Option.begin(), m.Buffers.Option.end(), 0x5A);
+        m.Config.ChipCode = 0x30;
+        m.Config.ProtectByte = c.level;
+        m.CollectConfig();
+        for (const auto& [index, value] : c.bytes)
+            EXPECT_EQ(m.Buffers.Option[index], value) << "level " << int(c.level) << " byte " << index;
+    }
+}
+
+TEST(CollectConfig, FileRangeFollowsTheFlashRange) {
+    FormWithPorts f;
+    f.form->Image.FlashStart = 0x0;
+    f.form->Image.FlashEnd = 0x7FFFF;
+    f.form->CollectConfig();
+    EXPECT_EQ(f.form->Image.FileStart, 0x0u);
+    EXPECT_EQ(f.form->Image.FileEnd, 0x7FFFFu);
+}
+
+TEST(UpdateOptionSum, SumsByteZeroAndTheOddBytesUpTo15) {
+    FormWithPorts f;
+    auto& m = *f.form;
+    std::fill(m.Buffers.Option.begin(), m.Buffers.Option.end(), 0xFF);
+    m.UpdateOptionSum();
+    EXPECT_EQ(m.Config.OptionSum, 0x08F7);
+    EXPECT_EQ(m.Config.OptionSumInv, 0xF708);
+    for (size_t i = 0; i < m.Buffers.Option.size(); ++i) m.Buffers.Option[i] = static_cast<uint8_t>(i + 0x10);
+    m.UpdateOptionSum();
+    // 0x10 + 0x11 + 0x13 + ... + 0x1F
+    EXPECT_EQ(m.Config.OptionSum, 0x10 + 8 * 0x10 + 64);
+    EXPECT_EQ(m.Config.OptionSumInv, (0x10 + 8 * 0x10 + 64) ^ 0xFFFF);
+}
+
+TEST(SettingsHandlers, EnableAndShowTheDependentControls) {
+    FormWithPorts f;
+    auto& m = *f.form;
+    m.ChkBoxAuto.setChecked(false);
+    EXPECT_FALSE(m.SpinEditIn.enabled());
+    EXPECT_FALSE(m.SpinEditOut.enabled());
+    m.ChkBoxAuto.setChecked(true);
+    EXPECT_TRUE(m.SpinEditIn.enabled());
+
+    m.CheckBoxSN.setChecked(true);
+    for (kit::Control* c : std::vector<kit::Control*>{&m.AddrEdit, &m.SNEdit1, &m.SNEdit4, &m.GainEdit,
+                                                       &m.SNOrderChk, &m.ChkBoxPCSN})
+        EXPECT_TRUE(c->enabled()) << c->name();
+    EXPECT_EQ(m.Config.SerialOn, 0x0F);
+    m.ChkBoxPCSN.setChecked(true);
+    m.CheckBoxSN.setChecked(false);
+    EXPECT_FALSE(m.ChkBoxPCSN.checked());
+    EXPECT_FALSE(m.ChkBoxPCSN.enabled());
+    EXPECT_FALSE(m.SNEdit2.enabled());
+    EXPECT_EQ(m.Config.SerialOn, 0);
+
+    m.CheckBoxCtrl.setChecked(true);
+    EXPECT_TRUE(m.SpinEditNum.enabled());
+    EXPECT_EQ(m.Config.LimitOn, 0x0F);
+    m.CheckBoxCtrl.setChecked(false);
+    EXPECT_FALSE(m.SpinEditNum.enabled());
+    EXPECT_EQ(m.Config.LimitOn, 0);
+
+    m.RadioGroupIF.setItemIndex(1);
+    EXPECT_TRUE(m.LabelBDR.visible());
+    EXPECT_TRUE(m.ComBoxBDR.visible());
+    m.RadioGroupIF.setItemIndex(0);
+    EXPECT_FALSE(m.LabelBDR.visible());
+    EXPECT_FALSE(m.ComBoxBDR.visible());
+}
+
+TEST(SettingsHandlers, DecimalDisplayRewritesTheFourStartValues) {
+    FormWithPorts f;
+    auto& m = *f.form;
+    m.GainEdit.setText("0x01");
+    m.ChkBoxSNDP.setChecked(true);
+    EXPECT_EQ(m.SNEdit1.text(), "0");
+    EXPECT_EQ(m.SNEdit2.text(), "1073741824");
+    EXPECT_EQ(m.SNEdit4.text(), "3221225472");
+    EXPECT_EQ(m.GainEdit.text(), "0x01");
+    EXPECT_EQ(m.AddrEdit.text(), "0x08001FF0");
+    m.SNEdit3.setText("$abcdef12");
+    m.ChkBoxSNDP.setChecked(false);
+    EXPECT_EQ(m.SNEdit1.text(), "0x00000000");
+    EXPECT_EQ(m.SNEdit3.text(), "0xABCDEF12");
+    EXPECT_EQ(m.SNEdit4.text(), "0xC0000000");
+}
+
+TEST(AdvanceSerials, OnlyWithOnlineSerialNumbersAndWrapping) {
+    FormWithPorts f;
+    auto& m = *f.form;
+    m.Config.SerialStep = 2;
+    m.Config.SerialStart = {0xFFFFFFFF, 1, 2, 3};
+    m.AdvanceSerials();  // serial numbers off
+    EXPECT_EQ(m.Config.SerialStart[0], 0xFFFFFFFFu);
+
+    m.CheckBoxSN.setChecked(true);
+    m.AdvanceSerials();  // online serial numbers off
+    EXPECT_EQ(m.Config.SerialStart[1], 1u);
+
+    m.ChkBoxPCSN.setChecked(true);
+    m.AdvanceSerials();
+    EXPECT_EQ(m.Config.SerialStart, (std::array<uint32_t, 4>{1, 3, 4, 5}));
+    EXPECT_EQ(m.SNEdit1.text(), "0x00000001");
+    EXPECT_EQ(m.SNEdit4.text(), "0x00000005");
+    m.ChkBoxSNDP.setChecked(true);
+    m.AdvanceSerials();
+    EXPECT_EQ(m.SNEdit2.text(), "5");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// A shown main window whose four channels sit on in-memory ports.
+#include <array>
+#include <memory>
+
+#include "app/MainForm.h"
+#include "support/FixedClock.h"
+#include "support/MemoryPort.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+namespace testing_support {
+
+struct FormWithPorts {
+    TempDir dir;
+    ScriptedUi ui;
+    kit::EventQueue events;
+    FixedClock clock;
+    std::array<MemoryPort*, 4> ports{};
+    std::unique_ptr<app::MainForm> form;
+
+    FormWithPorts() {
+        auto makePort = [this](int n) {
+            auto port = std::make_unique<MemoryPort>();
+            ports[n - 1] = port.get();
+            return port;
+        };
+        // The scan finds nothing here: the channels are wired by hand.
+        form = std::make_unique<app::MainForm>(
+            app::MainFormEnv{ui, events, clock, dir.folder(), makePort, dir.folder() + "no-such-port-*"});
+        form->FormShow();
+        for (MemoryPort* port : ports)
+            if (!port->IsOpen()) port->OpenPort();
+    }
+    MemoryPort& port(int channel) { return *ports.at(channel - 1); }
+    app::Channel& channel(int n) { return form->channel(n); }
+    const std::vector<std::string>& log() const { return form->InfoMemo.lines(); }
+};
+
+}  // namespace testing_support

@@ -1,0 +1,282 @@
+// The Qt view on the offscreen platform: the window as the form model
+// describes it, and operator actions reaching the model's handlers.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QToolButton>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "app/MainForm.h"
+#include "gui/FileFilter.h"
+#include "gui/MainWindow.h"
+#include "gui/QtUi.h"
+#include "gui/SpinEditWidget.h"
+#include "support/FixedClock.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testing_support::FixedClock;
+using testing_support::ScriptedUi;
+using testing_support::TempDir;
+
+// Runs the event loop until the condition holds or two seconds have passed.
+bool waitFor(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 2000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (qApp) return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "test_gui";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);  // lives as long as the test program
+    }
+
+    void start() {
+        window.show();
+        ASSERT_TRUE(waitFor([this] { return window.startupDone(); }));
+    }
+    template <class W>
+    W* widget(const kit::Control& model) {
+        auto* w = window.findChild<W*>(QString::fromStdString(model.name()));
+        EXPECT_NE(w, nullptr) << model.name();
+        return w;
+    }
+    void pressKey(QWidget* target, Qt::Key key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : "\r");
+        QApplication::sendEvent(target, &press);
+    }
+
+    TempDir dir;
+    ScriptedUi ui;
+    kit::EventQueue events;
+    FixedClock clock;
+    app::MainForm form{app::MainFormEnv{ui, events, clock, dir.folder(), {}, {}}};
+    gui::MainWindow window{form};
+};
+
+TEST_F(MainWindowTest, ShowsTheModelsWindowAndRunsStartUpOnce) {
+    start();
+    EXPECT_EQ(window.windowTitle(), "Rombex200ZOZ Programmer Wizard");
+    EXPECT_EQ(window.width(), 889);
+    EXPECT_EQ(window.height() - window.menuBar()->height(), 572);
+    EXPECT_EQ(ui.texts("message"), (std::vector<std::string>{"文件\"RombexZOZ.RFW\"没有找到，请确认！"}));
+
+    auto* pages = widget<QTabWidget>(form.ViewPageCtrl);
+    ASSERT_EQ(pages->count(), 3);
+    EXPECT_EQ(pages->tabText(1), "Main Flash");
+    EXPECT_TRUE(pages->isTabVisible(0));
+    EXPECT_FALSE(pages->isTabVisible(2));  // "OTP Data"
+    EXPECT_EQ(widget<QTabWidget>(form.PageControlSet)->currentIndex(), 1);
+
+    EXPECT_FALSE(widget<QToolButton>(form.SpdBtnLdPrj)->isVisible());
+    EXPECT_TRUE(widget<QToolButton>(form.AutoSpdBtn)->isVisible());
+    EXPECT_EQ(widget<QToolButton>(form.SpdBtnErase)->toolTip(), "在线擦除目标MCU Flash");
+    EXPECT_FALSE(widget<QCheckBox>(form.ChkBoxEnROP)->isVisible());
+    EXPECT_FALSE(widget<QWidget>(form.Gauge3)->isEnabled());
+
+    const auto panels = window.statusBar()->findChildren<QLabel*>();
+    ASSERT_EQ(panels.size(), 4);
+    EXPECT_EQ(panels[3]->text(), "联机计数器：0");
+    EXPECT_EQ(panels[2]->width(), 300);
+
+    auto* memo = widget<QPlainTextEdit>(form.InfoMemo);
+    ASSERT_TRUE(waitFor([&] { return memo->blockCount() == 3; }));
+    EXPECT_EQ(memo->document()->findBlockByNumber(0).text(), "> 14:03:59 Hello! Rombex200ZOZ User!");
+    EXPECT_EQ(memo->document()->findBlockByNumber(1).text(), "");
+
+    window.hide();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.texts("message").size(), 1u);
+}
+
+TEST_F(MainWindowTest, MenusCarryTheirShortcutsAndHiddenItems) {
+    std::map<QString, QAction*> actions;
+    for (QAction* top : window.menuBar()->actions())
+        for (QAction* item : top->menu()->actions())
+            if (!item->isSeparator()) actions[item->text()] = item;
+    const std::map<QString, QString> shortcuts = {
+        {"&Load Object File", "F3"},       {"&Save Memory to File", "F2"}, {"Show &Option Byte", "Ctrl+S"},
+        {"Save to Project File", "Ctrl+F2"}, {"Load From Project File", "Ctrl+F3"}, {"E&xit", "Ctrl+X"},
+        {"&Download", "F4"},               {"&Auto Program", "F5"},        {"&Blank Check", "F7"},
+        {"&Erase Chip", "F8"},             {"&Programming", "F9"},         {"&Verification", "F10"},
+        {"Read  Option Byte", "Ctrl+O"},   {"Write &Option Byte", "F11"},  {"&Read Chip ID", "Ctrl+I"},
+        {"Read Chip Memory", "F12"},       {"About", "F1"},                {"Rest Programmer", ""},
+    };
+    for (const auto& [text, keys] : shortcuts) {
+        ASSERT_TRUE(actions.count(text)) << text.toStdString();
+        EXPECT_EQ(actions[text]->shortcut().toString(QKeySequence::PortableText), keys) << text.toStdString();
+    }
+    for (const char* hidden : {"Load OTP Data File", "Save OTP Data to File", "Write OTP Memory", "Read OTP Memory"})
+        EXPECT_FALSE(actions.at(hidden)->isVisible()) << hidden;
+    const auto fileItems = window.menuBar()->actions()[0]->menu()->actions();
+    EXPECT_EQ(std::count_if(fileItems.begin(), fileItems.end(), [](QAction* a) { return a->isSeparator(); }), 4);
+
+    actions.at("About")->trigger();
+    EXPECT_EQ(ui.texts("about").size(), 1u);
+}
+
+TEST_F(MainWindowTest, ClicksAndTogglesReachTheModel) {
+    start();
+    widget<QToolButton>(form.AutoSpdBtn)->click();
+    EXPECT_EQ(ui.texts("information"), (std::vector<std::string>{"请选择并确认芯片型号！"}));
+
+    // "限制烧写总数" enables the production limit through its handler
+    auto* limit = widget<QCheckBox>(form.CheckBoxCtrl);
+    auto* count = widget<QWidget>(form.SpinEditNum);
+    ASSERT_FALSE(count->isEnabled());
+    limit->click();
+    EXPECT_TRUE(form.CheckBoxCtrl.checked());
+    EXPECT_TRUE(form.SpinEditNum.enabled());
+    EXPECT_TRUE(count->isEnabled());
+
+    // and the other way: the program's change shows in the widgets
+    form.CheckBoxCtrl.setChecked(false);
+    EXPECT_FALSE(limit->isChecked());
+    EXPECT_FALSE(count->isEnabled());
+}
+
+TEST_F(MainWindowTest, SpaceAndEnterGoToTheFormFirstThenToTheFocusedControl) {
+    start();
+    QApplication::setActiveWindow(&window);
+    auto* check = widget<QCheckBox>(form.ChkBoxBlkEr);
+    check->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == check; }));
+
+    pressKey(check, Qt::Key_Space);
+    pressKey(check, Qt::Key_Enter);
+    pressKey(check, Qt::Key_A);
+    EXPECT_EQ(ui.texts("information").size(), 2u);
+    // the check box still got its Space (it toggles on release)
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(check, &release);
+    EXPECT_TRUE(form.ChkBoxBlkEr.checked());
+
+    // The read-only log ignores Space, so the key travels on to its parents:
+    // the form still sees it once.
+    auto* memo = widget<QPlainTextEdit>(form.InfoMemo);
+    memo->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == memo; }));
+    pressKey(memo, Qt::Key_Space);
+    EXPECT_EQ(ui.texts("information").size(), 3u);
+}
+
+TEST_F(MainWindowTest, SpinEditStepsWithinBoundsAndKeepsTypedText) {
+    auto* spin = widget<gui::SpinEditWidget>(form.SpinEditRTM);  // 500, 100..2000 step 10
+    spin->stepBy(1);
+    EXPECT_EQ(form.SpinEditRTM.text(), "510");
+    spin->stepBy(500);
+    EXPECT_EQ(form.SpinEditRTM.text(), "2000");
+    form.SpinEditRTM.setText("");
+    spin->stepBy(-1);  // an empty text reads as the minimum
+    EXPECT_EQ(form.SpinEditRTM.text(), "100");
+    EXPECT_EQ(spin->text(), "100");
+}
+
+TEST_F(MainWindowTest, LogFollowsTheModelInBatchesAndStartsOverOnClear) {
+    auto* memo = widget<QPlainTextEdit>(form.InfoMemo);
+    for (int i = 0; i < 500; ++i) form.AppendPlain("line " + std::to_string(i));
+    ASSERT_TRUE(waitFor([&] { return memo->blockCount() == 500; }));
+    EXPECT_EQ(memo->document()->lastBlock().text(), "line 499");
+
+    form.ClearInformation1.click();
+    form.AppendPlain("");
+    form.AppendPlain("after");
+    ASSERT_TRUE(waitFor([&] { return memo->toPlainText() == "\nafter"; }));
+}
+
+TEST_F(MainWindowTest, PostedEventsRunOnTheUiThread) {
+    const auto uiThread = std::this_thread::get_id();
+    bool ranOnUiThread = false;
+    std::thread poster([&] { events.post([&] { ranOnUiThread = std::this_thread::get_id() == uiThread; }); });
+    poster.join();
+    EXPECT_TRUE(waitFor([&] { return ranOnUiThread; }));
+}
+
+TEST_F(MainWindowTest, EventsPostedBeforeTheWindowExistedRunToo) {
+    kit::EventQueue early;
+    app::MainForm other{app::MainFormEnv{ui, early, clock, dir.folder(), {}, {}}};
+    bool ran = false;
+    early.post([&] { ran = true; });
+    gui::MainWindow otherWindow{other};
+    EXPECT_TRUE(waitFor([&] { return ran; }));
+}
+
+TEST_F(MainWindowTest, PortListShowsItsTextWhenItIsNoItem) {
+    auto* ports = widget<QComboBox>(form.ComboBoxCOM);
+    EXPECT_EQ(ports->currentIndex(), -1);
+    EXPECT_EQ(ports->placeholderText(), "请选择通讯口......");
+    form.ComboBoxCOM.addItem("/dev/ttyUSB1");
+    form.ComboBoxCOM.addItem("/dev/ttyUSB0");
+    form.ComboBoxCOM.setText("/dev/ttyUSB1");
+    ASSERT_EQ(ports->count(), 2);
+    EXPECT_EQ(ports->currentText(), "/dev/ttyUSB1");
+}
+
+TEST_F(MainWindowTest, ExitButtonClosesTheWindowAndClosingWritesTheLog) {
+    start();
+    for (int i = 0; i < 4; ++i) form.AppendInfo("line");
+    widget<QToolButton>(form.SpdBtnExit)->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(form.Closed());
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Log" / "ZOZ_2024_05_17_14_03_59.log"));
+}
+
+TEST(ScriptedQtUi, PrintsEveryBoxAndAnswersWithItsDefaultButton) {
+    struct Dialog : kit::DialogModel {
+        std::string dialogName() const override { return "THC32xChipSelFm"; }
+    } dialog;
+    std::ostringstream out;
+    gui::QtUi ui;
+    ui.setScripted(&out);
+    ui.showMessage("文件\"RombexZOZ.RFW\"没有找到，请确认！");
+    ui.showError("'x' is not a valid integer value");
+    EXPECT_TRUE(ui.askYesAbort("Chip 1 ：Buffer Address 0x00000000 = 0x00, Chip = 0xFF"));
+    EXPECT_FALSE(ui.openFile({"Load Object File", "Hex|*.hex", "hex", 1, "", ""}).accepted);
+    EXPECT_EQ(ui.runModal(dialog), kit::ModalResult::Cancel);
+    EXPECT_EQ(out.str(),
+              "[message] 文件\"RombexZOZ.RFW\"没有找到，请确认！\n"
+              "[error] 'x' is not a valid integer value.\n"
+              "[yes/abort] Chip 1 ：Buffer Address 0x00000000 = 0x00, Chip = 0xFF -> Yes\n"
+              "[open] Load Object File -> Cancel\n"
+              "[dialog] THC32xChipSelFm -> Cancel\n");
+}
+
+TEST(FileFilter, PairsBecomeQtNameFilters) {
+    EXPECT_EQ(gui::QtNameFilters("Hex files (*.hex)|*.hex|All files (*.*)|*.*"),
+              (QStringList{"Hex files (*.hex)", "All files (*.*)"}));
+    EXPECT_EQ(gui::QtNameFilters("Object files|*.hex;*.s19;*.bin"), (QStringList{"Object files (*.hex *.s19 *.bin)"}));
+    EXPECT_EQ(gui::QtNameFilters("Binary (*.dat)|*.bin"), (QStringList{"Binary (*.bin)"}));
+    EXPECT_TRUE(gui::QtNameFilters("").isEmpty());
+    EXPECT_EQ(gui::QtNameFilters("Odd|*.a|Lonely"), (QStringList{"Odd (*.a)"}));
+}
+
+}  // namespace
