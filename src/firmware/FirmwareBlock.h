@@ -8,12 +8,10 @@
 
 namespace firmware {
 
-constexpr uint8_t kFirmwareBlockCode = 0xB7;
 constexpr uint8_t kFirmwareBlockMarker = 0x0F;  // packet offset 5
 constexpr uint16_t kFirmwareStart = 0x2000;     // unit address of the image's first byte
 constexpr uint16_t kBlockAddressUnits = 1024;
 constexpr size_t kBlockImageBytes = 2048;
-constexpr size_t kBlockGroups = kBlockImageBytes / 4;
 
 // Block number of the block that starts at a unit address.
 constexpr uint8_t FirmwareBlockNumber(uint16_t address) {

@@ -7,7 +7,6 @@
 
 namespace firmware {
 
-constexpr char kFirmwareFileName[] = "RombexZOZ.RFW";
 constexpr size_t kFirmwareBufferSize = 65536;  // the whole file must fit
 
 constexpr char kFirmwareMagic[] = "RB2xFmWr";

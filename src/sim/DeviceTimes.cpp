@@ -19,8 +19,6 @@ constexpr OperationInfo kOperations[kOperationCount] = {
 
 }  // namespace
 
-const char* OperationName(Operation op) { return kOperations[static_cast<size_t>(op)].name; }
-
 DeviceTimes::DeviceTimes() { times_.fill(std::chrono::microseconds{0}); }
 
 DeviceTimes DeviceTimes::RealUnit() {

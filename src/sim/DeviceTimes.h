@@ -29,8 +29,6 @@ enum class Operation {
 
 constexpr size_t kOperationCount = static_cast<size_t>(Operation::Count);
 
-const char* OperationName(Operation op);
-
 class DeviceTimes {
 public:
     // All zero.

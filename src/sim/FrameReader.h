@@ -25,7 +25,6 @@ public:
     // Appends bytes and adds every frame they complete to out.
     void Feed(const uint8_t* bytes, size_t count, std::vector<Frame>& out);
     void Reset() { count_ = 0; }
-    size_t Pending() const { return count_; }
 
 private:
     std::unique_ptr<uint8_t[]> rx_;

@@ -17,8 +17,6 @@ public:
     PtyEndpoint& operator=(const PtyEndpoint&) = delete;
 
     int Master() const { return master_; }
-    const std::string& SlavePath() const { return slavePath_; }
-    const std::filesystem::path& Link() const { return link_; }
 
 private:
     void Close();

@@ -4,7 +4,6 @@
 // control commands are plain calls, safe from any thread, so a test can run
 // the simulator in-process as well as through the executable.
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>

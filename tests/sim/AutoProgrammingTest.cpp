@@ -63,6 +63,7 @@ TEST(AutoProgramming, InsertedBlankChipIsProgrammedWithItsSerialNumber) {
     f.serialStep = 2;
     const Bytes image = Image(16 * 1024);
     simtest::Download(unit, f, image);
+    EXPECT_EQ(unit.DownloadedImage(), image);
 
     unit.RemoveChip();
     const auto reports = Reports(unit.InsertChip(sim::ChipKind::Blank));

@@ -87,6 +87,9 @@ TEST_F(SimulatorPty, BlocksTravelWholeAndSplitFramesAreJoined) {
     const Bytes reply = Decode(port.ReadReply());
     ASSERT_EQ(reply.size(), 4106u);
     EXPECT_EQ(Bytes(reply.begin() + 8, reply.end() - 2), block);
+    simulator->Inspect(0, [&](const sim::Unit& unit) {
+        EXPECT_EQ(Bytes(unit.Chip()->Flash().begin() + 12 * 1024, unit.Chip()->Flash().begin() + 16 * 1024), block);
+    });
 }
 
 TEST_F(SimulatorPty, ReopeningThePortStartsAFreshSession) {
