@@ -15,6 +15,7 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, const cha
     AppOptionsResult result;
     AppOptions& o = result.options;
     if (portsVariable) o.portPattern = portsVariable;
+    bool portsGiven = false;
 
     for (size_t i = 0; i < args.size() && result.ok(); ++i) {
         std::string name = args[i];
@@ -40,6 +41,7 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, const cha
         if (name == "--ports") {
             if (value.empty()) result.error = "option --ports needs a pattern";
             o.portPattern = value;
+            portsGiven = true;
         } else if (name == "--screenshot") {
             if (value.empty()) result.error = "option --screenshot needs a file name";
             o.screenshotFile = value;
@@ -58,13 +60,19 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, const cha
             result.error = "unknown option '" + args[i] + "'";
         }
     }
+    // The demo's units are the only ports it scans.
+    if (result.ok() && o.demo) {
+        if (portsGiven) result.error = "options --demo and --ports exclude each other";
+        o.portPattern.clear();
+    }
     return result;
 }
 
 std::string AppUsage(const std::string& program) {
     return "Usage: " + program +
            " [options]\n"
-           "  --demo                  start simulated programmer units and connect to them\n"
+           "  --demo                  start four simulated programmer units and connect to them\n"
+           "                          (not with --ports; ROMBEX_PORTS is ignored)\n"
            "  --ports PATTERN         scan the ports matching this glob instead of the USB serial\n"
            "                          ports (default: the ROMBEX_PORTS variable)\n"
            "  --screenshot FILE       after start-up save the main window as a PNG, close the\n"

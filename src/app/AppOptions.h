@@ -9,7 +9,7 @@ namespace app {
 inline constexpr int kDefaultScreenshotDelayMs = 500;
 
 struct AppOptions {
-    std::string portPattern;     // --ports, else the ROMBEX_PORTS variable
+    std::string portPattern;     // --ports, else the ROMBEX_PORTS variable; empty with --demo
     std::string screenshotFile;  // --screenshot; empty: normal interactive run
     int screenshotDelayMs = kDefaultScreenshotDelayMs;
     bool demo = false;
@@ -23,7 +23,8 @@ struct AppOptionsResult {
 };
 
 // args are the arguments after the program name. portsVariable is the value
-// of ROMBEX_PORTS (nullptr when unset); --ports takes precedence over it.
+// of ROMBEX_PORTS (nullptr when unset); --ports takes precedence over it,
+// --demo ignores it and refuses --ports.
 AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, const char* portsVariable = nullptr);
 
 // The usage text printed for --help and after a bad option.

@@ -5,9 +5,12 @@
 #include <QStyleFactory>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "app/AppOptions.h"
 #include "app/MainForm.h"
+#include "demo/DemoUnits.h"
+#include "gui/CloseOnSignals.h"
 #include "gui/MainWindow.h"
 #include "gui/QtUi.h"
 #include "gui/Screenshot.h"
@@ -15,11 +18,6 @@
 #include "kit/EventQueue.h"
 
 namespace {
-
-// --demo: the simulated programmer units start here and the port scan is
-// pointed at them. The simulator comes with its own component; until then
-// the option is accepted and the program scans the ports as usual.
-void StartDemoUnits(app::MainFormEnv& /*env*/) {}
 
 void UseHouseFont(QApplication& application) {
     QFont font = application.font();
@@ -58,11 +56,24 @@ int main(int argc, char** argv) {
     kit::SystemClock clock;
     const std::string programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
     app::MainFormEnv env{ui, events, clock, programFolder, {}, options.portPattern};
-    if (options.demo) StartDemoUnits(env);
+    // --demo: simulated units in this process, ended after the form.
+    std::unique_ptr<demo::DemoUnits> demoUnits;
+    if (options.demo) {
+        try {
+            demoUnits = std::make_unique<demo::DemoUnits>(programFolder);
+        } catch (const std::exception& e) {
+            std::cerr << program << ": cannot start the simulated units: " << e.what() << "\n";
+            return 1;
+        }
+        if (!demoUnits->FirmwareProblem().empty())
+            std::cerr << program << ": " << demoUnits->FirmwareProblem() << "\n";
+        env.portPattern = demoUnits->PortPattern();
+    }
 
     app::MainForm form(env);
     gui::MainWindow window(form);
     ui.setParentWindow(&window);
+    gui::CloseOnSignals(window);
 
     int exitCode = 0;
     if (!options.screenshotFile.empty())

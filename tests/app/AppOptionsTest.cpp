@@ -17,13 +17,12 @@ TEST(AppOptions, DefaultsWithoutArguments) {
 }
 
 TEST(AppOptions, AcceptedForms) {
-    const auto r = ParseAppOptions({"--ports", "/tmp/sim/tty*", "--screenshot=shot.png", "--screenshot-delay", "0",
-                                    "--demo"});
+    const auto r = ParseAppOptions({"--ports", "/tmp/sim/tty*", "--screenshot=shot.png", "--screenshot-delay", "0"});
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.options.portPattern, "/tmp/sim/tty*");
     EXPECT_EQ(r.options.screenshotFile, "shot.png");
     EXPECT_EQ(r.options.screenshotDelayMs, 0);
-    EXPECT_TRUE(r.options.demo);
+    EXPECT_TRUE(ParseAppOptions({"--demo", "--screenshot", "s.png"}).options.demo);
     EXPECT_TRUE(ParseAppOptions({"--help"}).options.help);
     EXPECT_EQ(ParseAppOptions({"--screenshot-delay=1500"}).options.screenshotDelayMs, 1500);
 }
@@ -31,6 +30,15 @@ TEST(AppOptions, AcceptedForms) {
 TEST(AppOptions, PortsOptionOverridesTheVariable) {
     EXPECT_EQ(ParseAppOptions({}, "/dev/pts/*").options.portPattern, "/dev/pts/*");
     EXPECT_EQ(ParseAppOptions({"--ports", "/dev/ttyS*"}, "/dev/pts/*").options.portPattern, "/dev/ttyS*");
+}
+
+TEST(AppOptions, DemoScansOnlyItsOwnUnits) {
+    const auto r = ParseAppOptions({"--demo"}, "/dev/pts/*");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.options.portPattern, "");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--demo", "--ports", "/dev/ttyS*"},
+                                                                  {"--ports=/dev/ttyS*", "--demo"}})
+        EXPECT_EQ(ParseAppOptions(args).error, "options --demo and --ports exclude each other");
 }
 
 TEST(AppOptions, BadArgumentsAreRejected) {
