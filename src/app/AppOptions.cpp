@@ -71,7 +71,8 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, const cha
 std::string AppUsage(const std::string& program) {
     return "Usage: " + program +
            " [options]\n"
-           "  --demo                  start four simulated programmer units and connect to them\n"
+           "  --demo                  start four simulated programmer units and connect to them;\n"
+           "                          writes RombexZOZ.RFW beside the program when none is there\n"
            "                          (not with --ports; ROMBEX_PORTS is ignored)\n"
            "  --ports PATTERN         scan the ports matching this glob instead of the USB serial\n"
            "                          ports (default: the ROMBEX_PORTS variable)\n"
