@@ -35,13 +35,15 @@ bool EventFd::signalled() const {
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
-void WriteQueue::push(std::vector<uint8_t> block) {
+bool WriteQueue::push(std::vector<uint8_t> block) {
     {
         std::lock_guard lock(mutex_);
+        if (ended_) return false;
         blocks_.push_back(std::move(block));
         sendIdle_ = false;
     }
     wake_.signal();
+    return true;
 }
 
 std::optional<std::vector<uint8_t>> WriteQueue::take() {
@@ -58,6 +60,7 @@ std::optional<std::vector<uint8_t>> WriteQueue::take() {
 void WriteQueue::discard() {
     std::lock_guard lock(mutex_);
     blocks_.clear();
+    ended_ = true;
     sendIdle_ = true;
 }
 

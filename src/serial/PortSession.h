@@ -37,20 +37,23 @@ class WriteQueue {
 public:
     explicit WriteQueue(std::atomic<bool>& sendIdle) : sendIdle_(sendIdle) {}
     bool create() { return wake_.create(); }
-    // Clears SendIdle and wakes the transmit thread.
-    void push(std::vector<uint8_t> block);
+    // Clears SendIdle and wakes the transmit thread; false, changing
+    // nothing, once the transmit thread has ended.
+    bool push(std::vector<uint8_t> block);
     // The next block; none: SendIdle is set, under the same lock as push
     // clears it, so it never stays clear over an empty queue.
     std::optional<std::vector<uint8_t>> take();
     // Readable while blocks may be waiting.
     int wakeFd() const { return wake_.fd(); }
     void clearWake() { wake_.clear(); }
-    // Drops what was not written (the port is closing).
+    // The transmit thread is ending: drops what was not written and refuses
+    // further blocks.
     void discard();
 
 private:
     std::mutex mutex_;
     std::deque<std::vector<uint8_t>> blocks_;
+    bool ended_ = false;
     EventFd wake_;
     std::atomic<bool>& sendIdle_;
 };

@@ -87,11 +87,10 @@ void TComm::HaltTransmitter() {
 bool TComm::SendData(const uint8_t* data, uint16_t length) {
     if (!IsOpen() || length == 0) return false;
     try {
-        session_->writes.push(std::vector<uint8_t>(data, data + length));
+        return session_->writes.push(std::vector<uint8_t>(data, data + length));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return true;
 }
 
 bool TComm::ApplyLineSettings() {

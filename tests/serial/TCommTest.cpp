@@ -266,6 +266,10 @@ TEST(TCommLine, OtherEndGoingAwayGivesOneHangupPerThread) {
     ASSERT_TRUE(t.pumpUntil([&] { return t.hangups == 2; }));
     t.pumpFor(ms(200));
     EXPECT_EQ(t.hangups, 2);
+    // No transmit thread takes blocks any more: refused, and nothing waits.
+    EXPECT_FALSE(t.port->SendData(&byte, 1));
+    EXPECT_TRUE(t.port->SendIdle());
+    EXPECT_TRUE(t.port->IsOpen());
     t.port->ClosePort();
     EXPECT_FALSE(t.port->IsOpen());
 }
