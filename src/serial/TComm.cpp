@@ -2,8 +2,8 @@
 
 #include <termios.h>
 
+#include <exception>
 #include <new>
-#include <system_error>
 
 #include "serial/PortSession.h"
 #include "serial/PosixLine.h"
@@ -49,13 +49,13 @@ void TComm::OpenPort() {
     }
     try {
         reader_ = StartReadThread(*session_);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {  // no thread, or no memory for its start
         session_.reset();
         throw ECommsError("Unable to create read thread");
     }
     try {
         writer_ = StartWriteThread(*session_);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         HaltReceiver();
         session_.reset();
         throw ECommsError("Unable to create write thread");

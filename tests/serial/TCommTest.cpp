@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -107,6 +108,33 @@ TEST(TCommOpen, FailuresRaiseTheirTextAndLeaveNothingBehind) {
     EXPECT_EQ(procEntries("fd"), fds);
     EXPECT_EQ(procEntries("task"), threads);
     EXPECT_TRUE(events.empty());
+}
+
+TEST(TCommOpen, EventsThatCannotBeCreatedLeaveThePortClosedAndFree) {
+    PortUnderTest t;
+    const size_t fds = procEntries("fd");
+    const size_t threads = procEntries("task");
+    // The descriptor limit lets the device open but leaves no room for the
+    // close event, then none for the transmit queue's wake-up.
+    const int lowestFree = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::vector<std::string> messages;
+    for (int room = 1; room <= 2; ++room) {
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(lowestFree + room);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        messages.push_back(openError(*t.port));
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+        EXPECT_FALSE(t.port->IsOpen());
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{"Unable to create event", "Unable to create event"}));
+    EXPECT_EQ(procEntries("fd"), fds);
+    EXPECT_EQ(procEntries("task"), threads);
+    t.port->OpenPort();  // no lock or exclusive flag was left on the device
+    EXPECT_TRUE(t.port->IsOpen());
 }
 
 TEST(TCommOpen, OpenAndCloseLeaveNoDescriptorOrThreadBehind) {
