@@ -70,6 +70,7 @@ QWidget* MainWindow::buildButtonBar(QWidget* parent) {
     for (kit::Button* model : form_.ButtonBar()) {
         auto* button = named(new QToolButton(buttonBar_), *model);
         button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);  // speed buttons: a Space never presses one
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIconSize(QSize(20, 20));
         if (const auto glyph = glyphOf(model->name()); glyph != QStyle::SP_CustomBase)

@@ -36,6 +36,7 @@ std::vector<Emission> Unit::AutoProgram(Micros start) {
     std::vector<Emission> out;
     Micros at = start;
     const auto report = [&](uint8_t step, uint8_t result, uint16_t position, uint16_t size) {
+        if (!out.empty()) at = std::max(at, out.back().after + kReportGap);
         out.push_back(Emission{Emission::Kind::Packet, at, ReportPacket(step, result, position, size)});
     };
     const auto finish = [&](uint8_t result) {

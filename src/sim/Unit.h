@@ -23,6 +23,12 @@ constexpr size_t kIdentityTextMax = kIdentityTextField - 1;  // 50 characters
 constexpr size_t kFirmwareImageSize = 65536;
 constexpr size_t kFirmwareBlocks = 32;  // blocks that fit the unit's program memory
 
+// Report frames follow one another with the line quiet in between for
+// longer than the 5 ms after which the front-end's read returns, so each
+// reaches it as a delivery of its own: the front-end handles one frame per
+// delivery and drops what came with it.
+constexpr std::chrono::microseconds kReportGap = std::chrono::milliseconds(20);
+
 // Text a unit can report as its identity: printable ASCII, at most 50 bytes.
 bool IsIdentityText(const std::string& text);
 

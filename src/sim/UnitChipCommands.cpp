@@ -93,7 +93,7 @@ std::vector<Emission> Unit::WriteDataMemory(const uint8_t* p, const uint8_t* dat
     std::vector<Emission> out;
     const auto report = [&](uint8_t code, uint8_t result, uint16_t position, uint16_t size) {
         out.push_back(Emission{Emission::Kind::Packet, at, ReportPacket(code, result, position, size)});
-        at += step;
+        at += std::max(step, kReportGap);
     };
     report(kStepStart, kResultDone, 0, 0);
     uint8_t stop = PrepareChip(header);

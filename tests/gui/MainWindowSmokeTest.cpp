@@ -189,6 +189,13 @@ TEST_F(MainWindowTest, SpaceAndEnterGoToTheFormFirstThenToTheFocusedControl) {
     EXPECT_EQ(ui.texts("information").size(), 3u);
 }
 
+// Speed buttons never hold the focus, so a Space meant for automatic
+// programming cannot also press the button the Tab key last reached.
+TEST_F(MainWindowTest, ButtonBarButtonsTakeNoFocus) {
+    for (kit::Button* button : form.ButtonBar())
+        EXPECT_EQ(widget<QToolButton>(*button)->focusPolicy(), Qt::NoFocus) << button->name();
+}
+
 TEST_F(MainWindowTest, SpinEditStepsWithinBoundsAndKeepsTypedText) {
     auto* spin = widget<gui::SpinEditWidget>(form.SpinEditRTM);  // 500, 100..2000 step 10
     spin->stepBy(1);

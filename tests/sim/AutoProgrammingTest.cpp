@@ -22,6 +22,26 @@ TEST(ReportFrame, HeaderSumsToZeroAndFrameIsByteExact) {
     EXPECT_EQ(sum, 0);
 }
 
+TEST(ReportFrame, ReportsLeaveTheLineQuietLongerThanTheReadInterval) {
+    // The front-end's read returns after 5 ms without a byte, and it handles
+    // one frame per delivery: reports sent back to back would be lost.
+    constexpr auto kReadInterval = std::chrono::milliseconds(5);
+    sim::Unit run(0, "Rombex200ZOZ", "V2.14", kNoTimes, false);
+    simtest::Download(run, {}, Bytes(16 * 1024, 0x42));
+    run.RemoveChip();
+    sim::Unit otp(1, "Rombex200ZOZ", "V2.14", kNoTimes, false);
+    Bytes data = simtest::Header();
+    data.resize(64 + 528, 0x5A);
+    const std::vector<sim::Emission> cases[] = {
+        run.InsertChip(sim::ChipKind::Full),
+        simtest::Send(otp, simtest::Packet(0x99, 0x5000, data)),
+    };
+    for (const auto& out : cases) {
+        ASSERT_GE(out.size(), 5u);
+        for (size_t i = 1; i < out.size(); ++i) EXPECT_GT(out[i].after - out[i - 1].after, kReadInterval) << i;
+    }
+}
+
 struct Report {
     int step;
     int result;
