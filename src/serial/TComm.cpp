@@ -23,9 +23,14 @@ void TComm::OpenPort() {
     if (IsOpen()) throw ECommsError("This serial port already opened");
 
     std::weak_ptr<TComm*> owner = self_;
-    auto post = [&queue = events_, owner](Notification n) {
-        queue.post([owner, n = std::move(n)] {
-            if (auto self = owner.lock()) (*self)->HandleNotification(n);
+    const uint64_t connection = ++connection_;
+    auto post = [&queue = events_, owner, connection](Notification n) {
+        queue.post([owner, connection, n = std::move(n)] {
+            auto self = owner.lock();
+            if (!self) return;
+            TComm& comm = **self;
+            if (comm.IsOpen() && comm.connection_ != connection) return;
+            comm.HandleNotification(n);
         });
     };
     auto session = std::make_unique<PortSession>(std::move(post), sendIdle_);

@@ -122,6 +122,11 @@ private:
     kit::EventQueue& events_;
     // Events hold it weakly: once the component is gone they find it expired.
     std::shared_ptr<TComm*> self_;
+    // Counts the opens (UI thread only). An event of an earlier connection
+    // that is still queued when the port has been opened again is dropped:
+    // the old unit's hang-up must not close the new connection, nor its
+    // bytes land in the new one.
+    uint64_t connection_ = 0;
     std::string commName_ = "COM2";
     LineSettings line_;
     CommTimeouts timeouts_;

@@ -349,6 +349,21 @@ TEST(TCommEvents, EventsPostedBeforeCloseAreStillDelivered) {
     EXPECT_EQ(t.received(), (std::vector<uint8_t>{7, 8, 9}));
 }
 
+TEST(TCommEvents, EventsOfAnEarlierConnectionAreDroppedOnceReopened) {
+    PortUnderTest t;
+    t.port->OpenPort();
+    ASSERT_TRUE(t.pumpUntil([&] { return t.txEmpty == 1; }));
+    ASSERT_TRUE(t.unit.write({7, 8, 9}));
+    ASSERT_TRUE(t.events.waitFor(ms(5000)));  // the old connection's data, still queued
+    t.port->ClosePort();
+    t.port->OpenPort();
+    ASSERT_TRUE(t.pumpUntil([&] { return t.txEmpty == 2; }));  // the new connection's events still come
+    EXPECT_TRUE(t.received().empty());
+    ASSERT_TRUE(t.unit.write({1}));
+    ASSERT_TRUE(t.receiveBytes(1));
+    EXPECT_EQ(t.received(), (std::vector<uint8_t>{1}));
+}
+
 TEST(TCommEvents, EventsOfADestroyedComponentAreDropped) {
     PortUnderTest t;
     int delivered = 0;
