@@ -70,10 +70,10 @@ bool PtyClient::Send(const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-std::vector<uint8_t> PtyClient::ReadReply(std::chrono::milliseconds limit) {
+// Reads until done says so, the line is quiet until end, or it fails.
+std::vector<uint8_t> PtyClient::ReadUntil(Clock::time_point end, const std::function<bool(const std::vector<uint8_t>&)>& done) {
     std::vector<uint8_t> bytes;
-    const auto end = Clock::now() + limit;
-    while (FrameEnd(bytes) == 0) {
+    while (!done(bytes)) {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, MillisLeft(end)) <= 0) break;
         uint8_t chunk[4096];
@@ -84,18 +84,12 @@ std::vector<uint8_t> PtyClient::ReadReply(std::chrono::milliseconds limit) {
     return bytes;
 }
 
+std::vector<uint8_t> PtyClient::ReadReply(std::chrono::milliseconds limit) {
+    return ReadUntil(Clock::now() + limit, [](const std::vector<uint8_t>& b) { return FrameEnd(b) != 0; });
+}
+
 std::vector<uint8_t> PtyClient::ReadFor(std::chrono::milliseconds time) {
-    std::vector<uint8_t> bytes;
-    const auto end = Clock::now() + time;
-    for (;;) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, MillisLeft(end)) <= 0) break;
-        uint8_t chunk[4096];
-        const ssize_t n = read(fd_, chunk, sizeof chunk);
-        if (n <= 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    return bytes;
+    return ReadUntil(Clock::now() + time, [](const std::vector<uint8_t>&) { return false; });
 }
 
 bool PtyClient::WaitHangup(std::chrono::milliseconds limit) {

@@ -3,6 +3,7 @@
 // link like a serial port (raw, purged) and reads with time limits.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     bool WaitHangup(std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
 
 private:
+    std::vector<uint8_t> ReadUntil(std::chrono::steady_clock::time_point end,
+                                   const std::function<bool(const std::vector<uint8_t>&)>& done);
+
     int fd_ = -1;
 };
 
