@@ -1,29 +1,28 @@
 // Port discovery and the binding of the found ports to channels 1..4.
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/MainForm.h"
-#include "serial/PortDiscovery.h"
+#include "protocol/Identification.h"
 
 namespace app {
 
 namespace {
 
 constexpr const char* kNoPortFound = "无可用的串口";
+// Gives the unit time to see the port open before it is spoken to.
+constexpr int kSettleAfterOpenMs = 50;
 
 // Every press of either button returns all four channels to unbound first.
-void resetChannels(MainForm& form, bool clearOnline) {
+void ResetChannels(MainForm& form, bool clearOnline) {
     form.ComboBoxCOM.clearItems();
-    for (int n = 1; n <= kChannelCount; ++n) {
-        Channel& ch = form.channel(n);
+    for (protocol::Channel& ch : form.AllChannels()) {
         ch.Link.RxCount = 0;
-        ch.ChannelBusy = false;
+        ch.Op.ChannelBusy = false;
         if (clearOnline) ch.ChannelOnline = false;
-        ch.Gauge->setEnabled(false);
-        ch.Gauge->setProgress(0);
-        ch.Gauge->setForeColour(kit::kBlue);
-        serial::Port* port = form.PortComm(n);
-        if (port && port->IsOpen()) port->ClosePort();
+        ch.Gauge.setEnabled(false);
+        ch.Gauge.setProgress(0);
+        ch.Gauge.setForeColour(kit::kBlue);
+        if (ch.PortOpen()) ch.ClosePort();
     }
     form.ScanPorts();
 }
@@ -31,37 +30,32 @@ void resetChannels(MainForm& form, bool clearOnline) {
 }  // namespace
 
 void MainForm::ScanPorts() {
-    serial::PortScanOptions options;
-    options.pattern = env_.portPattern;
-    if (options.pattern.empty())
-        if (const char* pattern = std::getenv("ROMBEX_PORTS")) options.pattern = pattern;
-    for (const std::string& name : serial::ListFreePorts(options)) ComboBoxCOM.addItem(name);
+    for (const std::string& name : env_.ports.ListPorts()) ComboBoxCOM.addItem(name);
     const auto& items = ComboBoxCOM.items();
     ComboBoxCOM.setText(items.empty() ? kNoPortFound : items.back());
 }
 
-void MainForm::FreshBtnClick() { resetChannels(*this, false); }
+void MainForm::FreshBtnClick() { ResetChannels(*this, false); }
 
 // An open failure is not caught: it ends the command, the guard shows its
 // text, and the remaining ports are not tried.
 void MainForm::BitBtnFindDevClick() {
-    resetChannels(*this, true);
+    ResetChannels(*this, true);
     const std::vector<std::string> ports = ComboBoxCOM.items();
-    for (size_t i = 0; i < ports.size() && i < kChannelCount; ++i) {
-        const int n = static_cast<int>(i) + 1;
+    for (protocol::Channel& ch : channels_) {
+        if (ch.Number.Index() >= ports.size()) break;
+        const std::string& name = ports[ch.Number.Index()];
         char line[64];
-        std::snprintf(line, sizeof line, "查找设备%d............", n);
+        std::snprintf(line, sizeof line, "查找设备%d............", ch.Number.Value());
         AppendInfo(line);
-        Channel& ch = channel(n);
         ch.ChannelOnline = false;
-        ch.PortName = ports[i];
-        serial::Port* port = PortComm(n);
+        ch.PortName = name;
+        serial::Port* port = ch.Port();
         if (!port) continue;
-        port->SetCommName(ports[i]);
+        port->SetCommName(name);
         port->OpenPort();
-        // Gives the unit time to see the port open before it is spoken to.
-        clock().SleepMs(50);
-        if (port->IsOpen()) SendIdentify(n);
+        env_.clock.SleepMs(kSettleAfterOpenMs);
+        if (port->IsOpen()) protocol::SendIdentify(ch);
     }
 }
 

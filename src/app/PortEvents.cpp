@@ -1,23 +1,39 @@
-// Hang-up and receive-error events of the four port components.
+// The events of the four port components: received bytes, receive errors
+// and hang-ups.
 #include "app/MainForm.h"
+#include "protocol/LinkReceive.h"
 
 namespace app {
 
+// A whole frame goes to the identification while the unit is not online,
+// to the operation engine once it is.
+void MainForm::PortCommReceiveData(protocol::ChannelNumber channel, const uint8_t* Buffer, uint16_t BufferLength) {
+    protocol::Channel& ch = Channel(channel);
+    if (!protocol::AppendReceived(ch, Buffer, BufferLength)) return;
+    protocol::FrameHandled handled(ch);
+    if (ch.ChannelOnline) {
+        protocol::EngineContext engine = Engine();
+        protocol::DispatchReply(ch, engine);
+    } else {
+        HandleIdentifyReply(channel);
+    }
+}
+
 // Drops the partly received frame and the running operation, silently; the
 // channel counts as idle for the next command.
-void MainForm::PortCommReceiveError(int channel, uint32_t /*EventMask*/) {
-    Channel& ch = this->channel(channel);
+void MainForm::PortCommReceiveError(protocol::ChannelNumber channel, uint32_t /*EventMask*/) {
+    protocol::Channel& ch = Channel(channel);
     ch.Link.RxCount = 0;
-    ch.ChannelBusy = false;
+    ch.Op.ChannelBusy = false;
 }
 
 // The unit has gone: nothing is logged; a running operation ends by its
 // time-out.
-void MainForm::PortCommRequestHangup(int channel) {
-    if (serial::Port* port = PortComm(channel)) port->ClosePort();
-    Channel& ch = this->channel(channel);
+void MainForm::PortCommRequestHangup(protocol::ChannelNumber channel) {
+    protocol::Channel& ch = Channel(channel);
+    ch.ClosePort();
     ch.ChannelOnline = false;
-    ch.Gauge->setEnabled(false);
+    ch.Gauge.setEnabled(false);
     const int entry = ComboBoxCOM.indexOf(ch.PortName);
     if (entry >= 0) ComboBoxCOM.removeItem(entry);
     if (ComboBoxCOM.items().empty()) ComboBoxCOM.setText(kPortListPrompt);

@@ -3,14 +3,6 @@
 
 namespace app {
 
-void MainForm::WireSettingsHandlers() {
-    ChkBoxAuto.onClick = [this] { ChkBoxAutoClick(); };
-    CheckBoxSN.onClick = [this] { CheckBoxSNClick(); };
-    ChkBoxSNDP.onClick = [this] { ChkBoxSNDPClick(); };
-    CheckBoxCtrl.onClick = [this] { CheckBoxCtrlClick(); };
-    RadioGroupIF.onClick = [this] { RadioGroupIFClick(); };
-}
-
 void MainForm::ChkBoxAutoClick() {
     SpinEditIn.setEnabled(ChkBoxAuto.checked());
     SpinEditOut.setEnabled(ChkBoxAuto.checked());
@@ -18,16 +10,16 @@ void MainForm::ChkBoxAutoClick() {
 
 void MainForm::CheckBoxSNClick() {
     const bool on = CheckBoxSN.checked();
-    for (kit::Control* c : std::initializer_list<kit::Control*>{&AddrEdit, &SNEdit1, &SNEdit2, &SNEdit3, &SNEdit4,
-                                                                 &GainEdit, &SNOrderChk, &ChkBoxPCSN})
+    for (kit::Control* c : std::initializer_list<kit::Control*>{&AddrEdit, &GainEdit, &SNOrderChk, &ChkBoxPCSN})
         c->setEnabled(on);
+    for (protocol::Channel& ch : channels_) ch.SNEdit.setEnabled(on);
     if (!on) ChkBoxPCSN.setChecked(false);
-    Config.SerialOn = on ? 0x0F : 0;
+    State.Config.SerialOn = on ? protocol::kSettingOn : protocol::kSettingOff;
 }
 
 void MainForm::CheckBoxCtrlClick() {
     SpinEditNum.setEnabled(CheckBoxCtrl.checked());
-    Config.LimitOn = CheckBoxCtrl.checked() ? 0x0F : 0;
+    State.Config.LimitOn = CheckBoxCtrl.checked() ? protocol::kSettingOn : protocol::kSettingOff;
 }
 
 void MainForm::RadioGroupIFClick() {

@@ -62,7 +62,7 @@ MainWindow::MainWindow(app::MainForm& form, QWidget* parent)
     // work to this thread through the application object, which outlives
     // the window, and the window is looked up again once there.
     auto window = std::make_shared<QPointer<MainWindow>>(this);
-    form.events().setWakeup([window] {
+    form.Events().setWakeup([window] {
         QMetaObject::invokeMethod(
             qApp,
             [window] {
@@ -71,14 +71,14 @@ MainWindow::MainWindow(app::MainForm& form, QWidget* parent)
             Qt::QueuedConnection);
     });
     // Whatever came before the wake-up was set would never wake anyone.
-    if (!form.events().empty())
+    if (!form.Events().empty())
         QMetaObject::invokeMethod(this, &MainWindow::processPostedEvents, Qt::QueuedConnection);
 
     qApp->installEventFilter(new KeyPreview(this, [this](char key) { run([this, key] { form_.FormKeyPress(key); }); }));
 }
 
 MainWindow::~MainWindow() {
-    form_.events().setWakeup(nullptr);
+    form_.Events().setWakeup(nullptr);
     form_.CloseMainWindow = nullptr;
     form_.FocusButtonBar = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "app/AppTitle.h"
 #include "gui/AboutBox.h"
 #include "gui/FileFilter.h"
 
@@ -41,13 +42,13 @@ void QtUi::showInformation(const std::string& text) {
 
 void QtUi::showMessage(const std::string& text) {
     if (scripted_) return print("message", text);
-    messageBox(parent_, QMessageBox::NoIcon, qs(kit::kAppTitle), text, QMessageBox::Ok, QMessageBox::Ok);
+    messageBox(parent_, QMessageBox::NoIcon, qs(app::kAppTitle), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtUi::showError(const std::string& text) {
     const std::string shown = kit::ErrorBoxText(text);
     if (scripted_) return print("error", shown);
-    messageBox(parent_, QMessageBox::Critical, qs(kit::kAppTitle), shown, QMessageBox::Ok, QMessageBox::Ok);
+    messageBox(parent_, QMessageBox::Critical, qs(app::kAppTitle), shown, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtUi::askYesAbort(const std::string& text) {

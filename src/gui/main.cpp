@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     // Qt sees none of the program's own options.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(kit::kAppTitle));
+    QApplication::setApplicationName(QString::fromUtf8(app::kAppTitle));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     UseHouseFont(application);
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     kit::EventQueue events;
     kit::SystemClock clock;
     const std::string programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
-    app::MainFormEnv env{ui, events, clock, programFolder, {}, options.portPattern};
+    app::MainFormEnv env{ui, events, clock, programFolder, {}};
     // --demo: simulated units in this process, ended after the form.
     std::unique_ptr<demo::DemoUnits> demoUnits;
     if (options.demo) {
@@ -67,8 +67,10 @@ int main(int argc, char** argv) {
         }
         if (!demoUnits->FirmwareProblem().empty())
             std::cerr << program << ": " << demoUnits->FirmwareProblem() << "\n";
-        env.portPattern = demoUnits->PortPattern();
     }
+    // The only place that chooses the machine's own serial ports.
+    const std::string portPattern = demoUnits ? demoUnits->PortPattern() : options.portPattern;
+    env.ports = portPattern.empty() ? app::UsbSerialPorts(events) : app::PortsMatching(events, portPattern);
 
     app::MainForm form(env);
     gui::MainWindow window(form);

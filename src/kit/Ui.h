@@ -5,9 +5,6 @@
 
 namespace kit {
 
-// The caption of the program's simple message and error boxes.
-inline constexpr const char* kAppTitle = "Rombex200DUZ";
-
 // A dialog's own model (chip selection, protection, offset address, ...).
 class DialogModel {
 public:
@@ -38,7 +35,7 @@ public:
 
     // Information box with an OK button and the toolkit's standard caption.
     virtual void showInformation(const std::string& text) = 0;
-    // Simple message box with the application title as caption.
+    // Simple message box with the application title as caption (app::kAppTitle).
     virtual void showMessage(const std::string& text) = 0;
     // Error box (stop icon, application title); shows the text with a full
     // stop appended.

@@ -7,12 +7,17 @@
 #include <string>
 
 #include "FormWithPorts.h"
+#include "protocol/ConfigRecords.h"
 #include "protocol/Frame.h"
+#include "support/RecordFixture.h"
 
 namespace {
 
+using testing_support::CountingBytes;
+using testing_support::EveryFieldDistinct;
 using testing_support::FormWithPorts;
-using Block = std::array<uint8_t, app::kConfigBlockSize>;
+using testing_support::RecordFixture;
+using Block = std::array<uint8_t, protocol::kConfigBlockSize>;
 
 uint64_t le(const Block& b, size_t offset, size_t width) {
     uint64_t v = 0;
@@ -20,63 +25,15 @@ uint64_t le(const Block& b, size_t offset, size_t width) {
     return v;
 }
 
-// A state in which every field has its own value.
-void setDistinctState(app::MainForm& m) {
-    app::ConfigState& c = m.Config;
-    c.BslBaudIndex = 2;
-    c.ChipCode = 0x42;
-    c.TypeIndex = 0x85;
-    c.AutoDetect = 0x0F;
-    c.SpareWordA = 0xFFFF;
-    c.SpareWordB = 0x1234;
-    c.LinkFlags = 0x7E;
-    c.ChipFlags = 0x99;
-    c.OutputFlags = 0xB6;
-    c.ChipMarker = 0x42;
-    c.BlankFlags = 0x01;
-    c.MemClassFlags = 0xA0;
-    c.PowerOnDelay = 200;
-    c.PowerOffDelay = 1;
-    c.ChipInDelay = 0x0110;
-    c.ChipOutDelay = 0x0242;
-    c.OptionSumInv = 0xF708;
-    c.OptionSum = 0x08F7;
-    c.ChipVariant = 4;
-    c.ProtectByte = 0x83;
-    c.RunTime = 0x00C8;
-    c.SerialOn = 0x0F;
-    c.SerialWidth = 4;
-    c.SerialStep = 0x0102;
-    c.SerialAddress = 0x08001FF0;
-    c.SerialStart = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
-    c.LimitOn = 0x0F;
-    c.ProductionLimit = 999999999;
-    image::ImageState& im = m.Image;
-    im.FlashSizeKB = 3072;
-    im.DataSize = 0x0210;
-    im.DataStart = 0x08A5C3E1;
-    im.FlashStart = 0x08000000;
-    im.FlashCrc = 0x29B1;
-    im.FlashSum = 0xBEEF;
-    im.DataCrc = 0x1357;
-    im.DataSum = 0x2468;
-    for (size_t i = 0; i < m.Buffers.Option.size(); ++i) m.Buffers.Option[i] = static_cast<uint8_t>(3 * i + 1);
-    m.MCUNameEdit.setText("HC32F460KETA");
-    m.ProductEdit.setText("芯片.hex");
-    uint8_t next = 0x10;
-    m.RandomByte = [next]() mutable { return next++; };
-}
-
-Block build(app::MainForm& m, int channel) {
+Block build(const RecordFixture& f, int channel, const protocol::RandomByteSource& random) {
     Block b{};
-    m.BuildConfigBlock(channel, b);
+    protocol::BuildConfigBlock(f.Source(), f.SerialStart.at(channel - 1), random, b);
     return b;
 }
 
 TEST(ConfigBlock, EveryFieldAtItsOffset) {
-    FormWithPorts f;
-    setDistinctState(*f.form);
-    const Block b = build(*f.form, 3);
+    const RecordFixture f = EveryFieldDistinct();
+    const Block b = build(f, 3, CountingBytes(0x10));
 
     struct Field {
         size_t offset, width;
@@ -156,14 +113,11 @@ TEST(ConfigBlock, EveryFieldAtItsOffset) {
 }
 
 TEST(ConfigBlock, HeaderAloneMatchesTheHeaderInsideTheBlock) {
-    FormWithPorts f;
-    setDistinctState(*f.form);
-    const Block b = build(*f.form, 1);
-    uint8_t next = 0x10;
-    f.form->RandomByte = [next]() mutable { return next++; };
-    std::array<uint8_t, app::kChipHeaderSize> header{};
-    f.form->WriteChipHeader(header);
-    EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin() + 4));
+    const RecordFixture f = EveryFieldDistinct();
+    const Block b = build(f, 1, CountingBytes(0x10));
+    std::array<uint8_t, protocol::kChipHeaderSize> header{};
+    protocol::WriteChipHeader(f.Source(), CountingBytes(0x10), header);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin() + protocol::config_block::kHeader));
 }
 
 TEST(ConfigBlock, TextFields) {
@@ -177,10 +131,9 @@ TEST(ConfigBlock, TextFields) {
         {"HC32L110B4PA", "固件.s19", "HC32L110B4PA", "\xB9\xCC\xBC\xFE.s19"},
     };
     for (const Case& c : cases) {
-        FormWithPorts f;
-        f.form->MCUNameEdit.setText(c.chip);
-        f.form->ProductEdit.setText(c.product);
-        const Block b = build(*f.form, 1);
+        RecordFixture f;
+        f.Texts = {c.chip, c.product};
+        const Block b = build(f, 1, protocol::MakeRandomByteSource());
         std::string chip(b.begin() + 240, b.begin() + 256), product(b.begin() + 256, b.begin() + 304);
         EXPECT_EQ(chip, c.chipField + std::string(16 - c.chipField.size(), '\0')) << c.chip;
         EXPECT_EQ(product, c.productField + std::string(48 - c.productField.size(), '\0')) << c.product;
@@ -188,10 +141,11 @@ TEST(ConfigBlock, TextFields) {
 }
 
 TEST(ConfigBlock, ChannelsDifferInTheirSerialStartAndRandomBytesOnly) {
-    FormWithPorts f;
-    f.form->Config.SerialStart = {0x100, 0x200, 0x300, 0x400};
-    const Block one = build(*f.form, 1);
-    const Block three = build(*f.form, 3);
+    RecordFixture f;
+    f.SerialStart = {0x100, 0x200, 0x300, 0x400};
+    const protocol::RandomByteSource random = protocol::MakeRandomByteSource();
+    const Block one = build(f, 1, random);
+    const Block three = build(f, 3, random);
     EXPECT_EQ(le(one, 76, 4), 0x100u);
     EXPECT_EQ(le(three, 76, 4), 0x300u);
     std::set<size_t> allowed = {10, 14, 15};
@@ -213,18 +167,19 @@ TEST(ConfigBlock, ChannelsDifferInTheirSerialStartAndRandomBytesOnly) {
 TEST(ConfigBlock, HC32F46xLevelOneOptionBytes) {
     FormWithPorts f;
     auto& m = *f.form;
-    std::fill(m.Buffers.Option.begin(), m.Buffers.Option.end(), 0x00);
-    m.Config.ChipCode = 0x30;
-    m.Config.ProtectByte = 1;
+    std::fill(m.State.Buffers.Option.begin(), m.State.Buffers.Option.end(), 0x00);
+    m.State.Config.ChipCode = 0x30;
+    m.State.Config.ProtectByte = 1;
     m.CollectConfig();
-    const Block b = build(m, 2);
+    Block b{};
+    protocol::BuildConfigBlock(m.Records(), m.Channel(protocol::ChannelNumber(2)).SerialStart, m.RandomByte, b);
     EXPECT_EQ(le(b, 112, 4), 0xDC559893u);
     for (size_t i = 128; i < 140; ++i) EXPECT_EQ(b[i], 0xFF) << i;
     EXPECT_EQ(b[140], 0x00);
 }
 
 TEST(RandomBytes, UniformOverZeroTo254) {
-    auto source = app::MakeRandomByteSource();
+    auto source = protocol::MakeRandomByteSource();
     std::array<int, 256> seen{};
     for (int i = 0; i < 50000; ++i) ++seen[source()];
     EXPECT_EQ(seen[255], 0);

@@ -10,19 +10,31 @@
 namespace {
 
 using testing_support::FormWithPorts;
+using Starts = std::array<uint32_t, 4>;
+
+// The serial-number start values of channels 1..4.
+Starts SerialStarts(app::MainForm& m) {
+    Starts out{};
+    for (protocol::Channel& ch : m.AllChannels()) out[ch.Number.Index()] = ch.SerialStart;
+    return out;
+}
+
+void SetSerialStarts(app::MainForm& m, const Starts& values) {
+    for (protocol::Channel& ch : m.AllChannels()) ch.SerialStart = values[ch.Number.Index()];
+}
 
 TEST(CollectConfig, SpinEditsAreScaledAndTruncated) {
     struct Case {
         kit::SpinEdit app::MainForm::*spin;
         std::string text;
         int expected;
-        int (*field)(const app::ConfigState&);
+        int (*field)(const protocol::ConfigState&);
     };
-    auto in = [](const app::ConfigState& c) -> int { return c.ChipInDelay; };
-    auto out = [](const app::ConfigState& c) -> int { return c.ChipOutDelay; };
-    auto on = [](const app::ConfigState& c) -> int { return c.PowerOnDelay; };
-    auto off = [](const app::ConfigState& c) -> int { return c.PowerOffDelay; };
-    auto run = [](const app::ConfigState& c) -> int { return c.RunTime; };
+    auto in = [](const protocol::ConfigState& c) -> int { return c.ChipInDelay; };
+    auto out = [](const protocol::ConfigState& c) -> int { return c.ChipOutDelay; };
+    auto on = [](const protocol::ConfigState& c) -> int { return c.PowerOnDelay; };
+    auto off = [](const protocol::ConfigState& c) -> int { return c.PowerOffDelay; };
+    auto run = [](const protocol::ConfigState& c) -> int { return c.RunTime; };
     const Case cases[] = {
         {&app::MainForm::SpinEditIn, "500", 16, in},        {&app::MainForm::SpinEditIn, "300", 10, in},
         {&app::MainForm::SpinEditIn, "1500", 50, in},       {&app::MainForm::SpinEditIn, "abc", 10, in},
@@ -34,7 +46,7 @@ TEST(CollectConfig, SpinEditsAreScaledAndTruncated) {
         FormWithPorts f;
         (f.form.get()->*c.spin).setText(c.text);
         f.form->CollectConfig();
-        EXPECT_EQ(c.field(f.form->Config), c.expected) << (f.form.get()->*c.spin).name() << " " << c.text;
+        EXPECT_EQ(c.field(f.form->State.Config), c.expected) << (f.form.get()->*c.spin).name() << " " << c.text;
     }
 }
 
@@ -42,16 +54,16 @@ TEST(CollectConfig, FlagsFromTheChipAndOutputControls) {
     FormWithPorts f;
     auto& m = *f.form;
     m.CollectConfig();  // start-up settings
-    EXPECT_EQ(m.Config.ChipFlags, 0x01);   // 5.0 V
-    EXPECT_EQ(m.Config.LinkFlags, 0x7C);   // SWD, big-endian serial numbers
-    EXPECT_EQ(m.Config.OutputFlags, 0x00);  // power off, reset low
-    EXPECT_EQ(m.Config.AutoDetect, 0x0F);
-    EXPECT_EQ(m.Config.BlankFlags, 0);
-    EXPECT_EQ(m.Config.BslBaudIndex, 0);
-    EXPECT_EQ(m.Config.RopEnable, 0);
-    EXPECT_EQ(m.Config.SerialWidth, 4);
+    EXPECT_EQ(m.State.Config.ChipFlags, 0x01);   // 5.0 V
+    EXPECT_EQ(m.State.Config.LinkFlags, 0x7C);   // SWD, big-endian serial numbers
+    EXPECT_EQ(m.State.Config.OutputFlags, 0x00);  // power off, reset low
+    EXPECT_EQ(m.State.Config.AutoDetect, 0x0F);
+    EXPECT_EQ(m.State.Config.BlankFlags, 0);
+    EXPECT_EQ(m.State.Config.BslBaudIndex, 0);
+    EXPECT_EQ(m.State.Config.RopEnable, 0);
+    EXPECT_EQ(m.State.Config.SerialWidth, 4);
 
-    m.Config.ChipFlags = 0x83;
+    m.State.Config.ChipFlags = 0x83;
     m.RadioGpVolt.setItemIndex(0);
     m.CheckBoxOTP.setChecked(true);
     m.ChkBoxEnROP.setChecked(true);
@@ -65,23 +77,23 @@ TEST(CollectConfig, FlagsFromTheChipAndOutputControls) {
     m.ChkBoxBlkEr.setChecked(true);
     m.ChkBoxRunSHT.setChecked(true);
     m.CollectConfig();
-    EXPECT_EQ(m.Config.ChipFlags, 0x90);  // bits 0-1 cleared, OTP bit set, bit 7 kept
-    EXPECT_EQ(m.Config.RopEnable, 1);
-    EXPECT_EQ(m.Config.LinkFlags, 0x5E);
-    EXPECT_EQ(m.Config.BslBaudIndex, 2);
-    EXPECT_EQ(m.Config.AutoDetect, 0);
-    EXPECT_EQ(m.Config.OutputFlags, 0xB6);
-    EXPECT_EQ(m.Config.BlankFlags, 0x01);
+    EXPECT_EQ(m.State.Config.ChipFlags, 0x90);  // bits 0-1 cleared, OTP bit set, bit 7 kept
+    EXPECT_EQ(m.State.Config.RopEnable, 1);
+    EXPECT_EQ(m.State.Config.LinkFlags, 0x5E);
+    EXPECT_EQ(m.State.Config.BslBaudIndex, 2);
+    EXPECT_EQ(m.State.Config.AutoDetect, 0);
+    EXPECT_EQ(m.State.Config.OutputFlags, 0xB6);
+    EXPECT_EQ(m.State.Config.BlankFlags, 0x01);
 
-    m.Config.ChipFlags = 0x02;
+    m.State.Config.ChipFlags = 0x02;
     m.RadioGpVolt.setItemIndex(1);
     m.ChkBoxVDD.setChecked(true);
     m.RadioGrpRST.setItemIndex(1);
     m.CheckBoxRun.setChecked(false);
     m.ChkBoxRunSHT.setChecked(false);
     m.CollectConfig();
-    EXPECT_EQ(m.Config.ChipFlags & 0x03, 0x03);  // 5.0 V sets bit 0 only
-    EXPECT_EQ(m.Config.OutputFlags, 0x01);
+    EXPECT_EQ(m.State.Config.ChipFlags & 0x03, 0x03);  // 5.0 V sets bit 0 only
+    EXPECT_EQ(m.State.Config.OutputFlags, 0x01);
 }
 
 TEST(CollectConfig, ProductionLimit) {
@@ -89,22 +101,22 @@ TEST(CollectConfig, ProductionLimit) {
     auto& m = *f.form;
     m.SpinEditNum.setValue(77);
     m.CollectConfig();
-    EXPECT_EQ(m.Config.ProductionLimit, 0xFFFFFFFFu);
-    EXPECT_EQ(m.Config.LimitOn, 0);
+    EXPECT_EQ(m.State.Config.ProductionLimit, 0xFFFFFFFFu);
+    EXPECT_EQ(m.State.Config.LimitOn, 0);
 
     m.CheckBoxCtrl.setChecked(true);
     EXPECT_TRUE(m.SpinEditNum.enabled());
     m.SpinEditNum.setValue(999999999);
     m.CollectConfig();
-    EXPECT_EQ(m.Config.ProductionLimit, 999999999u);
-    EXPECT_EQ(m.Config.LimitOn, 0x0F);
+    EXPECT_EQ(m.State.Config.ProductionLimit, 999999999u);
+    EXPECT_EQ(m.State.Config.LimitOn, 0x0F);
 
     m.SpinEditNum.setValue(0);
     m.CollectConfig();
     EXPECT_FALSE(m.CheckBoxCtrl.checked());
     EXPECT_FALSE(m.SpinEditNum.enabled());
-    EXPECT_EQ(m.Config.LimitOn, 0);
-    EXPECT_EQ(m.Config.ProductionLimit, 0u);
+    EXPECT_EQ(m.State.Config.LimitOn, 0);
+    EXPECT_EQ(m.State.Config.ProductionLimit, 0u);
 }
 
 TEST(CollectConfig, SerialNumbersOffIgnoreTheirTexts) {
@@ -112,13 +124,13 @@ TEST(CollectConfig, SerialNumbersOffIgnoreTheirTexts) {
     auto& m = *f.form;
     m.SNEdit2.setText("not a number");
     m.AddrEdit.setText("zz");
-    m.Config.SerialStart = {1, 2, 3, 4};
+    SetSerialStarts(m, {1, 2, 3, 4});
     m.Invoke([&] { m.CollectConfig(); });
     EXPECT_TRUE(f.ui.texts("error").empty());
-    EXPECT_EQ(m.Config.SerialOn, 0);
-    EXPECT_EQ(m.Config.SerialStart, (std::array<uint32_t, 4>{0, 0, 0, 0}));
-    EXPECT_EQ(m.Config.SerialAddress, 0xFFFFFFFFu);
-    EXPECT_EQ(m.Config.SerialStep, 1);
+    EXPECT_EQ(m.State.Config.SerialOn, 0);
+    EXPECT_EQ(SerialStarts(m), (Starts{0, 0, 0, 0}));
+    EXPECT_EQ(m.State.Config.SerialAddress, 0xFFFFFFFFu);
+    EXPECT_EQ(m.State.Config.SerialStep, 1);
 }
 
 TEST(CollectConfig, SerialNumbersKeepTheirLowBits) {
@@ -132,10 +144,10 @@ TEST(CollectConfig, SerialNumbersKeepTheirLowBits) {
     m.SNEdit4.setText("0xC0000000");
     m.AddrEdit.setText("0x08001FF0");
     m.CollectConfig();
-    EXPECT_EQ(m.Config.SerialOn, 0x0F);
-    EXPECT_EQ(m.Config.SerialStep, 1);
-    EXPECT_EQ(m.Config.SerialStart, (std::array<uint32_t, 4>{1, 16, 0xFFFFFFFF, 0xC0000000}));
-    EXPECT_EQ(m.Config.SerialAddress, 0x08001FF0u);
+    EXPECT_EQ(m.State.Config.SerialOn, 0x0F);
+    EXPECT_EQ(m.State.Config.SerialStep, 1);
+    EXPECT_EQ(SerialStarts(m), (Starts{1, 16, 0xFFFFFFFF, 0xC0000000}));
+    EXPECT_EQ(m.State.Config.SerialAddress, 0x08001FF0u);
 }
 
 TEST(CollectConfig, ConversionErrorStopsAtItsStep) {
@@ -143,10 +155,10 @@ TEST(CollectConfig, ConversionErrorStopsAtItsStep) {
         FormWithPorts f;
         auto& m = *f.form;
         m.CheckBoxSN.setChecked(true);
-        m.Config.SerialStart = {9, 9, 9, 9};
-        m.Config.SerialAddress = 0x1234;
-        m.Image.FlashStart = 0x100;
-        m.Image.FileStart = 0x5;
+        SetSerialStarts(m, {9, 9, 9, 9});
+        m.State.Config.SerialAddress = 0x1234;
+        m.State.Image.FlashStart = 0x100;
+        m.State.Image.FileStart = 0x5;
         m.ChkBoxEnROP.setChecked(true);
         m.GainEdit.setText("0x02");
         m.SNEdit1.setText("11");
@@ -154,25 +166,25 @@ TEST(CollectConfig, ConversionErrorStopsAtItsStep) {
         m.SNEdit3.setText("13z");
         m.Invoke([&] { m.CollectConfig(); });
         EXPECT_EQ(f.ui.texts("error"), (std::vector<std::string>{"'13z' is not a valid integer value."}));
-        EXPECT_EQ(m.Config.SerialStep, 2);
-        EXPECT_EQ(m.Config.SerialStart, (std::array<uint32_t, 4>{11, 12, 9, 9}));
-        EXPECT_EQ(m.Config.SerialAddress, 0x1234u);
-        EXPECT_EQ(m.Config.ProtectByte, 0);  // step 20 not reached
-        EXPECT_EQ(m.Image.FileStart, 0x5u);
+        EXPECT_EQ(m.State.Config.SerialStep, 2);
+        EXPECT_EQ(SerialStarts(m), (Starts{11, 12, 9, 9}));
+        EXPECT_EQ(m.State.Config.SerialAddress, 0x1234u);
+        EXPECT_EQ(m.State.Config.ProtectByte, 0);  // step 20 not reached
+        EXPECT_EQ(m.State.Image.FileStart, 0x5u);
     }
     {
         FormWithPorts f;
         auto& m = *f.form;
         m.ChkBoxAuto.setChecked(false);
         m.CheckBoxSN.setChecked(true);
-        m.Config.SerialStep = 7;
+        m.State.Config.SerialStep = 7;
         m.GainEdit.setText("");
         m.Invoke([&] { m.CollectConfig(); });
         EXPECT_EQ(f.ui.texts("error"), (std::vector<std::string>{"'' is not a valid integer value."}));
-        EXPECT_EQ(m.Config.AutoDetect, 0);
-        EXPECT_EQ(m.Config.SerialOn, 0x0F);
-        EXPECT_EQ(m.Config.SerialStep, 7);
-        EXPECT_EQ(m.Config.SerialAddress, 0x08001FF0u);
+        EXPECT_EQ(m.State.Config.AutoDetect, 0);
+        EXPECT_EQ(m.State.Config.SerialOn, 0x0F);
+        EXPECT_EQ(m.State.Config.SerialStep, 7);
+        EXPECT_EQ(m.State.Config.SerialAddress, 0x08001FF0u);
     }
 }
 
@@ -197,13 +209,13 @@ TEST(CollectConfig, ProtectionByChipFamily) {
     for (const Case& c : cases) {
         FormWithPorts f;
         auto& m = *f.form;
-        m.Config.ChipCode = c.chipCode;
-        m.Config.ProtectByte = c.protectBefore;
-        m.Config.ChipFlags = c.chipFlagsBefore;
+        m.State.Config.ChipCode = c.chipCode;
+        m.State.Config.ProtectByte = c.protectBefore;
+        m.State.Config.ChipFlags = c.chipFlagsBefore;
         m.ChkBoxEnROP.setChecked(c.enRop);
         m.CollectConfig();
-        EXPECT_EQ(m.Config.ProtectByte, c.protectAfter) << c.what;
-        EXPECT_EQ(m.Config.ChipFlags, c.chipFlagsAfter) << c.what;
+        EXPECT_EQ(m.State.Config.ProtectByte, c.protectAfter) << c.what;
+        EXPECT_EQ(m.State.Config.ChipFlags, c.chipFlagsAfter) << c.what;
     }
 }
 
@@ -222,36 +234,36 @@ TEST(CollectConfig, HC32F46xLevelsWriteTheirOptionBytes) {
     for (const Case& c : cases) {
         FormWithPorts f;
         auto& m = *f.form;
-        std::fill(m.Buffers.Option.begin(), m.Buffers.Option.end(), 0x5A);
-        m.Config.ChipCode = 0x30;
-        m.Config.ProtectByte = c.level;
+        std::fill(m.State.Buffers.Option.begin(), m.State.Buffers.Option.end(), 0x5A);
+        m.State.Config.ChipCode = 0x30;
+        m.State.Config.ProtectByte = c.level;
         m.CollectConfig();
         for (const auto& [index, value] : c.bytes)
-            EXPECT_EQ(m.Buffers.Option[index], value) << "level " << int(c.level) << " byte " << index;
+            EXPECT_EQ(m.State.Buffers.Option[index], value) << "level " << int(c.level) << " byte " << index;
     }
 }
 
 TEST(CollectConfig, FileRangeFollowsTheFlashRange) {
     FormWithPorts f;
-    f.form->Image.FlashStart = 0x0;
-    f.form->Image.FlashEnd = 0x7FFFF;
+    f.form->State.Image.FlashStart = 0x0;
+    f.form->State.Image.FlashEnd = 0x7FFFF;
     f.form->CollectConfig();
-    EXPECT_EQ(f.form->Image.FileStart, 0x0u);
-    EXPECT_EQ(f.form->Image.FileEnd, 0x7FFFFu);
+    EXPECT_EQ(f.form->State.Image.FileStart, 0x0u);
+    EXPECT_EQ(f.form->State.Image.FileEnd, 0x7FFFFu);
 }
 
 TEST(UpdateOptionSum, SumsByteZeroAndTheOddBytesUpTo15) {
     FormWithPorts f;
     auto& m = *f.form;
-    std::fill(m.Buffers.Option.begin(), m.Buffers.Option.end(), 0xFF);
+    std::fill(m.State.Buffers.Option.begin(), m.State.Buffers.Option.end(), 0xFF);
     m.UpdateOptionSum();
-    EXPECT_EQ(m.Config.OptionSum, 0x08F7);
-    EXPECT_EQ(m.Config.OptionSumInv, 0xF708);
-    for (size_t i = 0; i < m.Buffers.Option.size(); ++i) m.Buffers.Option[i] = static_cast<uint8_t>(i + 0x10);
+    EXPECT_EQ(m.State.Config.OptionSum, 0x08F7);
+    EXPECT_EQ(m.State.Config.OptionSumInv, 0xF708);
+    for (size_t i = 0; i < m.State.Buffers.Option.size(); ++i) m.State.Buffers.Option[i] = static_cast<uint8_t>(i + 0x10);
     m.UpdateOptionSum();
     // 0x10 + 0x11 + 0x13 + ... + 0x1F
-    EXPECT_EQ(m.Config.OptionSum, 0x10 + 8 * 0x10 + 64);
-    EXPECT_EQ(m.Config.OptionSumInv, (0x10 + 8 * 0x10 + 64) ^ 0xFFFF);
+    EXPECT_EQ(m.State.Config.OptionSum, 0x10 + 8 * 0x10 + 64);
+    EXPECT_EQ(m.State.Config.OptionSumInv, (0x10 + 8 * 0x10 + 64) ^ 0xFFFF);
 }
 
 TEST(SettingsHandlers, EnableAndShowTheDependentControls) {
@@ -267,20 +279,20 @@ TEST(SettingsHandlers, EnableAndShowTheDependentControls) {
     for (kit::Control* c : std::vector<kit::Control*>{&m.AddrEdit, &m.SNEdit1, &m.SNEdit4, &m.GainEdit,
                                                        &m.SNOrderChk, &m.ChkBoxPCSN})
         EXPECT_TRUE(c->enabled()) << c->name();
-    EXPECT_EQ(m.Config.SerialOn, 0x0F);
+    EXPECT_EQ(m.State.Config.SerialOn, 0x0F);
     m.ChkBoxPCSN.setChecked(true);
     m.CheckBoxSN.setChecked(false);
     EXPECT_FALSE(m.ChkBoxPCSN.checked());
     EXPECT_FALSE(m.ChkBoxPCSN.enabled());
     EXPECT_FALSE(m.SNEdit2.enabled());
-    EXPECT_EQ(m.Config.SerialOn, 0);
+    EXPECT_EQ(m.State.Config.SerialOn, 0);
 
     m.CheckBoxCtrl.setChecked(true);
     EXPECT_TRUE(m.SpinEditNum.enabled());
-    EXPECT_EQ(m.Config.LimitOn, 0x0F);
+    EXPECT_EQ(m.State.Config.LimitOn, 0x0F);
     m.CheckBoxCtrl.setChecked(false);
     EXPECT_FALSE(m.SpinEditNum.enabled());
-    EXPECT_EQ(m.Config.LimitOn, 0);
+    EXPECT_EQ(m.State.Config.LimitOn, 0);
 
     m.RadioGroupIF.setItemIndex(1);
     EXPECT_TRUE(m.LabelBDR.visible());
@@ -310,18 +322,18 @@ TEST(SettingsHandlers, DecimalDisplayRewritesTheFourStartValues) {
 TEST(AdvanceSerials, OnlyWithOnlineSerialNumbersAndWrapping) {
     FormWithPorts f;
     auto& m = *f.form;
-    m.Config.SerialStep = 2;
-    m.Config.SerialStart = {0xFFFFFFFF, 1, 2, 3};
+    m.State.Config.SerialStep = 2;
+    SetSerialStarts(m, {0xFFFFFFFF, 1, 2, 3});
     m.AdvanceSerials();  // serial numbers off
-    EXPECT_EQ(m.Config.SerialStart[0], 0xFFFFFFFFu);
+    EXPECT_EQ(SerialStarts(m)[0], 0xFFFFFFFFu);
 
     m.CheckBoxSN.setChecked(true);
     m.AdvanceSerials();  // online serial numbers off
-    EXPECT_EQ(m.Config.SerialStart[1], 1u);
+    EXPECT_EQ(SerialStarts(m)[1], 1u);
 
     m.ChkBoxPCSN.setChecked(true);
     m.AdvanceSerials();
-    EXPECT_EQ(m.Config.SerialStart, (std::array<uint32_t, 4>{1, 3, 4, 5}));
+    EXPECT_EQ(SerialStarts(m), (Starts{1, 3, 4, 5}));
     EXPECT_EQ(m.SNEdit1.text(), "0x00000001");
     EXPECT_EQ(m.SNEdit4.text(), "0x00000005");
     m.ChkBoxSNDP.setChecked(true);

@@ -5,7 +5,7 @@
 
 #include "app/MainForm.h"
 #include "support/FixedClock.h"
-#include "support/MemoryPort.h"
+#include "support/MemoryPorts.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -20,20 +20,14 @@ struct FormWithPorts {
     std::unique_ptr<app::MainForm> form;
 
     FormWithPorts() {
-        auto makePort = [this](int n) {
-            auto port = std::make_unique<MemoryPort>();
-            ports[n - 1] = port.get();
-            return port;
-        };
         // The scan finds nothing here: the channels are wired by hand.
-        form = std::make_unique<app::MainForm>(
-            app::MainFormEnv{ui, events, clock, dir.folder(), makePort, dir.folder() + "no-such-port-*"});
+        form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, dir.folder(), MemoryPorts(ports)});
         form->FormShow();
         for (MemoryPort* port : ports)
             if (!port->IsOpen()) port->OpenPort();
     }
     MemoryPort& port(int channel) { return *ports.at(channel - 1); }
-    app::Channel& channel(int n) { return form->channel(n); }
+    protocol::Channel& channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
     const std::vector<std::string>& log() const { return form->InfoMemo.lines(); }
 };
 

@@ -7,6 +7,7 @@
 
 #include "FormWithPorts.h"
 #include "protocol/Frame.h"
+#include "protocol/Identification.h"
 #include "protocol/OperationState.h"
 
 namespace {
@@ -41,7 +42,7 @@ Bytes concat(Bytes a, const Bytes& b) {
 
 TEST(Identification, RequestIsTheTenRawBytes) {
     FormWithPorts f;
-    f.form->SendIdentify(3);
+    protocol::SendIdentify(f.channel(3));
     ASSERT_EQ(f.port(3).sent.size(), 1u);
     EXPECT_EQ(f.port(3).sent[0], (Bytes{0xC0, 0xA3, 0xA5, 0x35, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
@@ -49,9 +50,9 @@ TEST(Identification, RequestIsTheTenRawBytes) {
 TEST(Identification, MatchingUnitGoesOnline) {
     FormWithPorts f;
     f.port(2).Deliver(idFrame("Rombex200ZOZ V2.14"));
-    const app::Channel& ch = f.channel(2);
+    const protocol::Channel& ch = f.channel(2);
     EXPECT_TRUE(ch.ChannelOnline);
-    EXPECT_EQ(ch.ChannelState, protocol::StateIdle);
+    EXPECT_EQ(ch.Op.ChannelState, protocol::StateIdle);
     EXPECT_EQ(ch.Link.RxCount, 0);
     EXPECT_TRUE(f.form->Gauge2.enabled());
     EXPECT_FALSE(f.form->Gauge1.enabled());
@@ -122,15 +123,15 @@ TEST(Receive, SplitReplyIsHandledOnceWhenComplete) {
     FormWithPorts f;
     const Bytes whole = idFrame("Rombex200ZOZ V2.14");
     const size_t lines = f.log().size();
-    f.channel(1).TimeoutTicks = 7;
+    f.channel(1).Op.TimeoutTicks = 7;
     f.port(1).Deliver(Bytes(whole.begin(), whole.begin() + 30));
-    EXPECT_EQ(f.channel(1).TimeoutTicks, 1000);
+    EXPECT_EQ(f.channel(1).Op.TimeoutTicks, 1000);
     EXPECT_EQ(f.channel(1).Link.RxCount, 30);
     EXPECT_EQ(f.log().size(), lines);
 
-    f.channel(1).TimeoutTicks = 3;
+    f.channel(1).Op.TimeoutTicks = 3;
     f.port(1).Deliver(Bytes(whole.begin() + 30, whole.end()));
-    EXPECT_EQ(f.channel(1).TimeoutTicks, 1000);
+    EXPECT_EQ(f.channel(1).Op.TimeoutTicks, 1000);
     EXPECT_TRUE(f.channel(1).ChannelOnline);
     EXPECT_EQ(f.log().size(), lines + 1);
     EXPECT_EQ(f.channel(1).Link.RxCount, 0);

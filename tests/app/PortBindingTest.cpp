@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -12,6 +11,7 @@
 #include "support/EventPump.h"
 #include "support/FixedClock.h"
 #include "support/MemoryPort.h"
+#include "support/MemoryPorts.h"
 #include "support/PtyPair.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -45,15 +45,14 @@ struct Bench {
             units[name] = std::make_unique<PtyPair>();
             fs::create_symlink(units[name]->slavePath(), dir.path() / "ports" / name);
         }
-        std::function<std::unique_ptr<serial::Port>(int)> makePort;
+        app::PortSource ports = app::PortsMatching(events, pattern());
         if (useMemoryPorts)
-            makePort = [this](int) {
+            ports.MakePort = [this](protocol::ChannelNumber) {
                 auto port = std::make_unique<MemoryPort>();
                 memoryPorts.push_back(port.get());
                 return port;
             };
-        form = std::make_unique<app::MainForm>(
-            app::MainFormEnv{ui, events, clock, dir.folder(), makePort, pattern()});
+        form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, dir.folder(), ports});
     }
     std::string pattern() const { return (dir.path() / "ports" / "tty*").string(); }
     std::string path(const std::string& name) const { return (dir.path() / "ports" / name).string(); }
@@ -62,7 +61,8 @@ struct Bench {
         for (const auto& n : names) out.push_back(path(n));
         return out;
     }
-    app::Channel& ch(int n) { return form->channel(n); }
+    protocol::Channel& ch(int n) { return form->Channel(protocol::ChannelNumber(n)); }
+    serial::Port* port(int n) { return ch(n).Port(); }
     std::vector<std::string> log() const { return form->InfoMemo.lines(); }
     bool pumpUntil(const std::function<bool()>& done) {
         return testing_support::PumpUntil(events, [this] { form->ProcessEvents(); }, done);
@@ -96,8 +96,8 @@ TEST(PortBinding, FirstFourPortsInTextOrderAreOpenedAndAskedToIdentify) {
     for (int n = 1; n <= 4; ++n) {
         const std::string& name = bound[n - 1];
         EXPECT_EQ(b.ch(n).PortName, b.path(name));
-        EXPECT_EQ(b.form->PortComm(n)->CommName(), b.path(name));
-        EXPECT_TRUE(b.form->PortComm(n)->IsOpen()) << n;
+        EXPECT_EQ(b.port(n)->CommName(), b.path(name));
+        EXPECT_TRUE(b.port(n)->IsOpen()) << n;
         EXPECT_FALSE(b.ch(n).ChannelOnline);
         EXPECT_EQ(b.units[name]->read(kIdentify.size()), kIdentify) << name;
     }
@@ -115,7 +115,7 @@ TEST(PortBinding, HeldPortIsSkippedAndTheNextTakesItsChannel) {
     EXPECT_EQ(b.form->ComboBoxCOM.items(), b.paths({"ttyX3", "ttyX5"}));
     EXPECT_EQ(b.ch(1).PortName, b.path("ttyX3"));
     EXPECT_EQ(b.ch(2).PortName, b.path("ttyX5"));
-    EXPECT_FALSE(b.form->PortComm(3)->IsOpen());
+    EXPECT_FALSE(b.port(3)->IsOpen());
     EXPECT_EQ(b.units["ttyX3"]->read(kIdentify.size()), kIdentify);
     EXPECT_TRUE(b.units["ttyX10"]->read(1, ms(100)).empty());
 }
@@ -127,30 +127,30 @@ TEST(PortBinding, NoFreePortLeavesTheListEmptyAndLogsNothing) {
     EXPECT_EQ(b.form->ComboBoxCOM.text(), "无可用的串口");
     EXPECT_TRUE(b.log().empty());
     EXPECT_TRUE(b.ui.shown.empty());
-    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(b.form->PortComm(n)->IsOpen());
+    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(b.port(n)->IsOpen());
 }
 
 TEST(PortBinding, RefreshClosesEveryPortResetsTheChannelsAndRefillsTheList) {
     Bench b({"ttyX1", "ttyX2", "ttyX3", "ttyX4", "ttyX5"});
     b.form->BitBtnFindDevClick();
     for (int n = 1; n <= 4; ++n) {
-        b.ch(n).ChannelBusy = true;
+        b.ch(n).Op.ChannelBusy = true;
         b.ch(n).Link.RxCount = 17;
-        b.ch(n).Gauge->setEnabled(true);
-        b.ch(n).Gauge->setProgress(40);
-        b.ch(n).Gauge->setForeColour(kit::kRed);
+        b.ch(n).Gauge.setEnabled(true);
+        b.ch(n).Gauge.setProgress(40);
+        b.ch(n).Gauge.setForeColour(kit::kRed);
     }
     const size_t logLines = b.log().size();
     b.form->FreshBtnClick();
     EXPECT_EQ(b.form->ComboBoxCOM.items(), b.paths({"ttyX1", "ttyX2", "ttyX3", "ttyX4", "ttyX5"}));
     EXPECT_EQ(b.form->ComboBoxCOM.text(), b.path("ttyX5"));
     for (int n = 1; n <= 4; ++n) {
-        EXPECT_FALSE(b.form->PortComm(n)->IsOpen()) << n;
-        EXPECT_FALSE(b.ch(n).ChannelBusy);
+        EXPECT_FALSE(b.port(n)->IsOpen()) << n;
+        EXPECT_FALSE(b.ch(n).Op.ChannelBusy);
         EXPECT_EQ(b.ch(n).Link.RxCount, 0);
-        EXPECT_FALSE(b.ch(n).Gauge->enabled());
-        EXPECT_EQ(b.ch(n).Gauge->progress(), 0);
-        EXPECT_EQ(b.ch(n).Gauge->foreColour(), kit::kBlue);
+        EXPECT_FALSE(b.ch(n).Gauge.enabled());
+        EXPECT_EQ(b.ch(n).Gauge.progress(), 0);
+        EXPECT_EQ(b.ch(n).Gauge.foreColour(), kit::kBlue);
     }
     EXPECT_EQ(b.log().size(), logLines);
 }
@@ -164,7 +164,7 @@ TEST(PortBinding, ConnectingAgainClosesRescansAndReconnects) {
     }
     b.form->BitBtnFindDevClick();
     for (int n = 1; n <= 2; ++n) {
-        EXPECT_TRUE(b.form->PortComm(n)->IsOpen());
+        EXPECT_TRUE(b.port(n)->IsOpen());
         EXPECT_FALSE(b.ch(n).ChannelOnline);
         EXPECT_EQ(b.units["ttyX" + std::to_string(n)]->read(kIdentify.size()), kIdentify);
     }
@@ -190,18 +190,26 @@ TEST(PortBinding, StartupConnectsTheUnitsFound) {
     b.form->Invoke([&] { b.form->FormShow(); });
     EXPECT_EQ(b.units["ttyA"]->read(kIdentify.size()), kIdentify);
     EXPECT_EQ(b.units["ttyB"]->read(kIdentify.size()), kIdentify);
-    EXPECT_TRUE(b.form->PortComm(1)->IsOpen());
-    EXPECT_TRUE(b.form->PortComm(2)->IsOpen());
+    EXPECT_TRUE(b.port(1)->IsOpen());
+    EXPECT_TRUE(b.port(2)->IsOpen());
 }
 
-TEST(PortBinding, PortsVariableIsTheDefaultPattern) {
-    Bench b({"ttyX1"});
-    const std::string pattern = b.pattern();
-    b.form = std::make_unique<app::MainForm>(app::MainFormEnv{b.ui, b.events, b.clock, b.dir.folder(), {}, {}});
-    setenv("ROMBEX_PORTS", pattern.c_str(), 1);
-    b.form->ScanPorts();
-    unsetenv("ROMBEX_PORTS");
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.paths({"ttyX1"}));
+// The form never falls back on the machine's serial ports: the port source
+// is named by whoever makes the form.
+TEST(PortBinding, TheFormNeedsAnExplicitPortSource) {
+    testing_support::TempDir dir;
+    testing_support::ScriptedUi ui;
+    kit::EventQueue events;
+    testing_support::FixedClock clock;
+    const app::PortSource complete = testing_support::NoPorts();
+    for (int missing = 0; missing < 3; ++missing) {
+        app::PortSource ports = complete;
+        if (missing != 1) ports.MakePort = nullptr;
+        if (missing != 2) ports.ListPorts = nullptr;
+        EXPECT_THROW(app::MainForm(app::MainFormEnv{ui, events, clock, dir.folder(), ports}), std::invalid_argument)
+            << missing;
+    }
+    EXPECT_THROW(app::PortsMatching(events, ""), std::invalid_argument);
 }
 
 TEST(PortEvents, HangupClosesThePortTakesTheChannelOfflineAndDropsItsEntry) {
@@ -210,12 +218,12 @@ TEST(PortEvents, HangupClosesThePortTakesTheChannelOfflineAndDropsItsEntry) {
     const size_t logLines = b.log().size();
     for (int n = 1; n <= 3; ++n) {
         b.ch(n).ChannelOnline = true;
-        b.ch(n).Gauge->setEnabled(true);
+        b.ch(n).Gauge.setEnabled(true);
     }
     b.memoryPorts[1]->Hangup();
     EXPECT_FALSE(b.memoryPorts[1]->IsOpen());
     EXPECT_FALSE(b.ch(2).ChannelOnline);
-    EXPECT_FALSE(b.ch(2).Gauge->enabled());
+    EXPECT_FALSE(b.ch(2).Gauge.enabled());
     EXPECT_TRUE(b.ch(1).ChannelOnline);
     EXPECT_EQ(b.form->ComboBoxCOM.items(), b.paths({"ttyX1", "ttyX3"}));
     EXPECT_EQ(b.form->ComboBoxCOM.text(), b.path("ttyX3"));
@@ -235,21 +243,21 @@ TEST(PortEvents, HangupClosesThePortTakesTheChannelOfflineAndDropsItsEntry) {
 TEST(PortEvents, ReceiveErrorDropsThePartialFrameAndTheOperationSilently) {
     Bench b({"ttyX1"}, true);
     b.form->BitBtnFindDevClick();
-    app::Channel& ch = b.ch(1);
+    protocol::Channel& ch = b.ch(1);
     ch.ChannelOnline = true;
-    ch.ChannelBusy = true;
-    ch.TimeoutTicks = 300;
+    ch.Op.ChannelBusy = true;
+    ch.Op.TimeoutTicks = 300;
     ch.Link.RxCount = 9;
-    ch.Gauge->setEnabled(true);
-    ch.Gauge->setProgress(12);
+    ch.Gauge.setEnabled(true);
+    ch.Gauge.setProgress(12);
     const size_t logLines = b.log().size();
     b.memoryPorts[0]->OnReceiveError(0x08);
     EXPECT_EQ(ch.Link.RxCount, 0);
-    EXPECT_FALSE(ch.ChannelBusy);
+    EXPECT_FALSE(ch.Op.ChannelBusy);
     EXPECT_TRUE(ch.ChannelOnline);
-    EXPECT_EQ(ch.TimeoutTicks, 300);
-    EXPECT_TRUE(ch.Gauge->enabled());
-    EXPECT_EQ(ch.Gauge->progress(), 12);
+    EXPECT_EQ(ch.Op.TimeoutTicks, 300);
+    EXPECT_TRUE(ch.Gauge.enabled());
+    EXPECT_EQ(ch.Gauge.progress(), 12);
     EXPECT_TRUE(b.memoryPorts[0]->IsOpen());
     EXPECT_EQ(b.log().size(), logLines);
     EXPECT_TRUE(b.ui.shown.empty());
@@ -259,13 +267,13 @@ TEST(PortEvents, UnpluggedUnitGoesOfflineWithoutAHang) {
     Bench b({"ttyX1", "ttyX2"});
     b.form->BitBtnFindDevClick();
     b.ch(2).ChannelOnline = true;
-    b.ch(2).Gauge->setEnabled(true);
+    b.ch(2).Gauge.setEnabled(true);
     b.units["ttyX2"]->closeMaster();
-    ASSERT_TRUE(b.pumpUntil([&] { return !b.form->PortComm(2)->IsOpen(); }));
+    ASSERT_TRUE(b.pumpUntil([&] { return !b.port(2)->IsOpen(); }));
     EXPECT_FALSE(b.ch(2).ChannelOnline);
-    EXPECT_FALSE(b.ch(2).Gauge->enabled());
+    EXPECT_FALSE(b.ch(2).Gauge.enabled());
     EXPECT_EQ(b.form->ComboBoxCOM.items(), b.paths({"ttyX1"}));
-    EXPECT_TRUE(b.form->PortComm(1)->IsOpen());
+    EXPECT_TRUE(b.port(1)->IsOpen());
     EXPECT_TRUE(b.ui.shown.empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/MainForm.h"
 #include "support/FixedClock.h"
+#include "support/MemoryPorts.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -24,7 +25,7 @@ struct Fixture {
 
     explicit Fixture(bool withFirmware = false) {
         if (withFirmware) std::ofstream(dir.folder() + "RombexZOZ.RFW") << "x";
-        form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, dir.folder(), {}, {}});
+        form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, dir.folder(), testing_support::NoPorts()});
     }
     std::vector<std::string> logFiles() const {
         std::vector<std::string> names;
@@ -44,11 +45,11 @@ TEST(Startup, GreetsCreatesLogFolderAndReportsMissingFirmware) {
     EXPECT_EQ(lines[2], "> 14:03:59 File of \"RombexZOZ.RFW\" not Found!");
     EXPECT_TRUE(fs::is_directory(f.dir.path() / "Log"));
     EXPECT_EQ(f.ui.texts("message"), (std::vector<std::string>{"文件\"RombexZOZ.RFW\"没有找到，请确认！"}));
-    EXPECT_FALSE(f.form->FirmwarePresent);
+    EXPECT_FALSE(f.form->State.FirmwarePresent);
     EXPECT_EQ(f.form->PageControlSet.activePage(), &f.form->TabSheet2);
     EXPECT_EQ(f.form->ViewPageCtrl.activePage(), &f.form->ChipSett);
     EXPECT_FALSE(f.form->TabSheetEEP.tabVisible());
-    EXPECT_EQ(f.form->Config.RopEnable, 1);
+    EXPECT_EQ(f.form->State.Config.RopEnable, 1);
     EXPECT_EQ(f.form->HexViewer.headerCell(11), "  A");
     EXPECT_EQ(f.form->EEPDataView.columnWidth(0), 73);
     EXPECT_EQ(f.form->HexViewer.columnWidth(17), 130);
@@ -91,7 +92,7 @@ TEST(Closing, SlashesAndColonsBecomeUnderscoresAndSameNameIsReplaced) {
 
     Fixture g;  // a second run in the same folder and second
     g.clock = f.clock;
-    g.form = std::make_unique<app::MainForm>(app::MainFormEnv{g.ui, g.events, g.clock, f.dir.folder(), {}, {}});
+    g.form = std::make_unique<app::MainForm>(app::MainFormEnv{g.ui, g.events, g.clock, f.dir.folder(), testing_support::NoPorts()});
     g.form->FormShow();
     for (int i = 0; i < 9; ++i) g.form->AppendInfo("second run");
     g.form->FormClose();

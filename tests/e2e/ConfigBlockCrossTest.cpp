@@ -4,91 +4,42 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 
-#include "app/MainForm.h"
 #include "kit/Gbk.h"
+#include "protocol/ConfigRecords.h"
 #include "sim/ConfigDownload.h"
-#include "support/FixedClock.h"
-#include "support/MemoryPort.h"
-#include "support/ScriptedUi.h"
-#include "support/TempDir.h"
+#include "support/RecordFixture.h"
 
 namespace {
 
-using namespace testing_support;
+using testing_support::RecordFixture;
 
 struct Case {
     const char* what;
-    std::function<void(app::MainForm&)> set;
+    std::function<void(RecordFixture&)> set;
 };
-
-void everyFieldDistinct(app::MainForm& m) {
-    app::ConfigState& c = m.Config;
-    c.ChipCode = 0x42;
-    c.TypeIndex = 0x85;
-    c.BslBaudIndex = 3;
-    c.AutoDetect = 0x0F;
-    c.SpareWordA = 0xA55A;
-    c.SpareWordB = 0x1234;
-    c.LinkFlags = 0x7E;
-    c.ChipFlags = 0x99;
-    c.OutputFlags = 0xB6;
-    c.ChipMarker = 0x42;
-    c.BlankFlags = 0x01;
-    c.MemClassFlags = 0xA0;
-    c.PowerOnDelay = 200;
-    c.PowerOffDelay = 7;
-    c.ChipInDelay = 0x0110;
-    c.ChipOutDelay = 0x0242;
-    c.ChipVariant = 4;
-    c.ProtectByte = 0x83;
-    c.RunTime = 0x00C8;
-    c.SerialOn = 0x0F;
-    c.SerialWidth = 4;
-    c.SerialStep = 0x0102;
-    c.SerialAddress = 0x08001FF0;
-    c.SerialStart = {0x11111111, 0x22222222, 0x33333333, 0xFFFFFFFE};
-    c.LimitOn = 0x0F;
-    c.ProductionLimit = 999999999;
-    image::ImageState& im = m.Image;
-    im.FlashSizeKB = 4096;
-    im.DataSize = 0x0210;
-    im.DataStart = 0x08A5C3E1;
-    im.FlashStart = 0x08000000;
-    im.FlashCrc = 0x29B1;
-    im.FlashSum = 0xBEEF;
-    im.DataCrc = 0x1357;
-    im.DataSum = 0x2468;
-    for (size_t i = 0; i < m.Buffers.Option.size(); ++i) m.Buffers.Option[i] = static_cast<uint8_t>(0xC0 + 7 * i);
-    m.UpdateOptionSum();
-    m.MCUNameEdit.setText("HC32F460KETA-LQFP64");  // longer than its field
-    m.ProductEdit.setText("产品固件 " + std::string(60, 'x'));
-}
 
 TEST(ConfigBlockCross, TheUnitReadsWhatTheAppWrote) {
     const Case cases[] = {
-        {"start-up state, empty texts", [](app::MainForm&) {}},
-        {"every field distinct", everyFieldDistinct},
-        {"Chinese texts that fit", [](app::MainForm& m) {
-             m.MCUNameEdit.setText("HC32L110B4PA");
-             m.ProductEdit.setText("固件.s19");
+        {"start-up state, empty texts", [](RecordFixture&) {}},
+        {"every field distinct, texts longer than their fields",
+         [](RecordFixture& f) {
+             f = testing_support::EveryFieldDistinct();
+             f.SerialStart[3] = 0xFFFFFFFE;
+             f.Texts = {"HC32F460KETA-LQFP64", "产品固件 " + std::string(60, 'x')};
          }},
+        {"Chinese texts that fit", [](RecordFixture& f) { f.Texts = {"HC32L110B4PA", "固件.s19"}; }},
     };
+    const protocol::RandomByteSource random = protocol::MakeRandomByteSource();  // real filler
     for (const Case& c : cases) {
-        TempDir dir;
-        ScriptedUi ui;
-        kit::EventQueue events;
-        FixedClock clock;
-        app::MainForm form(app::MainFormEnv{ui, events, clock, dir.folder(),
-                                            [](int) { return std::make_unique<MemoryPort>(); }, dir.folder() + "none*"});
-        c.set(form);
-        const app::ConfigState& s = form.Config;
-        const image::ImageState& im = form.Image;
+        RecordFixture f;
+        c.set(f);
+        const protocol::ConfigState& s = f.Config;
+        const image::ImageState& im = f.Image;
         for (int channel = 1; channel <= 4; ++channel) {
             SCOPED_TRACE(std::string(c.what) + ", channel " + std::to_string(channel));
-            std::array<uint8_t, app::kConfigBlockSize> block{};
-            form.BuildConfigBlock(channel, block);  // real random filler
+            std::array<uint8_t, protocol::kConfigBlockSize> block{};
+            protocol::BuildConfigBlock(f.Source(), f.SerialStart[channel - 1], random, block);
             ASSERT_EQ(sim::CheckConfigBlock(block.data()), sim::BlockCheck::Ok);
 
             const sim::ConfigBlock u = sim::ParseConfigBlock(block.data());
@@ -129,19 +80,19 @@ TEST(ConfigBlockCross, TheUnitReadsWhatTheAppWrote) {
             EXPECT_EQ(u.SerialWidth, s.SerialWidth);
             EXPECT_EQ(u.SerialStep, s.SerialStep);
             EXPECT_EQ(u.SerialAddress, s.SerialAddress);
-            EXPECT_EQ(u.SerialStart, s.SerialStart[channel - 1]);
+            EXPECT_EQ(u.SerialStart, f.SerialStart[channel - 1]);
             EXPECT_EQ(u.FlashSum, im.FlashSum);
             EXPECT_EQ(u.LimitOn, s.LimitOn);
             EXPECT_EQ(u.ProductionLimit, s.ProductionLimit);
-            EXPECT_TRUE(std::equal(u.OptionBytes.begin(), u.OptionBytes.end(), form.Buffers.Option.begin()));
+            EXPECT_TRUE(std::equal(u.OptionBytes.begin(), u.OptionBytes.end(), f.Buffers.Option.begin()));
 
             // Texts: GBK, cut to their field, "?" when empty.
             const auto field = [](const std::string& utf8, size_t width) {
                 const std::string gbk = kit::Utf8ToGbk(utf8);
                 return gbk.empty() ? std::string("?") : gbk.substr(0, width);
             };
-            EXPECT_EQ(u.ChipName, field(form.MCUNameEdit.text(), 16));
-            EXPECT_EQ(u.ProductText, field(form.ProductEdit.text(), 48));
+            EXPECT_EQ(u.ChipName, field(f.Texts.ChipName, 16));
+            EXPECT_EQ(u.ProductText, field(f.Texts.ProductText, 48));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "demo/DemoUnits.h"
 #include "firmware/FirmwareFormat.h"
 #include "serial/PortDiscovery.h"
+#include "support/EventPump.h"
 
 namespace {
 
@@ -40,11 +41,12 @@ TEST(Demo, FourUnitsOnlineWithAFirmwareFileAndNothingLeftBehind) {
         demo::DemoUnits units(program.folder());
         EXPECT_EQ(units.FirmwareProblem(), "");
         unitsFolder = units.Units().Dir();
-        app::MainForm form(app::MainFormEnv{ui, events, clock, program.folder(), {}, units.PortPattern()});
+        app::MainForm form(
+            app::MainFormEnv{ui, events, clock, program.folder(), app::PortsMatching(events, units.PortPattern())});
         form.FormShow();
         const auto online = [&] {
             int count = 0;
-            for (int n = 1; n <= 4; ++n) count += form.channel(n).ChannelOnline ? 1 : 0;
+            for (protocol::Channel& ch : form.AllChannels()) count += ch.ChannelOnline ? 1 : 0;
             return count;
         };
         EXPECT_TRUE(PumpUntil(events, [&] { form.ProcessEvents(); }, [&] { return online() == 4; }, kE2eTimeout));

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/HeadlessLoop.h"
 #include "app/MainForm.h"
 #include "demo/DemoFirmware.h"
 #include "sim/Simulator.h"
-#include "support/EventPump.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -39,21 +39,22 @@ struct FormOnUnits {
     // Makes the form and runs its start-up, which scans and connects.
     void Show() {
         const std::string pattern = units.Dir().string() + "/" + sim::kPortPrefix + "*";
-        form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, dir.folder(), {}, pattern});
+        form = std::make_unique<app::MainForm>(
+            app::MainFormEnv{ui, events, clock, dir.folder(), app::PortsMatching(events, pattern)});
         form->FormShow();
     }
 
     // Plays the UI thread (posted events and the 10 ms tick) until done()
     // holds; false when the time ran out.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kE2eTimeout) {
-        return PumpUntil(events, [this] { form->ProcessEvents(); form->Timer1Timer(); }, done, timeout);
+        return app::RunHeadless(*form, done, timeout);
     }
     void RunFor(std::chrono::milliseconds span) { RunUntil([] { return false; }, span); }
 
-    app::Channel& channel(int n) { return form->channel(n); }
+    protocol::Channel& channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
     int OnlineCount() {
         int count = 0;
-        for (int n = 1; n <= app::kChannelCount; ++n) count += channel(n).ChannelOnline ? 1 : 0;
+        for (protocol::Channel& ch : form->AllChannels()) count += ch.ChannelOnline ? 1 : 0;
         return count;
     }
     std::string Port(int unit) const { return units.PortPath(unit).string(); }

@@ -32,7 +32,7 @@ TEST(EndToEnd, FourUnitsComeOnlineAndClosingLogsThem) {
     EXPECT_EQ(f.SearchLines(), kFourFound);
     for (int n = 1; n <= 4; ++n) {
         EXPECT_TRUE(f.channel(n).ChannelOnline) << n;
-        EXPECT_TRUE(f.channel(n).Gauge->enabled()) << n;
+        EXPECT_TRUE(f.channel(n).Gauge.enabled()) << n;
         EXPECT_EQ(f.channel(n).PortName, f.Port(n - 1)) << n;
     }
     EXPECT_EQ(f.form->ComboBoxCOM.items(), (Lines{f.Port(0), f.Port(1), f.Port(2), f.Port(3)}));
@@ -48,7 +48,7 @@ TEST(EndToEnd, FourUnitsComeOnlineAndClosingLogsThem) {
     text << in.rdbuf();
     for (const std::string& line : kFourFound)
         EXPECT_NE(text.str().find("> 14:03:59 " + line + "\n"), std::string::npos) << line;
-    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(f.form->PortComm(n)->IsOpen()) << n;
+    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(f.channel(n).PortOpen()) << n;
 }
 
 TEST(EndToEnd, UnitOfAnotherModelIsNotFound) {
@@ -64,7 +64,7 @@ TEST(EndToEnd, UnitOfAnotherModelIsNotFound) {
     EXPECT_FALSE(f.form->Gauge3.enabled());
     for (int n : {1, 2, 4}) EXPECT_TRUE(f.channel(n).ChannelOnline) << n;
     // The unit's port stays bound and open: only its answer was refused.
-    EXPECT_TRUE(f.form->PortComm(3)->IsOpen());
+    EXPECT_TRUE(f.channel(3).PortOpen());
 }
 
 TEST(EndToEnd, HangUpTakesTheChannelOfflineAndFindingAgainReconnects) {
@@ -77,7 +77,7 @@ TEST(EndToEnd, HangUpTakesTheChannelOfflineAndFindingAgainReconnects) {
     ASSERT_TRUE(f.RunUntil([&] { return !f.channel(2).ChannelOnline; }));
     f.RunFor(std::chrono::milliseconds(200));
     EXPECT_FALSE(f.form->Gauge2.enabled());
-    EXPECT_FALSE(f.form->PortComm(2)->IsOpen());
+    EXPECT_FALSE(f.channel(2).PortOpen());
     EXPECT_EQ(f.form->ComboBoxCOM.items(), (Lines{f.Port(0), f.Port(2), f.Port(3)}));
     for (int n : {1, 3, 4}) EXPECT_TRUE(f.channel(n).ChannelOnline) << n;
     EXPECT_EQ(f.form->InfoMemo.lines().size(), logLines);  // a hang-up is not logged
@@ -89,7 +89,7 @@ TEST(EndToEnd, HangUpTakesTheChannelOfflineAndFindingAgainReconnects) {
     f.RunFor(std::chrono::milliseconds(200));
     for (int n = 1; n <= 3; ++n) EXPECT_TRUE(f.channel(n).ChannelOnline) << n;
     EXPECT_FALSE(f.channel(4).ChannelOnline);
-    EXPECT_FALSE(f.form->PortComm(4)->IsOpen());
+    EXPECT_FALSE(f.channel(4).PortOpen());
     EXPECT_EQ(f.channel(2).PortName, f.Port(2));
     const Lines all = f.SearchLines();
     const Lines again(all.begin() + 8, all.end());

@@ -28,6 +28,7 @@
 #include "gui/QtUi.h"
 #include "gui/SpinEditWidget.h"
 #include "support/FixedClock.h"
+#include "support/MemoryPorts.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -78,7 +79,7 @@ protected:
     ScriptedUi ui;
     kit::EventQueue events;
     FixedClock clock;
-    app::MainForm form{app::MainFormEnv{ui, events, clock, dir.folder(), {}, {}}};
+    app::MainForm form{app::MainFormEnv{ui, events, clock, dir.folder(), testing_support::NoPorts()}};
     gui::MainWindow window{form};
 };
 
@@ -230,7 +231,7 @@ TEST_F(MainWindowTest, PostedEventsRunOnTheUiThread) {
 
 TEST_F(MainWindowTest, EventsPostedBeforeTheWindowExistedRunToo) {
     kit::EventQueue early;
-    app::MainForm other{app::MainFormEnv{ui, early, clock, dir.folder(), {}, {}}};
+    app::MainForm other{app::MainFormEnv{ui, early, clock, dir.folder(), testing_support::NoPorts()}};
     bool ran = false;
     early.post([&] { ran = true; });
     gui::MainWindow otherWindow{other};

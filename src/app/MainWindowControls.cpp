@@ -1,23 +1,22 @@
-// The controls of the main window with their captions, hints and defaults.
-#include "app/MainForm.h"
+#include "app/MainWindowControls.h"
 
 namespace app {
 
 namespace {
 
-void setButton(kit::Button& b, const char* caption, const char* hint) {
+void SetButton(kit::Button& b, const char* caption, const char* hint) {
     b.setCaption(caption);
     b.setHint(hint);
 }
 
-void setEdit(kit::Edit& e, const char* caption, const char* text, int maxLength, bool enabled) {
+void SetEdit(kit::Edit& e, const char* caption, const char* text, int maxLength, bool enabled) {
     e.setCaption(caption);
     e.setText(text);
     e.setMaxLength(maxLength);
     e.setEnabled(enabled);
 }
 
-void setSpin(kit::SpinEdit& s, const char* caption, int64_t value, int64_t min, int64_t max, int64_t step,
+void SetSpin(kit::SpinEdit& s, const char* caption, int64_t value, int64_t min, int64_t max, int64_t step,
              int maxLength = 0) {
     s.setCaption(caption);
     s.setRange(min, max, step);
@@ -25,7 +24,7 @@ void setSpin(kit::SpinEdit& s, const char* caption, int64_t value, int64_t min, 
     s.setMaxLength(maxLength);
 }
 
-void setCheck(kit::CheckBox& c, const char* caption, bool checked, bool enabled = true) {
+void SetCheck(kit::CheckBox& c, const char* caption, bool checked, bool enabled = true) {
     c.setCaption(caption);
     c.setChecked(checked);
     c.setEnabled(enabled);
@@ -33,19 +32,24 @@ void setCheck(kit::CheckBox& c, const char* caption, bool checked, bool enabled 
 
 }  // namespace
 
-void MainForm::BuildControls() {
-    setButton(SpdBtnExit, "退出", "Exit Application");
-    setButton(SpdBtnOpen, "&加载数据", "Load Object File");
-    setButton(SpdBtnLoadMore, "加载更多数据", "");
-    setButton(SpdBtnDownLoad, "下载", "下载目标程序到编程器的FLASH中");
-    setButton(SpdBtnLdPrj, "打开工程", "加载工程文件");
+MainWindowControls::MainWindowControls() {
+    BuildControls();
+    BuildMenus();
+}
+
+void MainWindowControls::BuildControls() {
+    SetButton(SpdBtnExit, "退出", "Exit Application");
+    SetButton(SpdBtnOpen, "&加载数据", "Load Object File");
+    SetButton(SpdBtnLoadMore, "加载更多数据", "");
+    SetButton(SpdBtnDownLoad, "下载", "下载目标程序到编程器的FLASH中");
+    SetButton(SpdBtnLdPrj, "打开工程", "加载工程文件");
     SpdBtnLdPrj.setVisible(false);
-    setButton(AutoSpdBtn, "自动", "编程、校验并写入Option Bytes");
-    setButton(SpdBtnBlankChk, "查空", "目标MCU Flash查空");
-    setButton(SpdBtnErase, "擦除", "在线擦除目标MCU Flash");
-    setButton(SpdBtnProg, "编程", "将目标代码写入到MCU的Flash中");
-    setButton(SpdBtnVerify, "校验", "编程数据的校验");
-    setButton(SpdBtnWrtOPB, "设置保护", "保护数据写入");
+    SetButton(AutoSpdBtn, "自动", "编程、校验并写入Option Bytes");
+    SetButton(SpdBtnBlankChk, "查空", "目标MCU Flash查空");
+    SetButton(SpdBtnErase, "擦除", "在线擦除目标MCU Flash");
+    SetButton(SpdBtnProg, "编程", "将目标代码写入到MCU的Flash中");
+    SetButton(SpdBtnVerify, "校验", "编程数据的校验");
+    SetButton(SpdBtnWrtOPB, "设置保护", "保护数据写入");
 
     ChipSett.setCaption("Chip Setting");
     TabSheetFlash.setCaption("Main Flash");
@@ -58,7 +62,7 @@ void MainForm::BuildControls() {
     LabelMCU.setCaption("MCU 型号：");
     MCUNameEdit.setReadOnly(true);
     MCUNameEdit.setMaxLength(16);
-    MCUNameEdit.setText("请选择目标MCU的型号...");
+    MCUNameEdit.setText(kChipNamePrompt);
     DevButton.setCaption("...");
     LabelFlash.setCaption("Flash 容量：");
     LabelEep.setCaption("Data  EEP：");
@@ -67,10 +71,10 @@ void MainForm::BuildControls() {
     RadioGpVolt.setCaption(" 接口电平 ");
     RadioGpVolt.setItems({"3.3V", "5.0V"});
     RadioGpVolt.setItemIndex(1);
-    setCheck(CheckBoxOTP, "Program OTP", false);
+    SetCheck(CheckBoxOTP, "Program OTP", false);
     CheckBoxOTP.setVisible(false);
-    setCheck(ChkBoxBlkEr, "非空报错退出", false);
-    setCheck(ChkBoxEnROP, "使能读保护功能", false);
+    SetCheck(ChkBoxBlkEr, "非空报错退出", false);
+    SetCheck(ChkBoxEnROP, "使能读保护功能", false);
     ChkBoxEnROP.setVisible(false);
     RadioGroupIF.setCaption("接口");
     RadioGroupIF.setItems({"Use SWD", "Use BSL"});
@@ -92,31 +96,31 @@ void MainForm::BuildControls() {
     for (kit::Page* p : {&TabSheet1, &TabSheet2, &TabSheet3}) PageControlSet.addPage(*p);
     PageControlSet.setActivePage(TabSheet1);
 
-    setEdit(SNEdit1, "序列号1初值：", "0x00000000", 10, false);
-    setEdit(SNEdit2, "序列号2初值：", "0x40000000", 10, false);
-    setEdit(SNEdit3, "序列号3初值：", "0x80000000", 10, false);
-    setEdit(SNEdit4, "序列号4初值：", "0xC0000000", 10, false);
-    setEdit(GainEdit, "序列号增量：", "0x01", 4, false);
-    setEdit(AddrEdit, "序列号地址：", "0x08001FF0", 10, false);
-    setCheck(SNOrderChk, "大端模式(Big Endian)", true, false);
-    setCheck(CheckBoxSN, "添加序列号功能", false);
+    SetEdit(SNEdit1, "序列号1初值：", "0x00000000", 10, false);
+    SetEdit(SNEdit2, "序列号2初值：", "0x40000000", 10, false);
+    SetEdit(SNEdit3, "序列号3初值：", "0x80000000", 10, false);
+    SetEdit(SNEdit4, "序列号4初值：", "0xC0000000", 10, false);
+    SetEdit(GainEdit, "序列号增量：", "0x01", 4, false);
+    SetEdit(AddrEdit, "序列号地址：", "0x08001FF0", 10, false);
+    SetCheck(SNOrderChk, "大端模式(Big Endian)", true, false);
+    SetCheck(CheckBoxSN, "添加序列号功能", false);
     CheckBoxSN.setHint("序列号只存储于Flash区域！");
-    setCheck(ChkBoxPCSN, "允许联机序列号", false, false);
-    setCheck(ChkBoxSNDP, "序列号十进制显示", false);
+    SetCheck(ChkBoxPCSN, "允许联机序列号", false, false);
+    SetCheck(ChkBoxSNDP, "序列号十进制显示", false);
 
-    setCheck(CheckBoxCtrl, "限制烧写总数", false);
-    setSpin(SpinEditNum, "最大烧写数量：", 0, 0, 999999999, 100, 8);
+    SetCheck(CheckBoxCtrl, "限制烧写总数", false);
+    SetSpin(SpinEditNum, "最大烧写数量：", 0, 0, 999999999, 100, 8);
     SpinEditNum.setEnabled(false);
-    setCheck(ChkBoxRunSHT, "Run and then Shut", false);
-    setSpin(SpinEditRTM, "ms", 500, 100, 2000, 10);
-    setCheck(ChkBoxAuto, "自动芯片检测", true);
-    setSpin(SpinEditIn, "芯片放入稳定时间(ms)： ", 500, 300, 1500, 10);
-    setSpin(SpinEditOut, "芯片拿开稳定时间(ms)：  ", 500, 300, 2000, 10);
+    SetCheck(ChkBoxRunSHT, "Run and then Shut", false);
+    SetSpin(SpinEditRTM, "ms", 500, 100, 2000, 10);
+    SetCheck(ChkBoxAuto, "自动芯片检测", true);
+    SetSpin(SpinEditIn, "芯片放入稳定时间(ms)： ", 500, 300, 1500, 10);
+    SetSpin(SpinEditOut, "芯片拿开稳定时间(ms)：  ", 500, 300, 2000, 10);
 
-    setCheck(ChkBoxVDD, "编程完成后关闭电源输出", true);
-    setCheck(CheckBoxRun, "编程完成后启动芯片", false);
-    setSpin(SpinEditVddTim, "上电稳定时间(ms)：     ", 100, 100, 2000, 10, 8);
-    setSpin(SpinEditRstTim, "掉电稳定时间(ms)：     ", 100, 10, 2000, 10, 4);
+    SetCheck(ChkBoxVDD, "编程完成后关闭电源输出", true);
+    SetCheck(CheckBoxRun, "编程完成后启动芯片", false);
+    SetSpin(SpinEditVddTim, "上电稳定时间(ms)：     ", 100, 100, 2000, 10, 8);
+    SetSpin(SpinEditRstTim, "掉电稳定时间(ms)：     ", 100, 10, 2000, 10, 4);
     RadioGrpRST.setCaption("复位信号（RESET）");
     RadioGrpRST.setItems({"输出常低电平", "关闭输出(高阻)", "输出复位后关闭"});
     RadioGrpRST.setItemIndex(0);
@@ -145,12 +149,12 @@ void MainForm::BuildControls() {
     StatusBar1.addPanel("联机计数器：0", 120);
 }
 
-kit::MenuItem& MainForm::Separator() {
+kit::MenuItem& MainWindowControls::Separator() {
     separators_.emplace_back("N" + std::to_string(separators_.size() + 1), "-");
     return separators_.back();
 }
 
-void MainForm::BuildMenus() {
+void MainWindowControls::BuildMenus() {
     MainMenu1.add(FileMenu);
     MainMenu1.add(CommandMenu);
     MainMenu1.add(ElseMenu);
@@ -178,16 +182,23 @@ void MainForm::BuildMenus() {
     PopupMenuOTP.add(LoadOTPData1);
 }
 
-void MainForm::WireHandlers() {
-    SpdBtnExit.onClick = [this] { SpdBtnExitClick(); };
-    FreshBtn.onClick = [this] { FreshBtnClick(); };
-    BitBtnFindDev.onClick = [this] { BitBtnFindDevClick(); };
-    AutoSpdBtn.onClick = [this] { AutoSpdBtnClick(); };
-    Exit1.onClick = [this] { SpdBtnExitClick(); };
-    AutoProgram1.onClick = [this] { AutoSpdBtnClick(); };
-    About1.onClick = [this] { About1Click(); };
-    ClearInformation1.onClick = [this] { ClearInformation1Click(); };
-    CopytoCli1.onClick = [this] { CopytoCli1Click(); };
+std::vector<kit::Control*> MainWindowControls::CommandControls() {
+    std::vector<kit::Control*> out;
+    for (kit::Button* b : ButtonBar()) out.push_back(b);
+    for (kit::Button* b : {&DevButton, &ButtonOpt, &FreshBtn, &BitBtnFindDev}) out.push_back(b);
+    // The menu leaves, walked from the menu bar and the context menus.
+    std::vector<kit::MenuItem*> pending = {&MainMenu1, &PopupMenu2, &PopupMenuOTP};
+    while (!pending.empty()) {
+        kit::MenuItem* menu = pending.front();
+        pending.erase(pending.begin());
+        for (kit::MenuItem* item : menu->items()) {
+            if (!item->items().empty())
+                pending.push_back(item);
+            else if (!item->isSeparator())
+                out.push_back(item);
+        }
+    }
+    return out;
 }
 
 }  // namespace app

@@ -1,0 +1,34 @@
+#include "app/PortSource.h"
+
+#include <stdexcept>
+
+#include "serial/PortDiscovery.h"
+#include "serial/ProgrammerPort.h"
+
+namespace app {
+
+namespace {
+
+PortSource ProgrammerPorts(kit::EventQueue& events, const std::string& pattern) {
+    PortSource source;
+    source.MakePort = [&events](protocol::ChannelNumber) -> std::unique_ptr<serial::Port> {
+        return serial::MakeProgrammerPort(events);
+    };
+    source.ListPorts = [pattern] {
+        serial::PortScanOptions options;
+        options.pattern = pattern;
+        return serial::ListFreePorts(options);
+    };
+    return source;
+}
+
+}  // namespace
+
+PortSource UsbSerialPorts(kit::EventQueue& events) { return ProgrammerPorts(events, ""); }
+
+PortSource PortsMatching(kit::EventQueue& events, const std::string& pattern) {
+    if (pattern.empty()) throw std::invalid_argument("an empty port pattern would scan the machine's serial ports");
+    return ProgrammerPorts(events, pattern);
+}
+
+}  // namespace app

@@ -1,0 +1,102 @@
+// The window's start-up when it is first shown, and its closing.
+#include <filesystem>
+#include <fstream>
+
+#include "app/MainForm.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kLogFileMinLines = 7;  // a log of six lines or fewer is not kept
+
+}  // namespace
+
+void MainForm::FormShow() {
+    PageControlSet.setActivePage(TabSheet2);
+    AppendInfo("Hello! Rombex200ZOZ User!");
+    AppendPlain("");
+
+    std::error_code ignored;
+    fs::create_directory(programFolder_ + "Log", ignored);
+
+    State.OnlineCounter = 0;
+    for (protocol::Channel& ch : channels_) ch.ClearState();
+
+    InitialWindowState();
+    LoadFirmwareAtStartup();
+    ConnectUnitsAtStartup();
+}
+
+void MainForm::InitialWindowState() {
+    State.Config = protocol::ConfigState{};
+    State.Config.RopEnable = 1;
+    State.Image.ChipSelected = false;
+    State.Image.ImageLoaded = false;
+    State.Image.FileLoaded = false;
+    ViewPageCtrl.setActivePage(ChipSett);
+
+    for (kit::Grid* grid : {&HexViewer, &EEPDataView}) {
+        grid->setColumnCount(18, 25);
+        grid->setColumnWidth(17, 130);
+        for (int i = 1; i <= 16; ++i) {
+            static const char digits[] = "0123456789ABCDEF";
+            grid->setHeaderCell(i, std::string("  ") + digits[i - 1]);
+        }
+    }
+    HexViewer.setColumnWidth(0, 70);
+    EEPDataView.setColumnWidth(0, 73);
+
+    MCUNameEdit.setText(kChipNamePrompt);
+    TabSheetEEP.setTabVisible(false);
+}
+
+void MainForm::LoadFirmwareAtStartup() {
+    const std::string path = programFolder_ + kFirmwareFileName;
+    if (fs::exists(path)) {
+        LoadFirmwareFile(path);
+        return;
+    }
+    State.FirmwarePresent = false;
+    AppendInfo("File of \"RombexZOZ.RFW\" not Found!");
+    env_.ui.showMessage("文件\"RombexZOZ.RFW\"没有找到，请确认！");
+}
+
+void MainForm::ConnectUnitsAtStartup() {
+    ScanPorts();
+    FreshBtnClick();
+    BitBtnFindDevClick();
+}
+
+std::string MainForm::LogFileName() const {
+    std::string name = "ZOZ_" + env_.clock.ShortDateText() + "_" + env_.clock.LongTimeText() + ".log";
+    for (char& c : name)
+        if (c == '-' || c == ':' || c == '/') c = '_';
+    return name;
+}
+
+void MainForm::FormClose() {
+    if (closed_) return;
+    closed_ = true;
+    CloseAllPorts();
+
+    const auto& lines = InfoMemo.lines();
+    if (lines.size() < kLogFileMinLines) return;
+    const std::string path = programFolder_ + "Log/" + LogFileName();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line << '\n';
+    out.flush();
+    if (!out) env_.ui.showMessage("Write Log File error!");
+}
+
+void MainForm::SpdBtnExitClick() {
+    CloseAllPorts();
+    if (CloseMainWindow)
+        CloseMainWindow();
+    else
+        FormClose();
+}
+
+}  // namespace app

@@ -1,0 +1,94 @@
+#pragma once
+// One programmer channel: a unit on its own serial port. The channel owns
+// its port component (PortComm1..4), its link buffers, its operation state
+// and its serial-number start value; the window's gauge (Gauge1..4) and
+// serial-number edit (SNEdit1..4) stay controls of the window and are
+// referred to here.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/Controls.h"
+#include "protocol/ChannelLink.h"
+#include "protocol/ChannelNumber.h"
+#include "serial/Port.h"
+
+namespace protocol {
+
+// The engine's per-channel fields: which step the outstanding packet
+// belongs to and how the operation is supervised.
+struct ChannelOperation {
+    uint8_t ChannelState = 0;    // OperationState of the outstanding packet
+    bool ChannelBusy = false;    // an operation is armed (its time-out runs)
+    bool AutoSequence = false;   // automatic programming: each step continues with the next
+    uint16_t TimeoutTicks = 0;   // 10 ms ticks left
+    uint16_t BlockCounter = 0;   // transfer position, in KB
+    uint16_t BlockTotal = 0;
+    uint8_t DownloadPhase = 0;   // 0: configuration block, 1: image blocks
+};
+
+class Channel {
+public:
+    // The port may be null: a channel without a port stays unbound.
+    Channel(ChannelNumber number, std::unique_ptr<serial::Port> port, kit::Gauge& gauge, kit::Edit& serialEdit)
+        : Number(number), Gauge(gauge), SNEdit(serialEdit), port_(std::move(port)) {}
+
+    serial::Port* Port() const { return port_.get(); }
+    bool PortOpen() const { return port_ && port_->IsOpen(); }
+    void ClosePort() {
+        if (port_) port_->ClosePort();
+    }
+    // Sends the bytes through the port; false without an open port.
+    bool Send(const uint8_t* data, uint16_t length) { return port_ && port_->SendData(data, length); }
+
+    // Clears the flags and counters of the engine and the link (start-up).
+    void ClearState() {
+        Op = {};
+        ChannelOnline = false;
+        Link.RxCount = 0;
+    }
+
+    const ChannelNumber Number;
+    kit::Gauge& Gauge;           // Gauge1..Gauge4
+    kit::Edit& SNEdit;           // SNEdit1..SNEdit4: where the operator types SerialStart
+    ChannelLink Link;            // frame buffers and RxCount
+    ChannelOperation Op;
+    bool ChannelOnline = false;  // the unit answered the identification
+    std::string PortName;        // the port-list entry the channel is bound to
+    uint32_t SerialStart = 0;    // first serial number of this channel's chips
+
+private:
+    std::unique_ptr<serial::Port> port_;
+};
+
+// The four channels, indexed by channel number; iterating visits 1..4.
+class Channels {
+public:
+    Channels() { all_.reserve(kChannelCount); }
+    void Add(std::unique_ptr<Channel> channel) { all_.push_back(std::move(channel)); }
+    Channel& operator[](ChannelNumber n) { return *all_.at(n.Index()); }
+    const Channel& operator[](ChannelNumber n) const { return *all_.at(n.Index()); }
+
+    class Iterator {
+    public:
+        explicit Iterator(std::vector<std::unique_ptr<Channel>>::const_iterator at) : at_(at) {}
+        Channel& operator*() const { return **at_; }
+        Channel* operator->() const { return at_->get(); }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const Iterator&) const = default;
+
+    private:
+        std::vector<std::unique_ptr<Channel>>::const_iterator at_;
+    };
+    Iterator begin() const { return Iterator(all_.begin()); }
+    Iterator end() const { return Iterator(all_.end()); }
+
+private:
+    std::vector<std::unique_ptr<Channel>> all_;
+};
+
+}  // namespace protocol

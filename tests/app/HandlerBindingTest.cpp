@@ -1,0 +1,70 @@
+// Which command controls of the window run a handler. The list of those
+// still without one may only shrink: binding a listed control, or adding a
+// control without a handler, fails here until the list is brought up to
+// date (and docs/ARCHITECTURE.md with it).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "FormWithPorts.h"
+
+namespace {
+
+// Controls whose handlers are still to come.
+const std::set<std::string> kNotYetBound = {
+    // button bar
+    "SpdBtnOpen", "SpdBtnLoadMore", "SpdBtnDownLoad", "SpdBtnLdPrj", "SpdBtnBlankChk", "SpdBtnErase", "SpdBtnProg",
+    "SpdBtnVerify", "SpdBtnWrtOPB",
+    // chip group
+    "DevButton", "ButtonOpt",
+    // "&File"
+    "LoadObjectFile1", "LoadOptionByteFile1", "LoadOTPDataFile1", "SaveMemorytoFile1", "SaveOptionByte1",
+    "SaveOTPDatatoFile1", "SavetoProjectFile1", "LoadFromProjectFile1",
+    // "&Command"
+    "Download1", "BlankCheck1", "EraseChip1", "Programming1", "Verification1", "ReadOptionByte1",
+    "WriteOptionByte1", "WriteOTPMemory1", "ReadVA32xxChipID1", "ReadChipMemory1", "ReadOTPMemory1",
+    "DoFirmwareUpgrade1",
+    // "Else"
+    "ReadAddress1", "RestProgrammer1",
+    // context menu of the OTP view
+    "LoadOTPData1",
+};
+
+// Controls that do nothing by design.
+const std::set<std::string> kNeverBound = {"ShowOptionByte1"};
+
+bool HasHandler(kit::Control* control) {
+    if (auto* button = dynamic_cast<kit::Button*>(control)) return static_cast<bool>(button->onClick);
+    if (auto* item = dynamic_cast<kit::MenuItem*>(control)) return static_cast<bool>(item->onClick);
+    ADD_FAILURE() << control->name() << " is neither a button nor a menu item";
+    return false;
+}
+
+TEST(HandlerBindings, UnboundCommandControlsAreExactlyTheListed) {
+    testing_support::FormWithPorts f;
+    std::set<std::string> unbound, bound;
+    for (kit::Control* control : f.form->CommandControls())
+        (HasHandler(control) ? bound : unbound).insert(control->name());
+
+    std::set<std::string> expected = kNotYetBound;
+    expected.insert(kNeverBound.begin(), kNeverBound.end());
+    for (const std::string& name : unbound)
+        EXPECT_TRUE(expected.count(name)) << name << " has no handler and is not listed";
+    for (const std::string& name : expected)
+        EXPECT_FALSE(bound.count(name)) << name << " has a handler now: take it off the list";
+    for (const std::string& name : expected)
+        EXPECT_TRUE(bound.count(name) || unbound.count(name)) << name << " is no control of the window";
+}
+
+TEST(HandlerBindings, BoundControlsRunTheirHandlers) {
+    testing_support::FormWithPorts f;
+    auto& m = *f.form;
+    m.About1.click();
+    EXPECT_EQ(f.ui.texts("about").size(), 1u);
+    m.AutoProgram1.click();
+    m.AutoSpdBtn.click();
+    EXPECT_EQ(f.ui.texts("information"), (std::vector<std::string>(2, "请选择并确认芯片型号！")));
+}
+
+}  // namespace
