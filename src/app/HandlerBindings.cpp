@@ -27,6 +27,30 @@ void MainForm::BindHandlers() {
     ChkBoxSNDP.onClick = [this] { ChkBoxSNDPClick(); };
     CheckBoxCtrl.onClick = [this] { CheckBoxCtrlClick(); };
     RadioGroupIF.onClick = [this] { RadioGroupIFClick(); };
+
+    // Not yet bound, each waiting for its handler:
+    // SpdBtnOpen, LoadObjectFile1: FileOpenBtnClick, loading an object file into the image.
+    // SpdBtnLoadMore: SpdBtnLoadMoreClick, adding another object file to the image.
+    // SpdBtnDownLoad, Download1: SpdBtnDownLoadClick, RAM code, configuration and image to the units.
+    // SpdBtnBlankChk, BlankCheck1: SpdBtnBlankChkClick, blank check on every online, idle channel.
+    // SpdBtnErase, EraseChip1: SpdBtnEraseClick, erase on every online, idle channel.
+    // SpdBtnProg, Programming1: SpdBtnProgClick, programming on every online, idle channel.
+    // SpdBtnVerify, Verification1: SpdBtnVerifyClick, verify on every online, idle channel.
+    // SpdBtnWrtOPB, WriteOptionByte1: SpdBtnWrtOPBClick, writing the option bytes.
+    // ReadOptionByte1: ReadOptionByte1Click, reading the option bytes back.
+    // WriteOTPMemory1: WriteOTPDataMemory1Click, writing the OTP data.
+    // RestProgrammer1: RestProgrammer1Click, the restart command to every online, idle unit.
+    // SpdBtnLdPrj, LoadFromProjectFile1: SpdBtnLdPrjClick, loading a project file.
+    // SavetoProjectFile1: SavetoProjectFile1Click, saving a project file.
+    // SaveMemorytoFile1: FileSaveBtnClick, saving the image as HEX, S-record or binary.
+    // LoadOptionByteFile1, SaveOptionByte1: loading and saving the option bytes.
+    // LoadOTPDataFile1, LoadOTPData1, SaveOTPDatatoFile1: loading and saving the OTP data.
+    // DevButton: the chip selection dialog.
+    // ButtonOpt: the protection dialog.
+    // ReadVA32xxChipID1, ReadChipMemory1, ReadOTPMemory1, ReadAddress1: the read-back commands.
+    // DoFirmwareUpgrade1: DoFirmwareUpgrade1Click, upgrading every unit's firmware.
+    // MCUNameEdit: the change handler that shows the chosen chip's sizes and controls.
+    // ShowOptionByte1 does nothing, by design.
 }
 
 void MainForm::BindPortEvents() {

@@ -47,6 +47,14 @@ private:
     QWidget* buildCommGroup(QWidget* parent);
     QWidget* buildLogColumn(QWidget* parent);
     QWidget* buildHexPage(QWidget* parent, kit::Grid& grid, kit::MenuItem* popup);
+    // A new widget of type W for a control model: made inside its parent,
+    // named after the model and bound to it (extra: what the binding takes
+    // besides, such as the caption label). The second keeps the widget's
+    // place in its layout while the chosen chip hides it.
+    template <class W, class M, class... Extra>
+    W* bound(QWidget* parent, M& model, Extra... extra);
+    template <class W, class M, class... Extra>
+    W* boundKeepingPlace(QWidget* parent, M& model, Extra... extra);
 
     void run(const std::function<void()>& handler) { form_.Invoke(handler); }
     void centreOnScreen();

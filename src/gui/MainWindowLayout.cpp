@@ -60,6 +60,20 @@ QStyle::StandardPixmap glyphOf(const std::string& button) {
 
 }  // namespace
 
+template <class W, class M, class... Extra>
+W* MainWindow::bound(QWidget* parent, M& model, Extra... extra) {
+    auto* widget = named(new W(parent), model);
+    binder_.bind(widget, model, extra...);
+    return widget;
+}
+
+template <class W, class M, class... Extra>
+W* MainWindow::boundKeepingPlace(QWidget* parent, M& model, Extra... extra) {
+    auto* widget = keepPlace(named(new W(parent), model));
+    binder_.bind(widget, model, extra...);
+    return widget;
+}
+
 QWidget* MainWindow::buildButtonBar(QWidget* parent) {
     buttonBar_ = new QFrame(parent);
     buttonBar_->setObjectName(QStringLiteral("PanelBtns"));
@@ -68,14 +82,13 @@ QWidget* MainWindow::buildButtonBar(QWidget* parent) {
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(1);
     for (kit::Button* model : form_.ButtonBar()) {
-        auto* button = named(new QToolButton(buttonBar_), *model);
+        auto* button = bound<QToolButton>(buttonBar_, *model);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);  // speed buttons: a Space never presses one
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIconSize(QSize(20, 20));
         if (const auto glyph = glyphOf(model->name()); glyph != QStyle::SP_CustomBase)
             button->setIcon(style()->standardIcon(glyph));
-        binder_.bind(button, *model);
         row->addWidget(button);
     }
     row->addStretch();
@@ -104,20 +117,16 @@ QWidget* MainWindow::buildChipPage(QWidget* parent) {
 
 QWidget* MainWindow::buildChipGroup(QWidget* parent) {
     app::MainForm& f = form_;
-    auto* group = named(new QGroupBox(parent), f.GroupBoxChip);
-    binder_.bind(group, f.GroupBoxChip);
+    auto* group = bound<QGroupBox>(parent, f.GroupBoxChip);
     auto* rows = new QVBoxLayout(group);
     rows->setContentsMargins(8, 4, 8, 6);
     rows->setSpacing(4);
 
     auto* name = new QHBoxLayout;
-    auto* nameCaption = new QLabel(group);
-    auto* nameEdit = named(new QLineEdit(group), f.MCUNameEdit);
-    binder_.bind(nameEdit, f.MCUNameEdit);
-    binder_.bind(nameCaption, f.LabelMCU);
-    auto* devButton = named(new QPushButton(group), f.DevButton);
+    auto* nameCaption = bound<QLabel>(group, f.LabelMCU);
+    auto* nameEdit = bound<QLineEdit>(group, f.MCUNameEdit);
+    auto* devButton = bound<QPushButton>(group, f.DevButton);
     devButton->setFixedWidth(32);
-    binder_.bind(devButton, f.DevButton);
     name->addWidget(nameCaption);
     name->addWidget(nameEdit, 1);
     name->addWidget(devButton);
@@ -125,26 +134,20 @@ QWidget* MainWindow::buildChipGroup(QWidget* parent) {
 
     auto* sizes = new QHBoxLayout;
     for (kit::Label* label : {&f.LabelFlash, &f.lbFlashSize, &f.LabelEep, &f.lbEEPSize}) {
-        auto* w = keepPlace(named(new QLabel(group), *label));
-        binder_.bind(w, *label);
+        auto* w = boundKeepingPlace<QLabel>(group, *label);
         sizes->addWidget(w, label == &f.lbFlashSize || label == &f.lbEEPSize ? 1 : 0);
     }
-    auto* optButton = keepPlace(named(new QPushButton(group), f.ButtonOpt));
-    binder_.bind(optButton, f.ButtonOpt);
+    auto* optButton = boundKeepingPlace<QPushButton>(group, f.ButtonOpt);
     sizes->addWidget(optButton);
     rows->addLayout(sizes);
 
     auto* radios = new QHBoxLayout;
-    auto* volt = named(new QGroupBox(group), f.RadioGpVolt);
-    binder_.bind(volt, f.RadioGpVolt, 2);
-    auto* iface = keepPlace(named(new QGroupBox(group), f.RadioGroupIF));
-    binder_.bind(iface, f.RadioGroupIF, 2);
+    auto* volt = bound<QGroupBox>(group, f.RadioGpVolt, 2);
+    auto* iface = boundKeepingPlace<QGroupBox>(group, f.RadioGroupIF, 2);
     auto* baud = new QVBoxLayout;
     baud->setSpacing(1);
-    auto* baudCaption = keepPlace(named(new QLabel(group), f.LabelBDR));
-    binder_.bind(baudCaption, f.LabelBDR);
-    auto* baudList = keepPlace(named(new QComboBox(group), f.ComBoxBDR));
-    binder_.bind(baudList, f.ComBoxBDR);
+    auto* baudCaption = boundKeepingPlace<QLabel>(group, f.LabelBDR);
+    auto* baudList = boundKeepingPlace<QComboBox>(group, f.ComBoxBDR);
     baud->addWidget(baudCaption);
     baud->addWidget(baudList);
     radios->addWidget(volt);
@@ -154,9 +157,7 @@ QWidget* MainWindow::buildChipGroup(QWidget* parent) {
 
     auto* checks = new QHBoxLayout;
     for (kit::CheckBox* check : {&f.ChkBoxBlkEr, &f.ChkBoxEnROP, &f.CheckBoxOTP}) {
-        auto* w = keepPlace(named(new QCheckBox(group), *check));
-        binder_.bind(w, *check);
-        checks->addWidget(w);
+        checks->addWidget(boundKeepingPlace<QCheckBox>(group, *check));
     }
     checks->addStretch();
     rows->addLayout(checks);
@@ -165,8 +166,7 @@ QWidget* MainWindow::buildChipGroup(QWidget* parent) {
 
 QWidget* MainWindow::buildSettingsGroup(QWidget* parent) {
     app::MainForm& f = form_;
-    auto* group = named(new QGroupBox(parent), f.GroupBoxCfg);
-    binder_.bind(group, f.GroupBoxCfg);
+    auto* group = bound<QGroupBox>(parent, f.GroupBoxCfg);
     auto* box = new QVBoxLayout(group);
     box->setContentsMargins(6, 4, 6, 6);
     auto* pages = named(new QTabWidget(group), f.PageControlSet);
@@ -183,9 +183,8 @@ QWidget* MainWindow::buildSerialNumberPage(QWidget* parent) {
     grid->setVerticalSpacing(4);
     auto addEdit = [&](kit::Edit& model, int row, int column) {
         auto* caption = new QLabel(page);
-        auto* edit = named(new QLineEdit(page), model);
+        auto* edit = bound<QLineEdit>(page, model, caption);
         edit->setFixedWidth(kNumberEditWidth);
-        binder_.bind(edit, model, caption);
         grid->addWidget(caption, row, column);
         grid->addWidget(edit, row, column + 1);
     };
@@ -196,9 +195,7 @@ QWidget* MainWindow::buildSerialNumberPage(QWidget* parent) {
     addEdit(f.GainEdit, 0, 2);
     addEdit(f.AddrEdit, 1, 2);
     auto addCheck = [&](kit::CheckBox& model, int row, int column) {
-        auto* check = named(new QCheckBox(page), model);
-        binder_.bind(check, model);
-        grid->addWidget(check, row, column, 1, 2);
+        grid->addWidget(bound<QCheckBox>(page, model), row, column, 1, 2);
     };
     addCheck(f.CheckBoxSN, 2, 2);
     addCheck(f.ChkBoxPCSN, 3, 2);
@@ -217,16 +214,13 @@ QWidget* MainWindow::buildLimitPage(QWidget* parent) {
     grid->setContentsMargins(8, 6, 8, 6);
     grid->setVerticalSpacing(4);
     auto check = [&](kit::CheckBox& model, int row) {
-        auto* w = named(new QCheckBox(page), model);
-        binder_.bind(w, model);
-        grid->addWidget(w, row, 0);
+        grid->addWidget(bound<QCheckBox>(page, model), row, 0);
     };
     // captionFirst: the caption stands before the spin edit, else after it.
     auto spin = [&](kit::SpinEdit& model, int row, bool captionFirst) {
         auto* caption = new QLabel(page);
-        auto* w = named(new SpinEditWidget(page), model);
+        auto* w = bound<SpinEditWidget>(page, model, caption);
         w->setFixedWidth(kSpinWidth);
-        binder_.bind(w, model, caption);
         if (captionFirst) {
             caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             grid->addWidget(caption, row, 0);
@@ -256,48 +250,39 @@ QWidget* MainWindow::buildOutputPage(QWidget* parent) {
     grid->setVerticalSpacing(4);
     int line = 0;
     for (kit::CheckBox* model : {&f.ChkBoxVDD, &f.CheckBoxRun}) {
-        auto* w = named(new QCheckBox(page), *model);
-        binder_.bind(w, *model);
-        grid->addWidget(w, line++, 0, 1, 2);
+        grid->addWidget(bound<QCheckBox>(page, *model), line++, 0, 1, 2);
     }
     for (kit::SpinEdit* model : {&f.SpinEditVddTim, &f.SpinEditRstTim}) {
         auto* caption = new QLabel(page);
-        auto* w = named(new SpinEditWidget(page), *model);
+        auto* w = bound<SpinEditWidget>(page, *model, caption);
         w->setFixedWidth(kSpinWidth);
-        binder_.bind(w, *model, caption);
         grid->addWidget(caption, line, 0);
         grid->addWidget(w, line++, 1);
     }
     grid->setRowStretch(line, 1);
     row->addLayout(grid);
-    auto* reset = named(new QGroupBox(page), f.RadioGrpRST);
-    binder_.bind(reset, f.RadioGrpRST, 1);
+    auto* reset = bound<QGroupBox>(page, f.RadioGrpRST, 1);
     row->addWidget(reset, 0, Qt::AlignTop);
     return page;
 }
 
 QWidget* MainWindow::buildCommGroup(QWidget* parent) {
     app::MainForm& f = form_;
-    auto* group = named(new QGroupBox(parent), f.GroupBoxCom);
-    binder_.bind(group, f.GroupBoxCom);
+    auto* group = bound<QGroupBox>(parent, f.GroupBoxCom);
     auto* row = new QHBoxLayout(group);
     row->setContentsMargins(8, 4, 8, 6);
-    auto* caption = named(new QLabel(group), f.LabelDev);
-    binder_.bind(caption, f.LabelDev);
-    auto* ports = named(new QComboBox(group), f.ComboBoxCOM);
-    binder_.bind(ports, f.ComboBoxCOM);
+    auto* caption = bound<QLabel>(group, f.LabelDev);
+    auto* ports = bound<QComboBox>(group, f.ComboBoxCOM);
 
     // "刷新列表" lies wholly under "连接设备": only the latter can be reached.
     auto* buttons = new QWidget(group);
     buttons->setFixedSize(137, 35);
-    auto* fresh = named(new QPushButton(buttons), f.FreshBtn);
+    auto* fresh = bound<QPushButton>(buttons, f.FreshBtn);
     fresh->setGeometry(0, 8, 65, 25);
     fresh->setFocusPolicy(Qt::NoFocus);
-    binder_.bind(fresh, f.FreshBtn);
-    auto* connect = named(new QPushButton(buttons), f.BitBtnFindDev);
+    auto* connect = bound<QPushButton>(buttons, f.BitBtnFindDev);
     connect->setGeometry(0, 0, 137, 35);
     connect->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    binder_.bind(connect, f.BitBtnFindDev);
     connect->raise();
 
     row->addWidget(caption);
@@ -313,36 +298,30 @@ QWidget* MainWindow::buildLogColumn(QWidget* parent) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
 
-    auto* panel = named(new QLabel(column), f.InfoPanel);
+    auto* panel = bound<QLabel>(column, f.InfoPanel);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setAlignment(Qt::AlignCenter);
     panel->setMinimumHeight(30);
-    binder_.bind(panel, f.InfoPanel);
     rows->addWidget(panel);
 
-    auto* infoMemo = named(new QPlainTextEdit(column), f.InfoMemo);
-    binder_.bind(infoMemo, f.InfoMemo);
+    auto* infoMemo = bound<QPlainTextEdit>(column, f.InfoMemo);
     binder_.bindPopup(infoMemo, f.PopupMenu2);
     rows->addWidget(infoMemo, 1);
 
     auto* gauges = new QGridLayout;
     gauges->setVerticalSpacing(3);
-    int channel = 0;
-    for (kit::Gauge* model : {&f.Gauge1, &f.Gauge2, &f.Gauge3, &f.Gauge4}) {
-        auto* label = new QLabel(QStringLiteral("CH%1").arg(channel + 1), column);
-        auto* bar = named(new QProgressBar(column), *model);
+    for (protocol::Channel& channel : f.AllChannels()) {
+        const int row = static_cast<int>(channel.Number.Index());
+        auto* label = new QLabel(QStringLiteral("CH%1").arg(channel.Number.Value()), column);
+        auto* bar = bound<QProgressBar>(column, channel.Gauge);
         bar->setFixedHeight(18);
-        binder_.bind(bar, *model);
-        gauges->addWidget(label, channel, 0);
-        gauges->addWidget(bar, channel, 1);
-        ++channel;
+        gauges->addWidget(label, row, 0);
+        gauges->addWidget(bar, row, 1);
     }
     rows->addLayout(gauges);
 
     // Holds the name of the loaded object file; never shown.
-    auto* product = named(new QLineEdit(column), f.ProductEdit);
-    binder_.bind(product, f.ProductEdit);
-    rows->addWidget(product);
+    rows->addWidget(bound<QLineEdit>(column, f.ProductEdit));
     return column;
 }
 
@@ -350,8 +329,7 @@ QWidget* MainWindow::buildHexPage(QWidget* parent, kit::Grid& grid, kit::MenuIte
     auto* page = new QWidget(parent);
     auto* box = new QVBoxLayout(page);
     box->setContentsMargins(2, 2, 2, 2);
-    auto* view = named(new QTableView(page), grid);
-    binder_.bind(view, grid);
+    auto* view = bound<QTableView>(page, grid);
     if (popup) binder_.bindPopup(view, *popup);
     box->addWidget(view);
     return page;

@@ -43,7 +43,7 @@ bool FrameComplete(const uint8_t* buffer, size_t count) {
 
 namespace {
 
-void consume(uint8_t* rx, uint16_t& count, size_t used) {
+void Consume(uint8_t* rx, uint16_t& count, size_t used) {
     const size_t rest = count - used;
     std::memmove(rx, rx + used, rest);
     count = static_cast<uint16_t>(rest);
@@ -70,23 +70,23 @@ DecodeStatus DecodeFrame(uint8_t* rx, uint16_t& count, uint8_t* packet, size_t p
             else if (b == kFrameEscEsc)
                 value = kFrameEsc;
             else {
-                consume(rx, count, i + 1);
+                Consume(rx, count, i + 1);
                 return {FrameFormatError, 0};
             }
             if (length >= packetCapacity) {
-                consume(rx, count, i + 1);
+                Consume(rx, count, i + 1);
                 return {FrameFormatError, 0};
             }
             packet[length++] = value;
         } else if (b == kFrameEnd) {
-            consume(rx, count, i + 1);
+            Consume(rx, count, i + 1);
             const auto l = static_cast<uint16_t>(length);
             return {static_cast<uint8_t>(length < 8 ? FrameFormatError : 0), l};
         } else if (b == kFrameEsc) {
             escaped = true;
         } else {
             if (length >= packetCapacity) {
-                consume(rx, count, i + 1);
+                Consume(rx, count, i + 1);
                 return {FrameFormatError, 0};
             }
             packet[length++] = b;

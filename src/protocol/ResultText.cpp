@@ -39,7 +39,7 @@ constexpr CodeText kCodeTexts[] = {
     {0xE0, "串口通讯错误！"},
 };
 
-std::string prefixed(int channel, uint8_t state, const std::string& text) {
+std::string Prefixed(int channel, uint8_t state, const std::string& text) {
     if (state != StateDownload) return "芯片" + std::to_string(channel) + " ：" + text;
     // The unit's messages of channels 1 and 2 carry two spaces before the colon.
     const char* gap = (channel == 1 || channel == 2) ? "  " : " ";
@@ -57,7 +57,7 @@ std::string ResultText(uint8_t code) {
 }
 
 std::string ResultMessage(int channel, uint8_t code, uint8_t state) {
-    return prefixed(channel, state, ResultText(code));
+    return Prefixed(channel, state, ResultText(code));
 }
 
 std::string TimeoutMessage(int channel, uint8_t state) {

@@ -6,11 +6,11 @@
 
 namespace protocol {
 
-constexpr uint8_t ResultOk = 0x00;
-constexpr uint8_t ResultDone = 0x06;
-constexpr uint8_t ResultVerifyMismatch = 0x31;
+constexpr uint8_t kResultOk = 0x00;
+constexpr uint8_t kResultDone = 0x06;
+constexpr uint8_t kResultVerifyMismatch = 0x31;
 
-constexpr bool IsSuccessCode(uint8_t code) { return code == ResultOk || code == ResultDone; }
+constexpr bool IsSuccessCode(uint8_t code) { return code == kResultOk || code == kResultDone; }
 
 // The text of a code; an unlisted code is shown with its number.
 std::string ResultText(uint8_t code);
