@@ -30,6 +30,7 @@ void MainForm::ProcessEvents() {
     env_.events.drain([this](const kit::EventQueue::Event& event) { guard_.run(event); });
 }
 
+// The engine counts down each busy channel's time-out here.
 void MainForm::Timer1Timer() {
     protocol::EngineContext engine = Engine();
     for (protocol::Channel& ch : channels_) protocol::SuperviseChannel(ch, engine);

@@ -1,0 +1,68 @@
+// The layers hold: no source file includes a folder above its own, and only
+// the view includes Qt. Reads the source tree beside the build folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What each folder of src/ may include besides itself.
+const std::map<std::string, std::set<std::string>> kMayInclude = {
+    {"kit", {}},
+    {"serial", {"kit"}},
+    {"firmware", {"serial", "kit"}},
+    {"readback", {"serial", "kit"}},
+    {"chips", {"firmware", "readback", "serial", "kit"}},
+    {"image", {"chips", "firmware", "readback", "serial", "kit"}},
+    {"protocol", {"image", "chips", "firmware", "readback", "serial", "kit"}},
+    {"app", {"protocol", "image", "chips", "firmware", "readback", "serial", "kit"}},
+    {"sim", {"protocol", "image", "chips", "firmware", "readback", "serial", "kit"}},
+    {"demo", {"sim", "app", "protocol", "image", "chips", "firmware", "readback", "serial", "kit"}},
+    {"cli", {"demo", "sim", "app", "protocol", "image", "chips", "firmware", "readback", "serial", "kit"}},
+    {"gui", {"demo", "sim", "app", "protocol", "image", "chips", "firmware", "readback", "serial", "kit"}},
+};
+
+// The source tree: the executable lies in <tree>/<build>/bin.
+fs::path SourceTree() {
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    const fs::path tree = exe.parent_path().parent_path().parent_path();
+    return fs::is_directory(tree / "src" / "kit") ? tree / "src" : fs::path();
+}
+
+TEST(Layering, NoFolderIncludesAFolderAboveIt) {
+    const fs::path src = SourceTree();
+    if (src.empty()) GTEST_SKIP() << "source tree not beside the build folder";
+    const std::regex ownInclude(R"(^\s*#\s*include\s*"([a-z]+)/)");
+    const std::regex qtInclude(R"(^\s*#\s*include\s*<Q)");
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        const fs::path& path = entry.path();
+        if (path.extension() != ".h" && path.extension() != ".cpp") continue;
+        const std::string folder = fs::relative(path, src).begin()->string();
+        const auto rules = kMayInclude.find(folder);
+        ASSERT_NE(rules, kMayInclude.end()) << "no layer given for src/" << folder;
+        std::ifstream in(path);
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            std::smatch match;
+            const std::string where = fs::relative(path, src).string() + ":" + std::to_string(number);
+            if (std::regex_search(line, match, ownInclude)) {
+                const std::string target = match[1];
+                EXPECT_TRUE(target == folder || rules->second.count(target)) << where << " includes " << target << "/";
+            }
+            if (folder != "gui") EXPECT_FALSE(std::regex_search(line, qtInclude)) << where << " includes Qt";
+        }
+    }
+}
+
+}  // namespace
