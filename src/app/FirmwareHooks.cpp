@@ -4,11 +4,10 @@
 
 namespace app {
 
-// Not yet: reading and checking the firmware file, which sets FirmwarePresent.
+// Not yet: read and check the firmware file, setting FirmwarePresent.
 void MainForm::LoadFirmwareFile(const std::string& /*path*/) {}
 
-// Not yet: comparing the unit's version with the file's and starting the
-// upgrade of an older unit; until then every unit keeps its firmware.
+// Not yet: compare the unit's version with the file's and upgrade an older unit.
 bool MainForm::UnitNeedsUpgrade(protocol::ChannelNumber /*channel*/, const std::string& /*idText*/) { return false; }
 
 }  // namespace app

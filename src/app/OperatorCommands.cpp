@@ -22,9 +22,7 @@ void MainForm::AutoSpdBtnClick() {
         env_.ui.showInformation("请加载目标文件！");
         return;
     }
-    // Not yet: CollectConfig, the online serial number written into the
-    // image, and the blank check with the automatic flag started on every
-    // online, idle channel.
+    // Not yet: CollectConfig, then start the automatic sequence on every online, idle channel.
 }
 
 }  // namespace app
