@@ -19,13 +19,13 @@ using testing_support::FormWithPorts;
 using testing_support::RecordFixture;
 using Block = std::array<uint8_t, protocol::kConfigBlockSize>;
 
-uint64_t le(const Block& b, size_t offset, size_t width) {
+uint64_t LittleEndian(const Block& b, size_t offset, size_t width) {
     uint64_t v = 0;
     for (size_t i = width; i-- > 0;) v = v << 8 | b[offset + i];
     return v;
 }
 
-Block build(const RecordFixture& f, int channel, const protocol::RandomByteSource& random) {
+Block Build(const RecordFixture& f, int channel, const protocol::RandomByteSource& random) {
     Block b{};
     protocol::BuildConfigBlock(f.Source(), f.SerialStart.at(channel - 1), random, b);
     return b;
@@ -33,7 +33,7 @@ Block build(const RecordFixture& f, int channel, const protocol::RandomByteSourc
 
 TEST(ConfigBlock, EveryFieldAtItsOffset) {
     const RecordFixture f = EveryFieldDistinct();
-    const Block b = build(f, 3, CountingBytes(0x10));
+    const Block b = Build(f, 3, CountingBytes(0x10));
 
     struct Field {
         size_t offset, width;
@@ -98,7 +98,7 @@ TEST(ConfigBlock, EveryFieldAtItsOffset) {
         {264, 8, 0, "product padding"},
         {296, 8, 0, "product padding"},
     };
-    for (const Field& field : fields) EXPECT_EQ(le(b, field.offset, field.width), field.value) << field.what;
+    for (const Field& field : fields) EXPECT_EQ(LittleEndian(b, field.offset, field.width), field.value) << field.what;
 
     // Runs of bytes.
     for (size_t i = 90; i < 112; ++i) EXPECT_EQ(b[i], 0) << i;
@@ -106,15 +106,15 @@ TEST(ConfigBlock, EveryFieldAtItsOffset) {
     for (size_t i = 272; i < 304; ++i) EXPECT_EQ(b[i], 0) << i;
     for (size_t i = 304; i < 508; ++i) EXPECT_EQ(b[i], static_cast<uint8_t>(0x13 + i - 304)) << "random " << i;
 
-    EXPECT_EQ(le(b, 508, 2), protocol::FrameChecksum(b.data(), 0, 507));
+    EXPECT_EQ(LittleEndian(b, 508, 2), protocol::FrameChecksum(b.data(), 0, 507));
     uint32_t sum = 0;
     for (size_t i = 0; i < 510; ++i) sum += b[i];
-    EXPECT_EQ(le(b, 510, 2), sum & 0xFFFF);
+    EXPECT_EQ(LittleEndian(b, 510, 2), sum & 0xFFFF);
 }
 
 TEST(ConfigBlock, HeaderAloneMatchesTheHeaderInsideTheBlock) {
     const RecordFixture f = EveryFieldDistinct();
-    const Block b = build(f, 1, CountingBytes(0x10));
+    const Block b = Build(f, 1, CountingBytes(0x10));
     std::array<uint8_t, protocol::kChipHeaderSize> header{};
     protocol::WriteChipHeader(f.Source(), CountingBytes(0x10), header);
     EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin() + protocol::config_block::kHeader));
@@ -133,7 +133,7 @@ TEST(ConfigBlock, TextFields) {
     for (const Case& c : cases) {
         RecordFixture f;
         f.Texts = {c.chip, c.product};
-        const Block b = build(f, 1, protocol::MakeRandomByteSource());
+        const Block b = Build(f, 1, protocol::MakeRandomByteSource());
         std::string chip(b.begin() + 240, b.begin() + 256), product(b.begin() + 256, b.begin() + 304);
         EXPECT_EQ(chip, c.chipField + std::string(16 - c.chipField.size(), '\0')) << c.chip;
         EXPECT_EQ(product, c.productField + std::string(48 - c.productField.size(), '\0')) << c.product;
@@ -144,10 +144,10 @@ TEST(ConfigBlock, ChannelsDifferInTheirSerialStartAndRandomBytesOnly) {
     RecordFixture f;
     f.SerialStart = {0x100, 0x200, 0x300, 0x400};
     const protocol::RandomByteSource random = protocol::MakeRandomByteSource();
-    const Block one = build(f, 1, random);
-    const Block three = build(f, 3, random);
-    EXPECT_EQ(le(one, 76, 4), 0x100u);
-    EXPECT_EQ(le(three, 76, 4), 0x300u);
+    const Block one = Build(f, 1, random);
+    const Block three = Build(f, 3, random);
+    EXPECT_EQ(LittleEndian(one, 76, 4), 0x100u);
+    EXPECT_EQ(LittleEndian(three, 76, 4), 0x300u);
     std::set<size_t> allowed = {10, 14, 15};
     for (size_t i = 76; i < 80; ++i) allowed.insert(i);
     for (size_t i = 304; i < 512; ++i) allowed.insert(i);
@@ -160,7 +160,7 @@ TEST(ConfigBlock, ChannelsDifferInTheirSerialStartAndRandomBytesOnly) {
     EXPECT_GT(randomDiffs, 100u);  // fresh bytes for every block
     for (const Block* b : {&one, &three}) {
         for (size_t i = 304; i < 508; ++i) EXPECT_LE((*b)[i], 254);
-        EXPECT_EQ(le(*b, 508, 2), protocol::FrameChecksum(b->data(), 0, 507));
+        EXPECT_EQ(LittleEndian(*b, 508, 2), protocol::FrameChecksum(b->data(), 0, 507));
     }
 }
 
@@ -173,7 +173,7 @@ TEST(ConfigBlock, HC32F46xLevelOneOptionBytes) {
     m.CollectConfig();
     Block b{};
     protocol::BuildConfigBlock(m.Records(), m.Channel(protocol::ChannelNumber(2)).SerialStart, m.RandomByte, b);
-    EXPECT_EQ(le(b, 112, 4), 0xDC559893u);
+    EXPECT_EQ(LittleEndian(b, 112, 4), 0xDC559893u);
     for (size_t i = 128; i < 140; ++i) EXPECT_EQ(b[i], 0xFF) << i;
     EXPECT_EQ(b[140], 0x00);
 }

@@ -26,9 +26,9 @@ struct FormWithPorts {
         for (MemoryPort* port : ports)
             if (!port->IsOpen()) port->OpenPort();
     }
-    MemoryPort& port(int channel) { return *ports.at(channel - 1); }
-    protocol::Channel& channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
-    const std::vector<std::string>& log() const { return form->InfoMemo.lines(); }
+    MemoryPort& Port(int channel) { return *ports.at(channel - 1); }
+    protocol::Channel& Channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
+    const std::vector<std::string>& Log() const { return form->InfoMemo.lines(); }
 };
 
 }  // namespace testing_support

@@ -15,7 +15,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testing_support::FormWithPorts;
 
-Bytes frame(const Bytes& packet) {
+Bytes Frame(const Bytes& packet) {
     Bytes out(protocol::MaxFrameSize(packet.size()));
     out.resize(protocol::EncodeFrame(packet.data(), packet.size(), out.data()));
     return out;
@@ -23,7 +23,7 @@ Bytes frame(const Bytes& packet) {
 
 // An identification packet: the tag A3 A5 35, a nonzero byte, the text at
 // offset 22, zero-padded to 75 bytes unless told otherwise.
-Bytes idPacket(const std::string& text, uint8_t third = 0x01, size_t length = 75) {
+Bytes IdPacket(const std::string& text, uint8_t third = 0x01, size_t length = 75) {
     Bytes p(std::max(length, 22 + text.size()), 0);
     p[0] = 0xA3;
     p[1] = 0xA5;
@@ -33,32 +33,32 @@ Bytes idPacket(const std::string& text, uint8_t third = 0x01, size_t length = 75
     return p;
 }
 
-Bytes idFrame(const std::string& text) { return frame(idPacket(text)); }
+Bytes IdFrame(const std::string& text) { return Frame(IdPacket(text)); }
 
-Bytes concat(Bytes a, const Bytes& b) {
+Bytes Concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 TEST(Identification, RequestIsTheTenRawBytes) {
     FormWithPorts f;
-    protocol::SendIdentify(f.channel(3));
-    ASSERT_EQ(f.port(3).sent.size(), 1u);
-    EXPECT_EQ(f.port(3).sent[0], (Bytes{0xC0, 0xA3, 0xA5, 0x35, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    protocol::SendIdentify(f.Channel(3));
+    ASSERT_EQ(f.Port(3).sent.size(), 1u);
+    EXPECT_EQ(f.Port(3).sent[0], (Bytes{0xC0, 0xA3, 0xA5, 0x35, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST(Identification, MatchingUnitGoesOnline) {
     FormWithPorts f;
-    f.port(2).Deliver(idFrame("Rombex200ZOZ V2.14"));
-    const protocol::Channel& ch = f.channel(2);
+    f.Port(2).Deliver(IdFrame("Rombex200ZOZ V2.14"));
+    const protocol::Channel& ch = f.Channel(2);
     EXPECT_TRUE(ch.ChannelOnline);
     EXPECT_EQ(ch.Op.ChannelState, protocol::StateIdle);
     EXPECT_EQ(ch.Link.RxCount, 0);
     EXPECT_TRUE(f.form->Gauge2.enabled());
     EXPECT_FALSE(f.form->Gauge1.enabled());
-    EXPECT_FALSE(f.channel(1).ChannelOnline);
+    EXPECT_FALSE(f.Channel(1).ChannelOnline);
     EXPECT_EQ(f.form->InfoPanel.caption(), "Rombex200ZOZ V2.14");
-    EXPECT_EQ(f.log().back(), "> 14:03:59 找到设备2 ：Rombex200ZOZ V2.14!");
+    EXPECT_EQ(f.Log().back(), "> 14:03:59 找到设备2 ：Rombex200ZOZ V2.14!");
 }
 
 TEST(Identification, OtherUnitsAndPacketsAreRefused) {
@@ -66,23 +66,23 @@ TEST(Identification, OtherUnitsAndPacketsAreRefused) {
         const char* what;
         Bytes packet;
     };
-    Bytes otherTag = idPacket("Rombex200ZOZ V2.14");
+    Bytes otherTag = IdPacket("Rombex200ZOZ V2.14");
     otherTag[2] = 0x36;
     const Case cases[] = {
-        {"another model", idPacket("Rombex200DUZ V1.0")},
-        {"twelfth character differs", idPacket("Rombex200ZOX V2.14")},
-        {"model name cut short", idPacket("Rombex200ZO")},
-        {"offset 3 is zero", idPacket("Rombex200ZOZ V2.14", 0x00)},
+        {"another model", IdPacket("Rombex200DUZ V1.0")},
+        {"twelfth character differs", IdPacket("Rombex200ZOX V2.14")},
+        {"model name cut short", IdPacket("Rombex200ZO")},
+        {"offset 3 is zero", IdPacket("Rombex200ZOZ V2.14", 0x00)},
         {"another tag", otherTag},
-        {"text begins with a control byte", idPacket("\x01Rombex200ZOZ V2.14")},
-        {"text beyond the reply", idPacket("", 0x01, 20)},
+        {"text begins with a control byte", IdPacket("\x01Rombex200ZOZ V2.14")},
+        {"text beyond the reply", IdPacket("", 0x01, 20)},
     };
     for (const Case& c : cases) {
         FormWithPorts f;
-        f.port(1).Deliver(frame(c.packet));
-        EXPECT_FALSE(f.channel(1).ChannelOnline) << c.what;
+        f.Port(1).Deliver(Frame(c.packet));
+        EXPECT_FALSE(f.Channel(1).ChannelOnline) << c.what;
         EXPECT_EQ(f.form->InfoPanel.caption(), "未找到设备!") << c.what;
-        EXPECT_EQ(f.log().back(), "> 14:03:59 未找到设备!") << c.what;
+        EXPECT_EQ(f.Log().back(), "> 14:03:59 未找到设备!") << c.what;
         EXPECT_FALSE(f.form->Gauge1.enabled()) << c.what;
     }
 }
@@ -95,75 +95,75 @@ TEST(Identification, MalformedFramesAreIgnoredSilently) {
     };
     for (const Bytes& bytes : cases) {
         FormWithPorts f;
-        const size_t lines = f.log().size();
-        f.port(4).Deliver(bytes);
-        EXPECT_EQ(f.log().size(), lines);
+        const size_t lines = f.Log().size();
+        f.Port(4).Deliver(bytes);
+        EXPECT_EQ(f.Log().size(), lines);
         EXPECT_EQ(f.form->InfoPanel.caption(), "Device = ??????");
-        EXPECT_FALSE(f.channel(4).ChannelOnline);
-        EXPECT_EQ(f.channel(4).Link.RxCount, 0);
+        EXPECT_FALSE(f.Channel(4).ChannelOnline);
+        EXPECT_EQ(f.Channel(4).Link.RxCount, 0);
     }
 }
 
 TEST(Identification, TextEndsAtItsFieldOrAtTheEndOfTheReply) {
     FormWithPorts f;
     // A refused reply leaves its bytes in the packet buffer ...
-    f.port(1).Deliver(frame(idPacket(std::string(60, 'X'), 0x00)));
-    ASSERT_FALSE(f.channel(1).ChannelOnline);
+    f.Port(1).Deliver(Frame(IdPacket(std::string(60, 'X'), 0x00)));
+    ASSERT_FALSE(f.Channel(1).ChannelOnline);
     // ... which a shorter reply must not pick up.
-    f.port(1).Deliver(frame(idPacket("Rombex200ZOZ V2", 0x01, 0)));
+    f.Port(1).Deliver(Frame(IdPacket("Rombex200ZOZ V2", 0x01, 0)));
     EXPECT_EQ(f.form->InfoPanel.caption(), "Rombex200ZOZ V2");
 
     FormWithPorts g;
     const std::string longText = "Rombex200ZOZ " + std::string(60, 'v');
-    g.port(1).Deliver(frame(idPacket(longText)));
+    g.Port(1).Deliver(Frame(IdPacket(longText)));
     EXPECT_EQ(g.form->InfoPanel.caption(), longText.substr(0, 51));
 }
 
 TEST(Receive, SplitReplyIsHandledOnceWhenComplete) {
     FormWithPorts f;
-    const Bytes whole = idFrame("Rombex200ZOZ V2.14");
-    const size_t lines = f.log().size();
-    f.channel(1).Op.TimeoutTicks = 7;
-    f.port(1).Deliver(Bytes(whole.begin(), whole.begin() + 30));
-    EXPECT_EQ(f.channel(1).Op.TimeoutTicks, 1000);
-    EXPECT_EQ(f.channel(1).Link.RxCount, 30);
-    EXPECT_EQ(f.log().size(), lines);
+    const Bytes whole = IdFrame("Rombex200ZOZ V2.14");
+    const size_t lines = f.Log().size();
+    f.Channel(1).Op.TimeoutTicks = 7;
+    f.Port(1).Deliver(Bytes(whole.begin(), whole.begin() + 30));
+    EXPECT_EQ(f.Channel(1).Op.TimeoutTicks, 1000);
+    EXPECT_EQ(f.Channel(1).Link.RxCount, 30);
+    EXPECT_EQ(f.Log().size(), lines);
 
-    f.channel(1).Op.TimeoutTicks = 3;
-    f.port(1).Deliver(Bytes(whole.begin() + 30, whole.end()));
-    EXPECT_EQ(f.channel(1).Op.TimeoutTicks, 1000);
-    EXPECT_TRUE(f.channel(1).ChannelOnline);
-    EXPECT_EQ(f.log().size(), lines + 1);
-    EXPECT_EQ(f.channel(1).Link.RxCount, 0);
+    f.Channel(1).Op.TimeoutTicks = 3;
+    f.Port(1).Deliver(Bytes(whole.begin() + 30, whole.end()));
+    EXPECT_EQ(f.Channel(1).Op.TimeoutTicks, 1000);
+    EXPECT_TRUE(f.Channel(1).ChannelOnline);
+    EXPECT_EQ(f.Log().size(), lines + 1);
+    EXPECT_EQ(f.Channel(1).Link.RxCount, 0);
 }
 
 TEST(Receive, OneFramePerDeliveryTheRestIsDropped) {
     FormWithPorts f;
-    const size_t lines = f.log().size();
-    f.port(1).Deliver(concat(idFrame("Rombex200DUZ V1.0"), idFrame("Rombex200ZOZ V2.14")));
-    EXPECT_FALSE(f.channel(1).ChannelOnline);
-    EXPECT_EQ(f.log().size(), lines + 1);
-    EXPECT_EQ(f.channel(1).Link.RxCount, 0);
+    const size_t lines = f.Log().size();
+    f.Port(1).Deliver(Concat(IdFrame("Rombex200DUZ V1.0"), IdFrame("Rombex200ZOZ V2.14")));
+    EXPECT_FALSE(f.Channel(1).ChannelOnline);
+    EXPECT_EQ(f.Log().size(), lines + 1);
+    EXPECT_EQ(f.Channel(1).Link.RxCount, 0);
 }
 
 TEST(Receive, OnlineChannelRepliesGoToTheEngineNotToIdentification) {
     FormWithPorts f;
-    f.port(1).Deliver(idFrame("Rombex200ZOZ V2.14"));
-    const size_t lines = f.log().size();
-    f.port(1).Deliver(idFrame("Rombex200DUZ V1.0"));
-    EXPECT_TRUE(f.channel(1).ChannelOnline);
-    EXPECT_EQ(f.log().size(), lines);
-    EXPECT_EQ(f.channel(1).Link.RxCount, 0);
+    f.Port(1).Deliver(IdFrame("Rombex200ZOZ V2.14"));
+    const size_t lines = f.Log().size();
+    f.Port(1).Deliver(IdFrame("Rombex200DUZ V1.0"));
+    EXPECT_TRUE(f.Channel(1).ChannelOnline);
+    EXPECT_EQ(f.Log().size(), lines);
+    EXPECT_EQ(f.Channel(1).Link.RxCount, 0);
 }
 
 TEST(Receive, OverflowDiscardsTheBufferedBytesNeverWritesPastIt) {
-    const Bytes good = idFrame("Rombex200ZOZ V2.14");
+    const Bytes good = IdFrame("Rombex200ZOZ V2.14");
     {
         // Exactly full: kept.
         FormWithPorts f;
-        f.port(1).Deliver(Bytes(protocol::kRxBufferSize - good.size(), 0x11));
-        f.port(1).Deliver(good);
-        EXPECT_TRUE(f.channel(1).ChannelOnline);
+        f.Port(1).Deliver(Bytes(protocol::kRxBufferSize - good.size(), 0x11));
+        f.Port(1).Deliver(good);
+        EXPECT_TRUE(f.Channel(1).ChannelOnline);
     }
     {
         // An opened frame that never closes: the bytes that would overflow
@@ -171,19 +171,19 @@ TEST(Receive, OverflowDiscardsTheBufferedBytesNeverWritesPastIt) {
         FormWithPorts f;
         Bytes open(15000, 0x11);
         open[0] = 0xC0;
-        f.port(1).Deliver(open);
-        EXPECT_EQ(f.channel(1).Link.RxCount, 15000);
-        f.port(1).Deliver(Bytes(300, 0x22));
-        EXPECT_EQ(f.channel(1).Link.RxCount, 15300);
-        f.port(1).Deliver(good);
-        EXPECT_TRUE(f.channel(1).ChannelOnline);
-        EXPECT_EQ(f.channel(1).Link.RxCount, 0);
+        f.Port(1).Deliver(open);
+        EXPECT_EQ(f.Channel(1).Link.RxCount, 15000);
+        f.Port(1).Deliver(Bytes(300, 0x22));
+        EXPECT_EQ(f.Channel(1).Link.RxCount, 15300);
+        f.Port(1).Deliver(good);
+        EXPECT_TRUE(f.Channel(1).ChannelOnline);
+        EXPECT_EQ(f.Channel(1).Link.RxCount, 0);
     }
     {
         // One delivery larger than the whole buffer: its newest bytes stay.
         FormWithPorts f;
-        f.port(1).Deliver(concat(Bytes(20000, 0x11), good));
-        EXPECT_TRUE(f.channel(1).ChannelOnline);
+        f.Port(1).Deliver(Concat(Bytes(20000, 0x11), good));
+        EXPECT_TRUE(f.Channel(1).ChannelOnline);
     }
 }
 

@@ -45,7 +45,7 @@ struct Bench {
             units[name] = std::make_unique<PtyPair>();
             fs::create_symlink(units[name]->slavePath(), dir.path() / "ports" / name);
         }
-        app::PortSource ports = app::PortsMatching(events, pattern());
+        app::PortSource ports = app::PortsMatching(events, Pattern());
         if (useMemoryPorts)
             ports.MakePort = [this](protocol::ChannelNumber) {
                 auto port = std::make_unique<MemoryPort>();
@@ -54,28 +54,28 @@ struct Bench {
             };
         form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, dir.folder(), ports});
     }
-    std::string pattern() const { return (dir.path() / "ports" / "tty*").string(); }
-    std::string path(const std::string& name) const { return (dir.path() / "ports" / name).string(); }
-    std::vector<std::string> paths(const std::vector<std::string>& names) const {
+    std::string Pattern() const { return (dir.path() / "ports" / "tty*").string(); }
+    std::string Path(const std::string& name) const { return (dir.path() / "ports" / name).string(); }
+    std::vector<std::string> Paths(const std::vector<std::string>& names) const {
         std::vector<std::string> out;
-        for (const auto& n : names) out.push_back(path(n));
+        for (const auto& n : names) out.push_back(Path(n));
         return out;
     }
-    protocol::Channel& ch(int n) { return form->Channel(protocol::ChannelNumber(n)); }
-    serial::Port* port(int n) { return ch(n).Port(); }
-    std::vector<std::string> log() const { return form->InfoMemo.lines(); }
-    bool pumpUntil(const std::function<bool()>& done) {
+    protocol::Channel& Channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
+    serial::Port* Port(int n) { return Channel(n).Port(); }
+    std::vector<std::string> Log() const { return form->InfoMemo.lines(); }
+    bool PumpUntil(const std::function<bool()>& done) {
         return testing_support::PumpUntil(events, [this] { form->ProcessEvents(); }, done);
     }
 };
 
-std::vector<std::string> searchLines(int count) {
+std::vector<std::string> SearchLines(int count) {
     std::vector<std::string> lines;
     for (int n = 1; n <= count; ++n) lines.push_back("> 14:03:59 查找设备" + std::to_string(n) + "............");
     return lines;
 }
 
-bool heldBySomeone(const std::string& path) {
+bool HeldBySomeone(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return true;
     const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
@@ -88,34 +88,34 @@ TEST(PortBinding, FirstFourPortsInTextOrderAreOpenedAndAskedToIdentify) {
     b.form->Invoke([&] { b.form->BitBtnFindDevClick(); });
 
     EXPECT_TRUE(b.ui.shown.empty());
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.paths({"ttyX10", "ttyX12", "ttyX3", "ttyX5", "ttyX7"}));
-    EXPECT_EQ(b.form->ComboBoxCOM.text(), b.path("ttyX7"));
-    EXPECT_EQ(b.log(), searchLines(4));
+    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX10", "ttyX12", "ttyX3", "ttyX5", "ttyX7"}));
+    EXPECT_EQ(b.form->ComboBoxCOM.text(), b.Path("ttyX7"));
+    EXPECT_EQ(b.Log(), SearchLines(4));
     EXPECT_EQ(b.clock.sleptMs, 4 * 50);
     const std::vector<std::string> bound = {"ttyX10", "ttyX12", "ttyX3", "ttyX5"};
     for (int n = 1; n <= 4; ++n) {
         const std::string& name = bound[n - 1];
-        EXPECT_EQ(b.ch(n).PortName, b.path(name));
-        EXPECT_EQ(b.port(n)->CommName(), b.path(name));
-        EXPECT_TRUE(b.port(n)->IsOpen()) << n;
-        EXPECT_FALSE(b.ch(n).ChannelOnline);
+        EXPECT_EQ(b.Channel(n).PortName, b.Path(name));
+        EXPECT_EQ(b.Port(n)->CommName(), b.Path(name));
+        EXPECT_TRUE(b.Port(n)->IsOpen()) << n;
+        EXPECT_FALSE(b.Channel(n).ChannelOnline);
         EXPECT_EQ(b.units[name]->read(kIdentify.size()), kIdentify) << name;
     }
     EXPECT_TRUE(b.units["ttyX7"]->read(1, ms(100)).empty());
-    EXPECT_FALSE(heldBySomeone(b.path("ttyX7")));
+    EXPECT_FALSE(HeldBySomeone(b.Path("ttyX7")));
 }
 
 TEST(PortBinding, HeldPortIsSkippedAndTheNextTakesItsChannel) {
     Bench b({"ttyX3", "ttyX10", "ttyX5"});
-    const int holder = ::open(b.path("ttyX10").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int holder = ::open(b.Path("ttyX10").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     b.form->Invoke([&] { b.form->BitBtnFindDevClick(); });
     ::close(holder);
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.paths({"ttyX3", "ttyX5"}));
-    EXPECT_EQ(b.ch(1).PortName, b.path("ttyX3"));
-    EXPECT_EQ(b.ch(2).PortName, b.path("ttyX5"));
-    EXPECT_FALSE(b.port(3)->IsOpen());
+    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX3", "ttyX5"}));
+    EXPECT_EQ(b.Channel(1).PortName, b.Path("ttyX3"));
+    EXPECT_EQ(b.Channel(2).PortName, b.Path("ttyX5"));
+    EXPECT_FALSE(b.Port(3)->IsOpen());
     EXPECT_EQ(b.units["ttyX3"]->read(kIdentify.size()), kIdentify);
     EXPECT_TRUE(b.units["ttyX10"]->read(1, ms(100)).empty());
 }
@@ -125,34 +125,34 @@ TEST(PortBinding, NoFreePortLeavesTheListEmptyAndLogsNothing) {
     b.form->Invoke([&] { b.form->BitBtnFindDevClick(); });
     EXPECT_TRUE(b.form->ComboBoxCOM.items().empty());
     EXPECT_EQ(b.form->ComboBoxCOM.text(), "无可用的串口");
-    EXPECT_TRUE(b.log().empty());
+    EXPECT_TRUE(b.Log().empty());
     EXPECT_TRUE(b.ui.shown.empty());
-    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(b.port(n)->IsOpen());
+    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(b.Port(n)->IsOpen());
 }
 
 TEST(PortBinding, RefreshClosesEveryPortResetsTheChannelsAndRefillsTheList) {
     Bench b({"ttyX1", "ttyX2", "ttyX3", "ttyX4", "ttyX5"});
     b.form->BitBtnFindDevClick();
     for (int n = 1; n <= 4; ++n) {
-        b.ch(n).Op.ChannelBusy = true;
-        b.ch(n).Link.RxCount = 17;
-        b.ch(n).Gauge.setEnabled(true);
-        b.ch(n).Gauge.setProgress(40);
-        b.ch(n).Gauge.setForeColour(kit::kRed);
+        b.Channel(n).Op.ChannelBusy = true;
+        b.Channel(n).Link.RxCount = 17;
+        b.Channel(n).Gauge.setEnabled(true);
+        b.Channel(n).Gauge.setProgress(40);
+        b.Channel(n).Gauge.setForeColour(kit::kRed);
     }
-    const size_t logLines = b.log().size();
+    const size_t logLines = b.Log().size();
     b.form->FreshBtnClick();
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.paths({"ttyX1", "ttyX2", "ttyX3", "ttyX4", "ttyX5"}));
-    EXPECT_EQ(b.form->ComboBoxCOM.text(), b.path("ttyX5"));
+    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX1", "ttyX2", "ttyX3", "ttyX4", "ttyX5"}));
+    EXPECT_EQ(b.form->ComboBoxCOM.text(), b.Path("ttyX5"));
     for (int n = 1; n <= 4; ++n) {
-        EXPECT_FALSE(b.port(n)->IsOpen()) << n;
-        EXPECT_FALSE(b.ch(n).Op.ChannelBusy);
-        EXPECT_EQ(b.ch(n).Link.RxCount, 0);
-        EXPECT_FALSE(b.ch(n).Gauge.enabled());
-        EXPECT_EQ(b.ch(n).Gauge.progress(), 0);
-        EXPECT_EQ(b.ch(n).Gauge.foreColour(), kit::kBlue);
+        EXPECT_FALSE(b.Port(n)->IsOpen()) << n;
+        EXPECT_FALSE(b.Channel(n).Op.ChannelBusy);
+        EXPECT_EQ(b.Channel(n).Link.RxCount, 0);
+        EXPECT_FALSE(b.Channel(n).Gauge.enabled());
+        EXPECT_EQ(b.Channel(n).Gauge.progress(), 0);
+        EXPECT_EQ(b.Channel(n).Gauge.foreColour(), kit::kBlue);
     }
-    EXPECT_EQ(b.log().size(), logLines);
+    EXPECT_EQ(b.Log().size(), logLines);
 }
 
 TEST(PortBinding, ConnectingAgainClosesRescansAndReconnects) {
@@ -160,25 +160,25 @@ TEST(PortBinding, ConnectingAgainClosesRescansAndReconnects) {
     b.form->BitBtnFindDevClick();
     for (int n = 1; n <= 2; ++n) {
         ASSERT_EQ(b.units["ttyX" + std::to_string(n)]->read(kIdentify.size()), kIdentify);
-        b.ch(n).ChannelOnline = true;
+        b.Channel(n).ChannelOnline = true;
     }
     b.form->BitBtnFindDevClick();
     for (int n = 1; n <= 2; ++n) {
-        EXPECT_TRUE(b.port(n)->IsOpen());
-        EXPECT_FALSE(b.ch(n).ChannelOnline);
+        EXPECT_TRUE(b.Port(n)->IsOpen());
+        EXPECT_FALSE(b.Channel(n).ChannelOnline);
         EXPECT_EQ(b.units["ttyX" + std::to_string(n)]->read(kIdentify.size()), kIdentify);
     }
-    std::vector<std::string> twice = searchLines(2);
-    for (const std::string& line : searchLines(2)) twice.push_back(line);
-    EXPECT_EQ(b.log(), twice);
+    std::vector<std::string> twice = SearchLines(2);
+    for (const std::string& line : SearchLines(2)) twice.push_back(line);
+    EXPECT_EQ(b.Log(), twice);
 }
 
 TEST(PortBinding, OpenFailureIsShownAndTheRemainingPortsAreNotTried) {
     Bench b({"ttyX1", "ttyX2", "ttyX3", "ttyX4"}, true);
     b.memoryPorts[1]->failOpen = true;
     b.form->Invoke([&] { b.form->BitBtnFindDevClick(); });
-    EXPECT_EQ(b.ui.texts("error"), (std::vector<std::string>{"Error opening serial port:" + b.path("ttyX2") + "."}));
-    EXPECT_EQ(b.log(), searchLines(2));
+    EXPECT_EQ(b.ui.texts("error"), (std::vector<std::string>{"Error opening serial port:" + b.Path("ttyX2") + "."}));
+    EXPECT_EQ(b.Log(), SearchLines(2));
     EXPECT_TRUE(b.memoryPorts[0]->IsOpen());
     EXPECT_EQ(b.memoryPorts[0]->sent, (std::vector<std::vector<uint8_t>>{kIdentify}));
     EXPECT_FALSE(b.memoryPorts[1]->IsOpen());
@@ -190,8 +190,8 @@ TEST(PortBinding, StartupConnectsTheUnitsFound) {
     b.form->Invoke([&] { b.form->FormShow(); });
     EXPECT_EQ(b.units["ttyA"]->read(kIdentify.size()), kIdentify);
     EXPECT_EQ(b.units["ttyB"]->read(kIdentify.size()), kIdentify);
-    EXPECT_TRUE(b.port(1)->IsOpen());
-    EXPECT_TRUE(b.port(2)->IsOpen());
+    EXPECT_TRUE(b.Port(1)->IsOpen());
+    EXPECT_TRUE(b.Port(2)->IsOpen());
 }
 
 // The form never falls back on the machine's serial ports: the port source
@@ -215,42 +215,42 @@ TEST(PortBinding, TheFormNeedsAnExplicitPortSource) {
 TEST(PortEvents, HangupClosesThePortTakesTheChannelOfflineAndDropsItsEntry) {
     Bench b({"ttyX1", "ttyX2", "ttyX3"}, true);
     b.form->BitBtnFindDevClick();
-    const size_t logLines = b.log().size();
+    const size_t logLines = b.Log().size();
     for (int n = 1; n <= 3; ++n) {
-        b.ch(n).ChannelOnline = true;
-        b.ch(n).Gauge.setEnabled(true);
+        b.Channel(n).ChannelOnline = true;
+        b.Channel(n).Gauge.setEnabled(true);
     }
     b.memoryPorts[1]->Hangup();
     EXPECT_FALSE(b.memoryPorts[1]->IsOpen());
-    EXPECT_FALSE(b.ch(2).ChannelOnline);
-    EXPECT_FALSE(b.ch(2).Gauge.enabled());
-    EXPECT_TRUE(b.ch(1).ChannelOnline);
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.paths({"ttyX1", "ttyX3"}));
-    EXPECT_EQ(b.form->ComboBoxCOM.text(), b.path("ttyX3"));
+    EXPECT_FALSE(b.Channel(2).ChannelOnline);
+    EXPECT_FALSE(b.Channel(2).Gauge.enabled());
+    EXPECT_TRUE(b.Channel(1).ChannelOnline);
+    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX1", "ttyX3"}));
+    EXPECT_EQ(b.form->ComboBoxCOM.text(), b.Path("ttyX3"));
 
     b.memoryPorts[1]->Hangup();  // the other thread's hang-up: nothing more happens
     b.memoryPorts[3]->Hangup();  // a channel that was never bound
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.paths({"ttyX1", "ttyX3"}));
+    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX1", "ttyX3"}));
 
     b.memoryPorts[0]->Hangup();
     b.memoryPorts[2]->Hangup();
     EXPECT_TRUE(b.form->ComboBoxCOM.items().empty());
     EXPECT_EQ(b.form->ComboBoxCOM.text(), "请选择通讯口......");
-    EXPECT_EQ(b.log().size(), logLines);
+    EXPECT_EQ(b.Log().size(), logLines);
     EXPECT_TRUE(b.ui.shown.empty());
 }
 
 TEST(PortEvents, ReceiveErrorDropsThePartialFrameAndTheOperationSilently) {
     Bench b({"ttyX1"}, true);
     b.form->BitBtnFindDevClick();
-    protocol::Channel& ch = b.ch(1);
+    protocol::Channel& ch = b.Channel(1);
     ch.ChannelOnline = true;
     ch.Op.ChannelBusy = true;
     ch.Op.TimeoutTicks = 300;
     ch.Link.RxCount = 9;
     ch.Gauge.setEnabled(true);
     ch.Gauge.setProgress(12);
-    const size_t logLines = b.log().size();
+    const size_t logLines = b.Log().size();
     b.memoryPorts[0]->OnReceiveError(0x08);
     EXPECT_EQ(ch.Link.RxCount, 0);
     EXPECT_FALSE(ch.Op.ChannelBusy);
@@ -259,21 +259,21 @@ TEST(PortEvents, ReceiveErrorDropsThePartialFrameAndTheOperationSilently) {
     EXPECT_TRUE(ch.Gauge.enabled());
     EXPECT_EQ(ch.Gauge.progress(), 12);
     EXPECT_TRUE(b.memoryPorts[0]->IsOpen());
-    EXPECT_EQ(b.log().size(), logLines);
+    EXPECT_EQ(b.Log().size(), logLines);
     EXPECT_TRUE(b.ui.shown.empty());
 }
 
 TEST(PortEvents, UnpluggedUnitGoesOfflineWithoutAHang) {
     Bench b({"ttyX1", "ttyX2"});
     b.form->BitBtnFindDevClick();
-    b.ch(2).ChannelOnline = true;
-    b.ch(2).Gauge.setEnabled(true);
+    b.Channel(2).ChannelOnline = true;
+    b.Channel(2).Gauge.setEnabled(true);
     b.units["ttyX2"]->closeMaster();
-    ASSERT_TRUE(b.pumpUntil([&] { return !b.port(2)->IsOpen(); }));
-    EXPECT_FALSE(b.ch(2).ChannelOnline);
-    EXPECT_FALSE(b.ch(2).Gauge.enabled());
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.paths({"ttyX1"}));
-    EXPECT_TRUE(b.port(1)->IsOpen());
+    ASSERT_TRUE(b.PumpUntil([&] { return !b.Port(2)->IsOpen(); }));
+    EXPECT_FALSE(b.Channel(2).ChannelOnline);
+    EXPECT_FALSE(b.Channel(2).Gauge.enabled());
+    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX1"}));
+    EXPECT_TRUE(b.Port(1)->IsOpen());
     EXPECT_TRUE(b.ui.shown.empty());
 }
 

@@ -27,7 +27,7 @@ struct Fixture {
         if (withFirmware) std::ofstream(dir.folder() + "RombexZOZ.RFW") << "x";
         form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, dir.folder(), testing_support::NoPorts()});
     }
-    std::vector<std::string> logFiles() const {
+    std::vector<std::string> LogFiles() const {
         std::vector<std::string> names;
         if (fs::exists(dir.path() / "Log"))
             for (const auto& e : fs::directory_iterator(dir.path() / "Log")) names.push_back(e.path().filename());
@@ -69,10 +69,10 @@ TEST(Closing, LogFileOnlyWhenMoreThanSixLines) {
         while (f.form->InfoMemo.lines().size() < static_cast<size_t>(2 + extra)) f.form->AppendInfo("x");
         f.form->FormClose();
         if (extra == 4) {
-            EXPECT_TRUE(f.logFiles().empty());
+            EXPECT_TRUE(f.LogFiles().empty());
         } else {
-            ASSERT_EQ(f.logFiles(), (std::vector<std::string>{"ZOZ_2024_05_17_14_03_59.log"}));
-            std::ifstream in(f.dir.path() / "Log" / f.logFiles()[0]);
+            ASSERT_EQ(f.LogFiles(), (std::vector<std::string>{"ZOZ_2024_05_17_14_03_59.log"}));
+            std::ifstream in(f.dir.path() / "Log" / f.LogFiles()[0]);
             std::string first;
             std::getline(in, first);
             EXPECT_EQ(first, "> 14:03:59 Hello! Rombex200ZOZ User!");

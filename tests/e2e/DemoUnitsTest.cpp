@@ -19,12 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-std::vector<uint8_t> readFile(const fs::path& path) {
+std::vector<uint8_t> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<fs::path> folderEntries(const fs::path& folder) {
+std::vector<fs::path> FolderEntries(const fs::path& folder) {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
     std::sort(out.begin(), out.end());
@@ -56,8 +56,8 @@ TEST(Demo, FourUnitsOnlineWithAFirmwareFileAndNothingLeftBehind) {
     EXPECT_FALSE(fs::exists(unitsFolder));
 
     // The firmware file, whole, and nothing else beside it but the log folder.
-    EXPECT_EQ(folderEntries(program.path()), (std::vector<fs::path>{"Log", app::kFirmwareFileName}));
-    const std::vector<uint8_t> file = readFile(program.path() / app::kFirmwareFileName);
+    EXPECT_EQ(FolderEntries(program.path()), (std::vector<fs::path>{"Log", app::kFirmwareFileName}));
+    const std::vector<uint8_t> file = ReadFile(program.path() / app::kFirmwareFileName);
     ASSERT_GT(file.size(), firmware::kImageOffset + firmware::kFillerSize + firmware::kChecksumSize);
     EXPECT_EQ(std::string(file.begin() + firmware::kVersionOffset, file.begin() + firmware::kVersionOffset + 6),
               std::string("V2.14\0", 6));
@@ -75,9 +75,9 @@ TEST(Demo, AnExistingFirmwareFileIsKept) {
         demo::DemoUnits units(program.folder());
         EXPECT_EQ(units.FirmwareProblem(), "");
     }
-    const std::vector<uint8_t> kept = readFile(path);
+    const std::vector<uint8_t> kept = ReadFile(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "an operator's own file");
-    EXPECT_EQ(folderEntries(program.path()), (std::vector<fs::path>{app::kFirmwareFileName}));
+    EXPECT_EQ(FolderEntries(program.path()), (std::vector<fs::path>{app::kFirmwareFileName}));
 
     EXPECT_EQ(demo::WriteFirmwareIfAbsent(path.string(), "V2.14").outcome, demo::FirmwareOutcome::AlreadyThere);
 }

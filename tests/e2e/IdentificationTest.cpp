@@ -31,9 +31,9 @@ TEST(EndToEnd, FourUnitsComeOnlineAndClosingLogsThem) {
     // Every request goes out before any reply is handled.
     EXPECT_EQ(f.SearchLines(), kFourFound);
     for (int n = 1; n <= 4; ++n) {
-        EXPECT_TRUE(f.channel(n).ChannelOnline) << n;
-        EXPECT_TRUE(f.channel(n).Gauge.enabled()) << n;
-        EXPECT_EQ(f.channel(n).PortName, f.Port(n - 1)) << n;
+        EXPECT_TRUE(f.Channel(n).ChannelOnline) << n;
+        EXPECT_TRUE(f.Channel(n).Gauge.enabled()) << n;
+        EXPECT_EQ(f.Channel(n).PortName, f.Port(n - 1)) << n;
     }
     EXPECT_EQ(f.form->ComboBoxCOM.items(), (Lines{f.Port(0), f.Port(1), f.Port(2), f.Port(3)}));
     EXPECT_EQ(f.form->InfoPanel.caption(), "Rombex200ZOZ V2.14");
@@ -48,7 +48,7 @@ TEST(EndToEnd, FourUnitsComeOnlineAndClosingLogsThem) {
     text << in.rdbuf();
     for (const std::string& line : kFourFound)
         EXPECT_NE(text.str().find("> 14:03:59 " + line + "\n"), std::string::npos) << line;
-    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(f.channel(n).PortOpen()) << n;
+    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(f.Channel(n).PortOpen()) << n;
 }
 
 TEST(EndToEnd, UnitOfAnotherModelIsNotFound) {
@@ -60,11 +60,11 @@ TEST(EndToEnd, UnitOfAnotherModelIsNotFound) {
 
     const Lines lines = f.SearchLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "未找到设备!"), 1);
-    EXPECT_FALSE(f.channel(3).ChannelOnline);
+    EXPECT_FALSE(f.Channel(3).ChannelOnline);
     EXPECT_FALSE(f.form->Gauge3.enabled());
-    for (int n : {1, 2, 4}) EXPECT_TRUE(f.channel(n).ChannelOnline) << n;
+    for (int n : {1, 2, 4}) EXPECT_TRUE(f.Channel(n).ChannelOnline) << n;
     // The unit's port stays bound and open: only its answer was refused.
-    EXPECT_TRUE(f.channel(3).PortOpen());
+    EXPECT_TRUE(f.Channel(3).PortOpen());
 }
 
 TEST(EndToEnd, HangUpTakesTheChannelOfflineAndFindingAgainReconnects) {
@@ -74,12 +74,12 @@ TEST(EndToEnd, HangUpTakesTheChannelOfflineAndFindingAgainReconnects) {
     const size_t logLines = f.form->InfoMemo.lines().size();
 
     ASSERT_EQ(f.units.Unplug(1), "");
-    ASSERT_TRUE(f.RunUntil([&] { return !f.channel(2).ChannelOnline; }));
+    ASSERT_TRUE(f.RunUntil([&] { return !f.Channel(2).ChannelOnline; }));
     f.RunFor(std::chrono::milliseconds(200));
     EXPECT_FALSE(f.form->Gauge2.enabled());
-    EXPECT_FALSE(f.channel(2).PortOpen());
+    EXPECT_FALSE(f.Channel(2).PortOpen());
     EXPECT_EQ(f.form->ComboBoxCOM.items(), (Lines{f.Port(0), f.Port(2), f.Port(3)}));
-    for (int n : {1, 3, 4}) EXPECT_TRUE(f.channel(n).ChannelOnline) << n;
+    for (int n : {1, 3, 4}) EXPECT_TRUE(f.Channel(n).ChannelOnline) << n;
     EXPECT_EQ(f.form->InfoMemo.lines().size(), logLines);  // a hang-up is not logged
     EXPECT_TRUE(f.ui.shown.empty());
 
@@ -87,10 +87,10 @@ TEST(EndToEnd, HangUpTakesTheChannelOfflineAndFindingAgainReconnects) {
     f.form->Invoke([&] { f.form->BitBtnFindDevClick(); });
     ASSERT_TRUE(f.RunUntil([&] { return f.OnlineCount() == 3; }));
     f.RunFor(std::chrono::milliseconds(200));
-    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(f.channel(n).ChannelOnline) << n;
-    EXPECT_FALSE(f.channel(4).ChannelOnline);
-    EXPECT_FALSE(f.channel(4).PortOpen());
-    EXPECT_EQ(f.channel(2).PortName, f.Port(2));
+    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(f.Channel(n).ChannelOnline) << n;
+    EXPECT_FALSE(f.Channel(4).ChannelOnline);
+    EXPECT_FALSE(f.Channel(4).PortOpen());
+    EXPECT_EQ(f.Channel(2).PortName, f.Port(2));
     const Lines all = f.SearchLines();
     const Lines again(all.begin() + 8, all.end());
     EXPECT_EQ(again, (Lines{"查找设备1............", "查找设备2............", "查找设备3............",
@@ -101,7 +101,7 @@ TEST(EndToEnd, HangUpTakesTheChannelOfflineAndFindingAgainReconnects) {
     ASSERT_EQ(f.units.Plug(1), "");
     f.form->Invoke([&] { f.form->BitBtnFindDevClick(); });
     ASSERT_TRUE(f.RunUntil([&] { return f.OnlineCount() == 4; }));
-    EXPECT_EQ(f.channel(2).PortName, f.Port(1));
+    EXPECT_EQ(f.Channel(2).PortName, f.Port(1));
     EXPECT_TRUE(f.ui.shown.empty());
 }
 

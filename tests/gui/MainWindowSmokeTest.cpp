@@ -39,7 +39,7 @@ using testing_support::ScriptedUi;
 using testing_support::TempDir;
 
 // Runs the event loop until the condition holds or two seconds have passed.
-bool waitFor(const std::function<bool()>& condition) {
+bool WaitFor(const std::function<bool()>& condition) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
@@ -60,17 +60,17 @@ protected:
         new QApplication(argc, argv);  // lives as long as the test program
     }
 
-    void start() {
+    void Start() {
         window.show();
-        ASSERT_TRUE(waitFor([this] { return window.startupDone(); }));
+        ASSERT_TRUE(WaitFor([this] { return window.startupDone(); }));
     }
     template <class W>
-    W* widget(const kit::Control& model) {
+    W* Widget(const kit::Control& model) {
         auto* w = window.findChild<W*>(QString::fromStdString(model.name()));
         EXPECT_NE(w, nullptr) << model.name();
         return w;
     }
-    void pressKey(QWidget* target, Qt::Key key) {
+    void PressKey(QWidget* target, Qt::Key key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : "\r");
         QApplication::sendEvent(target, &press);
     }
@@ -84,32 +84,32 @@ protected:
 };
 
 TEST_F(MainWindowTest, ShowsTheModelsWindowAndRunsStartUpOnce) {
-    start();
+    Start();
     EXPECT_EQ(window.windowTitle(), "Rombex200ZOZ Programmer Wizard");
     EXPECT_EQ(window.width(), 889);
     EXPECT_EQ(window.height() - window.menuBar()->height(), 572);
     EXPECT_EQ(ui.texts("message"), (std::vector<std::string>{"文件\"RombexZOZ.RFW\"没有找到，请确认！"}));
 
-    auto* pages = widget<QTabWidget>(form.ViewPageCtrl);
+    auto* pages = Widget<QTabWidget>(form.ViewPageCtrl);
     ASSERT_EQ(pages->count(), 3);
     EXPECT_EQ(pages->tabText(1), "Main Flash");
     EXPECT_TRUE(pages->isTabVisible(0));
     EXPECT_FALSE(pages->isTabVisible(2));  // "OTP Data"
-    EXPECT_EQ(widget<QTabWidget>(form.PageControlSet)->currentIndex(), 1);
+    EXPECT_EQ(Widget<QTabWidget>(form.PageControlSet)->currentIndex(), 1);
 
-    EXPECT_FALSE(widget<QToolButton>(form.SpdBtnLdPrj)->isVisible());
-    EXPECT_TRUE(widget<QToolButton>(form.AutoSpdBtn)->isVisible());
-    EXPECT_EQ(widget<QToolButton>(form.SpdBtnErase)->toolTip(), "在线擦除目标MCU Flash");
-    EXPECT_FALSE(widget<QCheckBox>(form.ChkBoxEnROP)->isVisible());
-    EXPECT_FALSE(widget<QWidget>(form.Gauge3)->isEnabled());
+    EXPECT_FALSE(Widget<QToolButton>(form.SpdBtnLdPrj)->isVisible());
+    EXPECT_TRUE(Widget<QToolButton>(form.AutoSpdBtn)->isVisible());
+    EXPECT_EQ(Widget<QToolButton>(form.SpdBtnErase)->toolTip(), "在线擦除目标MCU Flash");
+    EXPECT_FALSE(Widget<QCheckBox>(form.ChkBoxEnROP)->isVisible());
+    EXPECT_FALSE(Widget<QWidget>(form.Gauge3)->isEnabled());
 
     const auto panels = window.statusBar()->findChildren<QLabel*>();
     ASSERT_EQ(panels.size(), 4);
     EXPECT_EQ(panels[3]->text(), "联机计数器：0");
     EXPECT_EQ(panels[2]->width(), 300);
 
-    auto* memo = widget<QPlainTextEdit>(form.InfoMemo);
-    ASSERT_TRUE(waitFor([&] { return memo->blockCount() == 3; }));
+    auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
+    ASSERT_TRUE(WaitFor([&] { return memo->blockCount() == 3; }));
     EXPECT_EQ(memo->document()->findBlockByNumber(0).text(), "> 14:03:59 Hello! Rombex200ZOZ User!");
     EXPECT_EQ(memo->document()->findBlockByNumber(1).text(), "");
 
@@ -146,13 +146,13 @@ TEST_F(MainWindowTest, MenusCarryTheirShortcutsAndHiddenItems) {
 }
 
 TEST_F(MainWindowTest, ClicksAndTogglesReachTheModel) {
-    start();
-    widget<QToolButton>(form.AutoSpdBtn)->click();
+    Start();
+    Widget<QToolButton>(form.AutoSpdBtn)->click();
     EXPECT_EQ(ui.texts("information"), (std::vector<std::string>{"请选择并确认芯片型号！"}));
 
     // "限制烧写总数" enables the production limit through its handler
-    auto* limit = widget<QCheckBox>(form.CheckBoxCtrl);
-    auto* count = widget<QWidget>(form.SpinEditNum);
+    auto* limit = Widget<QCheckBox>(form.CheckBoxCtrl);
+    auto* count = Widget<QWidget>(form.SpinEditNum);
     ASSERT_FALSE(count->isEnabled());
     limit->click();
     EXPECT_TRUE(form.CheckBoxCtrl.checked());
@@ -166,15 +166,15 @@ TEST_F(MainWindowTest, ClicksAndTogglesReachTheModel) {
 }
 
 TEST_F(MainWindowTest, SpaceAndEnterGoToTheFormFirstThenToTheFocusedControl) {
-    start();
+    Start();
     QApplication::setActiveWindow(&window);
-    auto* check = widget<QCheckBox>(form.ChkBoxBlkEr);
+    auto* check = Widget<QCheckBox>(form.ChkBoxBlkEr);
     check->setFocus();
-    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == check; }));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == check; }));
 
-    pressKey(check, Qt::Key_Space);
-    pressKey(check, Qt::Key_Enter);
-    pressKey(check, Qt::Key_A);
+    PressKey(check, Qt::Key_Space);
+    PressKey(check, Qt::Key_Enter);
+    PressKey(check, Qt::Key_A);
     EXPECT_EQ(ui.texts("information").size(), 2u);
     // the check box still got its Space (it toggles on release)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -183,10 +183,10 @@ TEST_F(MainWindowTest, SpaceAndEnterGoToTheFormFirstThenToTheFocusedControl) {
 
     // The read-only log ignores Space, so the key travels on to its parents:
     // the form still sees it once.
-    auto* memo = widget<QPlainTextEdit>(form.InfoMemo);
+    auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
     memo->setFocus();
-    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == memo; }));
-    pressKey(memo, Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == memo; }));
+    PressKey(memo, Qt::Key_Space);
     EXPECT_EQ(ui.texts("information").size(), 3u);
 }
 
@@ -194,11 +194,11 @@ TEST_F(MainWindowTest, SpaceAndEnterGoToTheFormFirstThenToTheFocusedControl) {
 // programming cannot also press the button the Tab key last reached.
 TEST_F(MainWindowTest, ButtonBarButtonsTakeNoFocus) {
     for (kit::Button* button : form.ButtonBar())
-        EXPECT_EQ(widget<QToolButton>(*button)->focusPolicy(), Qt::NoFocus) << button->name();
+        EXPECT_EQ(Widget<QToolButton>(*button)->focusPolicy(), Qt::NoFocus) << button->name();
 }
 
 TEST_F(MainWindowTest, SpinEditStepsWithinBoundsAndKeepsTypedText) {
-    auto* spin = widget<gui::SpinEditWidget>(form.SpinEditRTM);  // 500, 100..2000 step 10
+    auto* spin = Widget<gui::SpinEditWidget>(form.SpinEditRTM);  // 500, 100..2000 step 10
     spin->stepBy(1);
     EXPECT_EQ(form.SpinEditRTM.text(), "510");
     spin->stepBy(500);
@@ -210,15 +210,15 @@ TEST_F(MainWindowTest, SpinEditStepsWithinBoundsAndKeepsTypedText) {
 }
 
 TEST_F(MainWindowTest, LogFollowsTheModelInBatchesAndStartsOverOnClear) {
-    auto* memo = widget<QPlainTextEdit>(form.InfoMemo);
+    auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
     for (int i = 0; i < 500; ++i) form.AppendPlain("line " + std::to_string(i));
-    ASSERT_TRUE(waitFor([&] { return memo->blockCount() == 500; }));
+    ASSERT_TRUE(WaitFor([&] { return memo->blockCount() == 500; }));
     EXPECT_EQ(memo->document()->lastBlock().text(), "line 499");
 
     form.ClearInformation1.click();
     form.AppendPlain("");
     form.AppendPlain("after");
-    ASSERT_TRUE(waitFor([&] { return memo->toPlainText() == "\nafter"; }));
+    ASSERT_TRUE(WaitFor([&] { return memo->toPlainText() == "\nafter"; }));
 }
 
 TEST_F(MainWindowTest, PostedEventsRunOnTheUiThread) {
@@ -226,7 +226,7 @@ TEST_F(MainWindowTest, PostedEventsRunOnTheUiThread) {
     bool ranOnUiThread = false;
     std::thread poster([&] { events.post([&] { ranOnUiThread = std::this_thread::get_id() == uiThread; }); });
     poster.join();
-    EXPECT_TRUE(waitFor([&] { return ranOnUiThread; }));
+    EXPECT_TRUE(WaitFor([&] { return ranOnUiThread; }));
 }
 
 TEST_F(MainWindowTest, EventsPostedBeforeTheWindowExistedRunToo) {
@@ -235,11 +235,11 @@ TEST_F(MainWindowTest, EventsPostedBeforeTheWindowExistedRunToo) {
     bool ran = false;
     early.post([&] { ran = true; });
     gui::MainWindow otherWindow{other};
-    EXPECT_TRUE(waitFor([&] { return ran; }));
+    EXPECT_TRUE(WaitFor([&] { return ran; }));
 }
 
 TEST_F(MainWindowTest, PortListShowsItsTextWhenItIsNoItem) {
-    auto* ports = widget<QComboBox>(form.ComboBoxCOM);
+    auto* ports = Widget<QComboBox>(form.ComboBoxCOM);
     EXPECT_EQ(ports->currentIndex(), -1);
     EXPECT_EQ(ports->placeholderText(), "请选择通讯口......");
     form.ComboBoxCOM.addItem("/dev/ttyUSB1");
@@ -250,9 +250,9 @@ TEST_F(MainWindowTest, PortListShowsItsTextWhenItIsNoItem) {
 }
 
 TEST_F(MainWindowTest, ExitButtonClosesTheWindowAndClosingWritesTheLog) {
-    start();
+    Start();
     for (int i = 0; i < 4; ++i) form.AppendInfo("line");
-    widget<QToolButton>(form.SpdBtnExit)->click();
+    Widget<QToolButton>(form.SpdBtnExit)->click();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(form.Closed());
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Log" / "ZOZ_2024_05_17_14_03_59.log"));
