@@ -37,7 +37,7 @@ void MainForm::Timer1Timer() {
 }
 
 protocol::EngineContext MainForm::Engine() {
-    return {State, Messages(), StatusBar1, [this] { AdvanceSerials(); }};
+    return {State, Messages(), StatusBar1, [this] { AdvanceSerials(); }, Records(), RandomByte};
 }
 
 protocol::RecordSource MainForm::Records() const {

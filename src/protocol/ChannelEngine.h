@@ -6,6 +6,7 @@
 
 #include "kit/Controls.h"
 #include "protocol/Channel.h"
+#include "protocol/ConfigRecords.h"
 #include "protocol/MessageLog.h"
 #include "protocol/SharedState.h"
 
@@ -17,6 +18,8 @@ struct EngineContext {
     MessageLog Log;
     kit::StatusBar& StatusBar1;              // panel 3 shows OnlineCounter
     std::function<void()> AdvanceSerials;    // after each chip an automatic sequence finished
+    RecordSource Records;                    // what the chip header and configuration block are built from
+    const RandomByteSource& RandomByte;      // their filler bytes
 };
 
 // A whole reply frame is buffered on an online channel.
