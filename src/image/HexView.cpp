@@ -102,8 +102,10 @@ std::string HexView::CellText(int row, int column) const {
 
 void ShowFlashImage(HexView& view, const ImageBuffers& buffers, const ImageState& state, uint32_t first,
                     uint32_t last) {
-    const int64_t length = int64_t{last} - int64_t{first} + 1;
-    const int64_t rows = length <= 0 ? 0 : std::min<int64_t>((length + kRowBytes - 1) / kRowBytes, kMaxHexRows);
+    // Count the rows the range touches, so that a range starting inside a
+    // row still shows its last bytes.
+    const int64_t rows =
+        last < first ? 0 : std::min<int64_t>(int64_t{last / kRowBytes} - int64_t{first / kRowBytes} + 1, kMaxHexRows);
     const int64_t imageRow = FloorDiv16(int64_t{first} - int64_t{state.FlashStart});
     view.Show(buffers.Flash, imageRow, first & ~uint32_t{0x0F}, static_cast<uint32_t>(rows));
 }
