@@ -1,7 +1,6 @@
 #include "image/HexView.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "image/Checksum.h"
@@ -13,7 +12,7 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr int kRowBytes = 16;
 
-// DEL (0x7F) is shown as itself, as the operators are used to.
+// DEL (0x7F) counts as printable here; only control and high bytes become dots.
 char TextChar(uint8_t b) { return (b >= 0x20 && b <= 0x7F) ? static_cast<char>(b) : '.'; }
 
 int64_t FloorDiv16(int64_t value) { return value >= 0 ? value / kRowBytes : -((-value + kRowBytes - 1) / kRowBytes); }

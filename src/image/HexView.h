@@ -36,7 +36,8 @@ std::string HexRowText(std::span<const uint8_t> bytes);
 
 class HexView {
 public:
-    // Makes the grid ask this view for its body cells.
+    // Makes the grid ask this view for its body cells. Declare the view after
+    // its grid: the view hands the cells back when it goes.
     explicit HexView(kit::Grid& grid);
     ~HexView();
     HexView(const HexView&) = delete;
