@@ -23,7 +23,8 @@ void ListBox::click(int index) {
 
 void ListBox::doubleClick(int index) {
     if (!enabled()) return;
-    setItemIndex(index);
+    // The first press of a double click is a click of its own.
+    click(index);
     if (onDblClick) onDblClick();
 }
 

@@ -23,8 +23,9 @@ public:
     // The selected item's text, or "" when nothing is selected.
     std::string selectedText() const;
 
-    // The operator clicked (or double-clicked) the item at index.
+    // The operator clicked the item at index: selects it, then onClick.
     void click(int index);
+    // A whole double click: click(index), then onDblClick.
     void doubleClick(int index);
     std::function<void()> onClick;
     std::function<void()> onDblClick;
