@@ -68,3 +68,14 @@ bool CommitTypedName(THC32xChipSelFm& dialog, std::string_view name, size_t seri
 }
 
 }  // namespace chips
+
+namespace chips {
+
+std::optional<TypedSelection> SelectTypedName(std::string_view name, std::optional<size_t> seriesIndex) {
+    const size_t series = seriesIndex.value_or(DefaultSeriesIndex(name));
+    THC32xChipSelFm dialog;
+    if (!CommitTypedName(dialog, name, series) || !dialog.LastCommit) return std::nullopt;
+    return TypedSelection{series, Catalogue()[series].name, DeriveSelection(*dialog.LastCommit)};
+}
+
+}  // namespace chips

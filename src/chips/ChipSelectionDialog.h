@@ -50,4 +50,16 @@ public:
 // committed, when seriesIndex is not a series.
 bool CommitTypedName(THC32xChipSelFm& dialog, std::string_view name, size_t seriesIndex);
 
+// The command line's `chip NAME [--series INDEX]`: NAME committed through a
+// dialog of its own (series by default the one listing NAME, else 0) and
+// everything the choice derives. Nothing when INDEX is not a series.
+struct TypedSelection {
+    size_t seriesIndex = 0;
+    std::string_view seriesName;
+    SelectionOutcome outcome;
+};
+std::optional<TypedSelection> SelectTypedName(std::string_view name, std::optional<size_t> seriesIndex = {});
+
+using ChipSelectionDialog = THC32xChipSelFm;
+
 }  // namespace chips

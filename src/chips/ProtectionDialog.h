@@ -60,4 +60,6 @@ private:
     ProtectionFields fields_;
 };
 
+using ProtectionDialog = THC32xOptSetFrm;
+
 }  // namespace chips

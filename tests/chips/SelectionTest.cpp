@@ -237,3 +237,31 @@ TEST(ChipSelectionDialog, TypedNameHighlightsItsItemWhenTheSeriesListsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChipSelection, TypedNameForTheCommandLine) {
+    const auto listed = chips::SelectTypedName("HC32L150JATA");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->seriesIndex, 8u);
+    EXPECT_EQ(listed->seriesName, "HC32L15xxx");
+    EXPECT_EQ(listed->outcome.commit.TypeIndex, 1);
+    EXPECT_EQ(listed->outcome.ramCode, RamCode::B);
+
+    const auto unlisted = chips::SelectTypedName("HC32X999Z8TA");
+    ASSERT_TRUE(unlisted);
+    EXPECT_EQ(unlisted->seriesName, "HC32F00xxx");
+    EXPECT_EQ(unlisted->outcome.commit.ChipName, "HC32X999Z8TA");
+    EXPECT_EQ(unlisted->outcome.commit.TypeIndex, 0);
+    EXPECT_EQ(unlisted->outcome.commit.FlashSizeKB, 64);
+
+    const auto other = chips::SelectTypedName("HC32L150JATA", 4);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->outcome.commit.ChipCode, 0x30);
+    EXPECT_EQ(other->outcome.commit.TypeIndex, 0);
+    EXPECT_TRUE(other->outcome.settings.ButtonOptVisible);
+
+    EXPECT_FALSE(chips::SelectTypedName("HC32L150JATA", 12));
+}
+
+}  // namespace
