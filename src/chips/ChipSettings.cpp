@@ -31,6 +31,7 @@ ChipCommit CommitChip(std::string chipName, uint8_t chipCode, size_t listIndex) 
     if (chipName.starts_with("HC32F002")) c.TypeIndex = static_cast<uint8_t>(c.TypeIndex + kF002TypeBit);
     c.ChipFlags = ChipFlagsFor(c.ChipCode, c.TypeIndex);
     c.ChipVariant = ChipVariantForName(chipName);
+    c.BslBaudIndex = BslBaudIndexForName(chipName);
     c.ChipName = std::move(chipName);
     return c;
 }

@@ -63,14 +63,14 @@ struct ChipCommit {
     // name changes.
     uint8_t BlankFlags = 0;
     uint8_t ProtectByte = 0;
-    uint8_t BslBaudIndex = 0;
     uint16_t DataSize = 0;
     bool OtpPresent = false;
     bool SkipErase = false;
     // Derived from the name here as well: a commit of the name already
     // shown does not re-run ApplyChipSettings, and the units must not be
-    // told variant 0 for a chip of variant 4 or 2.
+    // told variant 0 for a chip of variant 4 or 2, nor baud index 0.
     uint8_t ChipVariant = 0;
+    uint8_t BslBaudIndex = 0;
     bool ChipSelected = true;
 };
 

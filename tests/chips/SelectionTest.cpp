@@ -214,12 +214,13 @@ TEST(ChipSelectionDialog, CancelCommitsNothing) {
 
 // Re-committing the name already shown skips ApplyChipSettings, so the
 // commit itself carries the name's variant rather than clearing it.
-TEST(ChipSelectionDialog, CommitKeepsTheVariantOfTheName) {
+TEST(ChipSelectionDialog, CommitKeepsTheVariantAndBaudOfTheName) {
     EXPECT_EQ(chips::CommitChip("HC32F170LATA", 0x40, 0).ChipVariant, 4);
     EXPECT_EQ(chips::CommitChip("HC32L072PATA", 0x10, 0).ChipVariant, 2);
     const auto c = chips::CommitChip("HC32F460PETB", 0x30, 0);
     EXPECT_EQ(c.ChipVariant, 0);
-    EXPECT_EQ(c.BslBaudIndex, 0);
+    EXPECT_EQ(c.BslBaudIndex, 2);
+    EXPECT_EQ(chips::CommitChip("HC32L110C4UA", 0x10, 3).BslBaudIndex, 1);
     EXPECT_EQ(c.ProtectByte, 0);
     EXPECT_EQ(c.BlankFlags, 0);
     EXPECT_FALSE(c.SkipErase);
