@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -30,7 +31,16 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+std::optional<std::string> WriteFileAtomically(const std::string& requested, std::span<const uint8_t> bytes) {
+    // Saving through a symbolic link updates the file it points to and keeps the link.
+    std::string path = requested;
+    struct stat link {};
+    if (::lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* real = ::realpath(requested.c_str(), nullptr);
+        if (!real) return Failure("cannot follow the link", errno);
+        path = real;
+        std::free(real);
+    }
     struct stat old {};
     const bool exists = ::stat(path.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return std::string("cannot save: not a regular file");

@@ -14,7 +14,8 @@ namespace kit {
 // Returns nothing on success, else a message naming the cause (the file
 // name is left to the caller). On failure the target is untouched and the
 // temporary file is removed. A new file gets the usual permissions
-// (0666 less the umask); an existing one keeps its own.
+// (0666 less the umask); an existing one keeps its own. A symbolic link is
+// followed: the file it points to is replaced and the link stays.
 std::optional<std::string> WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
 inline std::optional<std::string> WriteFileAtomically(const std::string& path, std::string_view text) {

@@ -120,6 +120,13 @@ TEST(ObjectFileSave, AFailedSaveLeavesTheOldFileIntact) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read);
 
+    // Through a symbolic link: the file it points to changes, the link stays.
+    const auto link = dir.path() / "link.hex";
+    std::filesystem::create_symlink(path, link);
+    ASSERT_FALSE(kit::WriteFileAtomically(link.string(), std::string("linked")));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Contents(path), "linked");
+
     // A folder that does not exist: nothing is created.
     const auto nowhere = (dir.path() / "no" / "image.bin").string();
     auto saved2 = image::SaveBinaryFile(nowhere, std::vector<uint8_t>(4, 1), 0, 3);
