@@ -44,8 +44,11 @@ LoadOutcome ReadSRecord(std::string_view text, const std::string& fileName, cons
         if (line.Text[0] != 'S' && line.Text[0] != 's') return fail(line.Number, "record does not start with 'S'");
         if (line.Length < 2) return fail(line.Number, "record too short");
         const char typeChar = line.Text[1];
-        if (typeChar < '0' || typeChar > '9' || typeChar == '4')
-            return fail(line.Number, std::string("unknown record type S") + (typeChar >= 0x21 && typeChar < 0x7F ? std::string(1, typeChar) : Hex2(static_cast<uint8_t>(typeChar))));
+        if (typeChar < '0' || typeChar > '9' || typeChar == '4') {
+            const bool printable = typeChar > ' ' && typeChar < 0x7F;
+            return fail(line.Number, printable ? std::string("unknown record type S") + typeChar
+                                               : "unknown record type " + records::CharacterName(typeChar));
+        }
         const int type = typeChar - '0';
         size_t count = 0;
         std::string fault = records::DecodeHex(line, 2, record, kMaxRecordBytes, count);

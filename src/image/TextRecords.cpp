@@ -1,23 +1,9 @@
 #include "image/TextRecords.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 
 namespace image::records {
-
-namespace {
-
-constexpr std::array<uint8_t, 256> MakeHexValues() {
-    std::array<uint8_t, 256> table{};
-    for (auto& v : table) v = 0xFF;
-    for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<uint8_t>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<uint8_t>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<uint8_t>(c - 'a' + 10);
-    return table;
-}
-
-constexpr auto kValues = MakeHexValues();
 
 std::string CharacterName(unsigned char c) {
     char text[16];
@@ -27,28 +13,6 @@ std::string CharacterName(unsigned char c) {
         std::snprintf(text, sizeof text, "0x%02X", c);
     return text;
 }
-
-}  // namespace
-
-const uint8_t kHexValue[256] = {
-#define ROW(i) kValues[i], kValues[i + 1], kValues[i + 2], kValues[i + 3], kValues[i + 4], kValues[i + 5], \
-               kValues[i + 6], kValues[i + 7]
-    ROW(0),   ROW(8),   ROW(16),  ROW(24),  ROW(32),  ROW(40),  ROW(48),  ROW(56),
-    ROW(64),  ROW(72),  ROW(80),  ROW(88),  ROW(96),  ROW(104), ROW(112), ROW(120),
-    ROW(128), ROW(136), ROW(144), ROW(152), ROW(160), ROW(168), ROW(176), ROW(184),
-    ROW(192), ROW(200), ROW(208), ROW(216), ROW(224), ROW(232), ROW(240), ROW(248),
-#undef ROW
-};
-
-const char kHexPair[256][2] = {
-#define P(h, l) {h, l}
-#define ROW(h) P(h, '0'), P(h, '1'), P(h, '2'), P(h, '3'), P(h, '4'), P(h, '5'), P(h, '6'), P(h, '7'), \
-               P(h, '8'), P(h, '9'), P(h, 'A'), P(h, 'B'), P(h, 'C'), P(h, 'D'), P(h, 'E'), P(h, 'F')
-    ROW('0'), ROW('1'), ROW('2'), ROW('3'), ROW('4'), ROW('5'), ROW('6'), ROW('7'),
-    ROW('8'), ROW('9'), ROW('A'), ROW('B'), ROW('C'), ROW('D'), ROW('E'), ROW('F'),
-#undef ROW
-#undef P
-};
 
 bool LineScanner::Next(Line& line) {
     if (pos_ >= text_.size()) return false;

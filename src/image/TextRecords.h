@@ -2,6 +2,7 @@
 // Helpers shared by the Intel HEX and S-record readers and writers: hex digit
 // tables, the line scanner and the collection of data runs that is checked
 // as a whole before anything reaches the destination.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,16 +15,35 @@
 
 namespace image::records {
 
+constexpr std::array<uint8_t, 256> MakeHexValues() {
+    std::array<uint8_t, 256> table{};
+    for (auto& v : table) v = 0xFF;
+    for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<uint8_t>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<uint8_t>(c - 'a' + 10);
+    return table;
+}
+
+constexpr std::array<std::array<char, 2>, 256> MakeHexPairs() {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> table{};
+    for (int v = 0; v < 256; ++v) table[v] = {kDigits[v >> 4], kDigits[v & 15]};
+    return table;
+}
+
 // Value of a hex digit, 0xFF for every other character.
-extern const uint8_t kHexValue[256];
+inline constexpr std::array<uint8_t, 256> kHexValue = MakeHexValues();
 // Two upper-case hex digits of each byte value.
-extern const char kHexPair[256][2];
+inline constexpr std::array<std::array<char, 2>, 256> kHexPair = MakeHexPairs();
 
 inline char* PutHexByte(char* out, uint8_t value) {
     out[0] = kHexPair[value][0];
     out[1] = kHexPair[value][1];
     return out + 2;
 }
+
+// 'G' for a printable character, 0x07 for any other, for messages.
+std::string CharacterName(unsigned char c);
 
 // One line of a text file without its line end and surrounding blanks.
 struct Line {
