@@ -1,0 +1,16 @@
+# Turns A.bin, B.bin and C.bin beside this script into one C++ source.
+# cmake -DINPUT_DIR=<dir> -DOUTPUT=<file.cpp> -P Embed.cmake
+set(text "// Generated from the RAM-code .bin files at build time; do not edit.\n")
+string(APPEND text "#include \"chips/RamCode.h\"\n\nnamespace chips {\n")
+foreach(letter A B C)
+  file(READ "${INPUT_DIR}/${letter}.bin" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "(................................)" "\\1\n" hex "${hex}")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND text "\nconst std::array<uint8_t, ${size}> kRamCodeImage${letter} = {\n${bytes}\n};\n")
+endforeach()
+string(APPEND text "\n}  // namespace chips\n")
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

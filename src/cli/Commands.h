@@ -1,0 +1,34 @@
+#pragma once
+// The subcommands of rombexzoz-cli. Each takes the words after its name and
+// returns the exit status.
+#include <iosfwd>
+#include <span>
+#include <string>
+
+namespace cli {
+
+struct CommandContext {
+    std::ostream& out;
+    std::ostream& err;
+    std::string programFolder;  // the executable's folder, trailing separator
+};
+
+using CommandFunction = int (*)(std::span<const std::string> words, CommandContext& context);
+
+struct CommandEntry {
+    const char* name;
+    const char* synopsis;  // usage lines, shown by --help
+    CommandFunction run;
+};
+
+// The table main dispatches on.
+std::span<const CommandEntry> Commands();
+
+// The usage text of the whole program.
+std::string Usage();
+
+int RunChips(std::span<const std::string> words, CommandContext& context);
+int RunChip(std::span<const std::string> words, CommandContext& context);
+int RunFirmware(std::span<const std::string> words, CommandContext& context);
+
+}  // namespace cli

@@ -1,0 +1,47 @@
+#include "cli/Output.h"
+
+#include <ostream>
+
+#include "kit/Controls.h"
+
+namespace cli {
+
+void Output::Line(const std::string& text) {
+    if (!json_) out_ << text << '\n';
+}
+
+void Output::Event(const JsonObject& object) {
+    if (json_) out_ << object.Text() << '\n' << std::flush;
+}
+
+void Output::Log(const std::string& text) {
+    if (json_)
+        Event(JsonObject().Add("event", "log").Add("text", text));
+    else
+        out_ << text << '\n' << std::flush;
+}
+
+int Output::Fail(int status, const std::string& message) {
+    out_ << std::flush;
+    err_ << "rombexzoz-cli: " << message << '\n' << std::flush;
+    return status;
+}
+
+void Output::FollowMemo(kit::Memo& memo) {
+    memo_ = &memo;
+    memoPrinted_ = memo.lines().size();
+    memoGeneration_ = memo.clearGeneration();
+    memo.setObserver([this] { FlushMemo(); });
+}
+
+void Output::FlushMemo() {
+    if (!memo_) return;
+    if (memo_->clearGeneration() != memoGeneration_) {
+        memoGeneration_ = memo_->clearGeneration();
+        memoPrinted_ = 0;
+    }
+    const auto& lines = memo_->lines();
+    while (memoPrinted_ < lines.size()) Log(lines[memoPrinted_++]);
+}
+
+}  // namespace cli

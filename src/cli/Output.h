@@ -1,0 +1,43 @@
+#pragma once
+// Where a subcommand's output goes: human lines, or JSON Lines with --json;
+// errors always to standard error as "rombexzoz-cli: message".
+#include <iosfwd>
+#include <string>
+
+#include "cli/Json.h"
+
+namespace kit {
+class Memo;
+}
+
+namespace cli {
+
+class Output {
+public:
+    Output(std::ostream& out, std::ostream& err, bool json) : out_(out), err_(err), json_(json) {}
+
+    bool Json() const { return json_; }
+    // A line of human output (nothing with --json).
+    void Line(const std::string& text);
+    // One JSON object line (nothing without --json).
+    void Event(const JsonObject& object);
+    // An information-log line: as the window shows it, or a "log" event.
+    void Log(const std::string& text);
+    // Prints the error and returns the status, for `return out.Fail(...)`.
+    int Fail(int status, const std::string& message);
+
+    // Prints every line the memo gets from now on (and on Flush, the lines
+    // appended since the last call).
+    void FollowMemo(kit::Memo& memo);
+    void FlushMemo();
+
+private:
+    std::ostream& out_;
+    std::ostream& err_;
+    bool json_;
+    kit::Memo* memo_ = nullptr;
+    size_t memoPrinted_ = 0;
+    uint64_t memoGeneration_ = 0;
+};
+
+}  // namespace cli

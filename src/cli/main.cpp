@@ -1,0 +1,55 @@
+// rombexzoz-cli: the headless front-end for test stations and scripts.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/Args.h"
+#include "cli/Commands.h"
+
+namespace {
+
+std::string ProgramFolder() {
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "./";
+    std::string folder = exe.parent_path().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+int UsageError(const std::string& message) {
+    std::cerr << "rombexzoz-cli: " << message << "\n\n" << cli::Usage();
+    return cli::kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) return UsageError("no command given");
+    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        std::cout << cli::Usage();
+        return cli::kExitOk;
+    }
+    for (const auto& command : cli::Commands()) {
+        if (words[0] != command.name) continue;
+        const std::span<const std::string> rest(words.data() + 1, words.size() - 1);
+        for (const auto& word : rest)
+            if (word == "--help" || word == "-h") {
+                std::cout << "usage: " << command.synopsis << '\n';
+                return cli::kExitOk;
+            }
+        cli::CommandContext context{std::cout, std::cerr, ProgramFolder()};
+        try {
+            return command.run(rest, context);
+        } catch (const cli::UsageError& error) {
+            std::cerr << "rombexzoz-cli: " << error.what() << "\nusage: " << command.synopsis << '\n';
+            return cli::kExitUsage;
+        } catch (const std::exception& error) {
+            std::cerr << "rombexzoz-cli: " << error.what() << '\n';
+            return cli::kExitFailed;
+        }
+    }
+    return UsageError("unknown command '" + words[0] + "'");
+}

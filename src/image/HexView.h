@@ -1,0 +1,89 @@
+#pragma once
+// The hex grids of the Flash image and the data memory. A view holds a copy
+// of the bytes it shows, taken when it is rebuilt, and writes cell texts only
+// when the grid asks for them: a 65,536-row view builds at once and a later
+// change of the image leaves it as it was until it is rebuilt or its rows are
+// refreshed.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/ImageBuffers.h"
+#include "image/InfoLog.h"
+#include "kit/Controls.h"
+
+namespace image {
+
+constexpr int kHexColumnCount = 18;  // address, 16 bytes, text
+constexpr int kHexTextColumn = 17;
+constexpr int kHexColumnWidth = 25;
+constexpr int kHexRowHeight = 20;
+constexpr int kFlashAddressColumnWidth = 70;  // HexViewer
+constexpr int kDataAddressColumnWidth = 73;   // EEPDataView
+constexpr int kHexTextColumnWidth = 130;
+// Row numbers are 16-bit: a view shows at most the first 65,536 rows (1 MB).
+constexpr uint32_t kMaxHexRows = 0x10000;
+
+// Columns, widths and the header row ("  0" .. "  F") of a hex grid.
+void SetUpHexGrid(kit::Grid& grid, int addressColumnWidth);
+
+std::string HexAddressText(uint32_t address);  // "0x%0.8x"
+std::string HexByteText(uint8_t value);        // "%0.2x"
+// 0x20..0x7F as themselves, every other byte as ".".
+std::string HexRowText(std::span<const uint8_t> bytes);
+
+class HexView {
+public:
+    // Makes the grid ask this view for its body cells. Declare the view after
+    // its grid: the view hands the cells back when it goes.
+    explicit HexView(kit::Grid& grid);
+    ~HexView();
+    HexView(const HexView&) = delete;
+    HexView& operator=(const HexView&) = delete;
+
+    kit::Grid& grid() const { return grid_; }
+
+    // Rebuilds the view with `rows` rows (at most kMaxHexRows). Row r shows
+    // the address firstAddress + 16 r and the bytes source[(firstRow + r) * 16
+    // + c]; bytes outside the source show as empty cells.
+    void Show(std::span<const uint8_t> source, int64_t firstRow, uint32_t firstAddress, uint32_t rows);
+    // Header row only; the copy is dropped.
+    void Clear();
+    // Copies source row `sourceRow` into the view again when the view shows
+    // it; returns whether it did. The caller then calls grid().rowsChanged().
+    bool RefreshRow(std::span<const uint8_t> source, int64_t sourceRow);
+
+    uint32_t rows() const { return rows_; }
+    int64_t firstRow() const { return firstRow_; }
+    // Cell text of grid row `row` (1 = first data row) and column 0..17.
+    std::string CellText(int row, int column) const;
+
+private:
+    bool Present(int64_t sourceIndex) const { return sourceIndex >= 0 && sourceIndex < sourceSize_; }
+
+    kit::Grid& grid_;
+    std::vector<uint8_t> bytes_;  // rows_ * 16 bytes, as taken from the source
+    int64_t firstRow_ = 0;
+    int64_t sourceSize_ = 0;
+    uint32_t firstAddress_ = 0;
+    uint32_t rows_ = 0;
+};
+
+// Rebuilds the Flash view over the addresses first..last: one row per 16
+// bytes from first aligned down to 16, at most kMaxHexRows rows.
+void ShowFlashImage(HexView& view, const ImageBuffers& buffers, const ImageState& state, uint32_t first,
+                    uint32_t last);
+// Redraws from the image the rows holding image index offset aligned down to
+// 16 and the row after it.
+void RefreshHexRows(HexView& view, const ImageBuffers& buffers, uint32_t offset);
+// Rebuilds the data-memory view (or OTP view), or hides its tab when the chip
+// has no data memory.
+void ShowDataMemory(HexView& view, kit::Page& tab, const ImageBuffers& buffers, ImageState& state,
+                    const InfoLog& log);
+// Recomputes and logs DataCrc / DataSum and shows the data memory as OTP data
+// at address 0.
+void ShowOtpData(HexView& view, kit::Page& tab, const ImageBuffers& buffers, ImageState& state, const InfoLog& log);
+
+}  // namespace image
