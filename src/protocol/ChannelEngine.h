@@ -22,7 +22,11 @@ struct EngineContext {
     const RandomByteSource& RandomByte;      // their filler bytes
 };
 
-// A whole reply frame is buffered on an online channel.
+// A whole reply frame is buffered on an online channel. Each operation
+// state gets its reply handler beside this one (RamCodeReply,
+// DownloadReply, BlankCheckReply, EraseReply, ProgramReply, VerifyReply,
+// OptionReply); the read-back, firmware and report states hand over to
+// their own folders.
 void DispatchReply(Channel& channel, EngineContext& context);
 
 // One 10 ms tick for one channel.
