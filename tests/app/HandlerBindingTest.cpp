@@ -4,10 +4,13 @@
 // date (and docs/ARCHITECTURE.md with it).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "FormWithPorts.h"
+#include "support/SourceTree.h"
 
 namespace {
 
@@ -55,6 +58,19 @@ TEST(HandlerBindings, UnboundCommandControlsAreExactlyTheListed) {
         EXPECT_FALSE(bound.count(name)) << name << " has a handler now: take it off the list";
     for (const std::string& name : expected)
         EXPECT_TRUE(bound.count(name) || unbound.count(name)) << name << " is no control of the window";
+}
+
+// The architecture notes name every command control in their table.
+TEST(HandlerBindings, EveryCommandControlIsInTheArchitectureNotes) {
+    const std::filesystem::path tree = testing_support::SourceTree();
+    if (tree.empty()) GTEST_SKIP() << "source tree not beside the build folder";
+    std::ifstream in(tree / "docs" / "ARCHITECTURE.md");
+    ASSERT_TRUE(in) << "docs/ARCHITECTURE.md";
+    std::stringstream notes;
+    notes << in.rdbuf();
+    testing_support::FormWithPorts f;
+    for (kit::Control* control : f.form->CommandControls())
+        EXPECT_NE(notes.str().find("`" + control->name() + "`"), std::string::npos) << control->name();
 }
 
 TEST(HandlerBindings, BoundControlsRunTheirHandlers) {

@@ -1,7 +1,6 @@
 // The layers hold: no source file includes a folder above its own, and only
 // the view includes Qt. Reads the source tree beside the build folder.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,8 @@
 #include <regex>
 #include <set>
 #include <string>
+
+#include "support/SourceTree.h"
 
 namespace {
 
@@ -30,18 +31,10 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"gui", {"demo", "sim", "app", "protocol", "image", "chips", "firmware", "readback", "serial", "kit"}},
 };
 
-// The source tree: the executable lies in <tree>/<build>/bin.
-fs::path SourceTree() {
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    const fs::path tree = exe.parent_path().parent_path().parent_path();
-    return fs::is_directory(tree / "src" / "kit") ? tree / "src" : fs::path();
-}
-
 TEST(Layering, NoFolderIncludesAFolderAboveIt) {
-    const fs::path src = SourceTree();
-    if (src.empty()) GTEST_SKIP() << "source tree not beside the build folder";
+    const fs::path tree = testing_support::SourceTree();
+    if (tree.empty()) GTEST_SKIP() << "source tree not beside the build folder";
+    const fs::path src = tree / "src";
     const std::regex ownInclude(R"(^\s*#\s*include\s*"([a-z]+)/)");
     const std::regex qtInclude(R"(^\s*#\s*include\s*<Q)");
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
