@@ -119,7 +119,8 @@ TEST(ProjectFileLayout, FixedSetUpByteByByte) {
         {280, {0x00, 0x00, 0x00, 0x08, 0x00, 0x10, 0x40, 0x00, 0xA5, 0xA5, 0xA5, 0xA5}},
         {292, Bytes(13, 0)},
         {305, {0x04}},  // chip kind 4, no OTP
-        {306, {0x34, 0x12, 0, 0, 0xEF, 0xBE, 0, 0, 0x02, 0x01, 0, 0, 0x04, 0x03, 0, 0, 0xF7, 0x08, 0, 0, 0x08, 0xF7, 0, 0}},
+        {306, {0x34, 0x12, 0, 0, 0xEF, 0xBE, 0, 0, 0x02, 0x01, 0, 0,  //
+               0x04, 0x03, 0, 0, 0xF7, 0x08, 0, 0, 0x08, 0xF7, 0, 0}},
         {330, Bytes(24, 0)},
         {2403, {0x2E, 0x2B, 0x2A}},  // "CFG" ^ 0x6D
         {3431, {0xD3, 0xD8, 0xD3}},  // "MFM" ^ 0x9E
@@ -203,6 +204,13 @@ ProjectFile Decoded(const Bytes& file) {
     return r.Project.value_or(ProjectFile{});
 }
 
+void WithOtpData(ProjectFile& p, uint16_t size) {
+    p.OtpPresent = true;
+    p.DataSize = size;
+    p.Data.resize(size);
+    for (size_t i = 0; i < size; ++i) p.Data[i] = static_cast<uint8_t>(i * 3 + 1);
+}
+
 TEST(ProjectFileRoundTrip, SetUpsLoadBackWhole) {
     const std::string chinese = "量产固件";  // four double-byte characters in GBK
     const struct {
@@ -210,13 +218,16 @@ TEST(ProjectFileRoundTrip, SetUpsLoadBackWhole) {
         std::function<void(ProjectFile&)> change;
     } cases[] = {
         {"fixed set-up", [](ProjectFile&) {}},
-        {"OTP data of 256 bytes", [](ProjectFile& p) { p.OtpPresent = true; p.DataSize = 256; p.Data.assign(256, 0x3C); }},
-        {"OTP data of one block and one byte",
-         [](ProjectFile& p) { p.OtpPresent = true; p.DataSize = 1025; p.Data.assign(1025, 0x11); p.Data.back() = 0xEE; }},
-        {"OTP data of the whole 4096 bytes", [](ProjectFile& p) { p.OtpPresent = true; p.DataSize = 4096; p.Data.assign(4096, 0xC3); }},
+        {"OTP data of 256 bytes", [](ProjectFile& p) { WithOtpData(p, 256); }},
+        {"OTP data of one block and one byte", [](ProjectFile& p) { WithOtpData(p, 1025); }},
+        {"OTP data of the whole 4096 bytes", [](ProjectFile& p) { WithOtpData(p, 4096); }},
         {"1 KB of Flash", [](ProjectFile& p) { p.Flash.assign(1024, 0x77); }},
         {"no Flash at all", [](ProjectFile& p) { p.Flash.clear(); }},
-        {"the whole 4 MB image", [](ProjectFile& p) { p.Flash.assign(image::kFlashImageSize, 0x99); p.Flash[image::kFlashImageSize - 1] = 1; }},
+        {"the whole 4 MB image",
+         [](ProjectFile& p) {
+             p.Flash.assign(image::kFlashImageSize, 0x99);
+             p.Flash.back() = 1;
+         }},
         {"serial starts with bit 31 set",
          [](ProjectFile& p) { p.SerialStart2 = 2147483648u; p.SerialStart3 = 0xFFFFFFFF; p.SerialStart4 = 0x80000000; }},
         {"Chinese product text", [&](ProjectFile& p) { p.ProductText = chinese + ".hex"; }},
@@ -298,7 +309,8 @@ TEST(ProjectFileDamage, OneChangedByteBeforeTheChecksumIsCaught) {
         size_t offset;
         uint8_t result;
     } codes[] = {{0, image::kProjectBadMagic},     {6, image::kProjectBadChecksum}, {2403, image::kProjectBadCfgTag},
-                 {3431, image::kProjectBadMfmTag}, {69035, image::kProjectBadEepTag}, {69040, image::kProjectBadChecksum},
+                 {3431, image::kProjectBadMfmTag}, {69035, image::kProjectBadEepTag},
+                 {69040, image::kProjectBadChecksum},
                  {40000, image::kProjectBadChecksum}};
     for (const auto& c : codes) {
         Bytes damaged = good;
