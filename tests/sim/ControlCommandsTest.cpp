@@ -11,6 +11,7 @@ TEST(ControlCommands, RepliesInOrder) {
     options.units = 2;
     sim::Simulator simulator(options);
     simulator.Start();
+    const std::string port0 = simulator.PortPath(0).string();
     const std::string port1 = simulator.PortPath(1).string();
     const struct {
         std::string line;
@@ -44,7 +45,12 @@ TEST(ControlCommands, RepliesInOrder) {
         {"plug 1", "ok"},
         {"plug 1", "error: unit 1 is already plugged in"},
         {"status 2", "error: no unit '2' (units are 0 to 1)"},
-        {"status all", "error: usage: status U"},
+        {"status all", "ok unit=0 plugged=yes port=" + port0 +
+                           " identity=\"Rombex200ZOZ V2.14\" chip=protected download=none good=0 failed=0 frames=0 "
+                           "faults=none; unit=1 plugged=yes port=" + port1 +
+                           " identity=\"Rombex 100 ZOZ V2.13\" chip=wprotected download=none good=0 failed=0 frames=0 "
+                           "faults=none"},
+        {"status all 1", "error: usage: status U"},
         {"insert", "error: usage: insert U ..."},
         {"jump 1", "error: unknown command 'jump' (try help)"},
         {"help", "ok commands: insert remove chip start version model fault clear unplug plug status help quit"},
