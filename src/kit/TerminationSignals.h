@@ -31,7 +31,7 @@ private:
     static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
     int read_ = -1;
     int write_ = -1;
-    struct sigaction previous_[3] {};
+    struct sigaction previous_[3]{};
 };
 
 }  // namespace kit

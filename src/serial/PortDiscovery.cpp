@@ -54,8 +54,8 @@ bool ParseMinors(const std::string& text, TtyDriverRange& range) {
         range.minorLast = range.minorFirst;
         return true;
     }
-    return ParseNumber(text.substr(0, dash), range.minorFirst) &&
-           ParseNumber(text.substr(dash + 1), range.minorLast) && range.minorFirst <= range.minorLast;
+    return ParseNumber(text.substr(0, dash), range.minorFirst) && ParseNumber(text.substr(dash + 1), range.minorLast) &&
+           range.minorFirst <= range.minorLast;
 }
 
 }  // namespace
@@ -67,8 +67,7 @@ std::vector<TtyDriverRange> ParseTtyDrivers(const std::string& text) {
         std::istringstream fields(line);
         std::string name, node, major, minors;
         TtyDriverRange range;
-        if (fields >> name >> node >> major >> minors && ParseNumber(major, range.major) &&
-            ParseMinors(minors, range))
+        if (fields >> name >> node >> major >> minors && ParseNumber(major, range.major) && ParseMinors(minors, range))
             drivers.push_back(range);
     }
     return drivers;

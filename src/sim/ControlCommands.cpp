@@ -93,8 +93,8 @@ ControlReply ExecuteControl(Simulator& sim, const std::string& line) {
         return Ok("commands: insert remove chip start version model fault clear unplug plug status help quit");
     if (command == "quit") return {"ok", true};
 
-    static const char* const kUnitCommands[] = {"insert", "remove", "chip",  "start", "version", "model",
-                                                "fault",  "clear",  "unplug", "plug", "status"};
+    static const char* const kUnitCommands[] = {"insert", "remove", "chip",   "start", "version", "model",
+                                                "fault",  "clear",  "unplug", "plug",  "status"};
     if (std::find(std::begin(kUnitCommands), std::end(kUnitCommands), command) == std::end(kUnitCommands))
         return Error("unknown command '" + command + "' (try help)");
     if (words.size() < 2) return Error("usage: " + command + " U ...");

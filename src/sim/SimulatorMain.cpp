@@ -55,7 +55,8 @@ int OpenControlFifo(const std::string& path, bool& made) {
     struct stat st {};
     made = false;
     if (stat(path.c_str(), &st) != 0) {
-        if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the FIFO " + path + ": " + std::strerror(errno));
+        if (mkfifo(path.c_str(), 0600) != 0)
+            throw std::runtime_error("cannot make the FIFO " + path + ": " + std::strerror(errno));
         made = true;
     } else if (!S_ISFIFO(st.st_mode)) {
         throw std::runtime_error(path + " is not a FIFO");

@@ -50,8 +50,8 @@ TEST(PortDiscovery, UsbSerialPortsThatOpenAreListedSortedAsText) {
     const std::string usb3 = m.addTty("ttyUSB3");
     const std::string usb10 = m.addTty("ttyUSB10");
     const std::string acm0 = m.addTty("ttyACM0");
-    m.addTty("ttyS0");    // an on-board port is never a programmer port
-    m.addTty("tty12");    // a virtual console
+    m.addTty("ttyS0");          // an on-board port is never a programmer port
+    m.addTty("tty12");          // a virtual console
     m.addTty("ttyUSB7", true);  // unplugged: in sysfs a moment longer than its node
     EXPECT_EQ(serial::ListFreePorts(m.options), (std::vector<std::string>{acm0, usb10, usb3}));
 }
@@ -85,8 +85,9 @@ TEST(PortDiscovery, PatternReplacesTheUsbCandidatesAndListsOnlyTerminals) {
     fs::create_symlink(p2.slavePath(), sim / "ttyX10");
     std::ofstream(sim / "ttyX1") << "a plain file";
     m.options.pattern = (sim / "ttyX*").string();
-    EXPECT_EQ(serial::CandidatePorts(m.options),
-              (std::vector<std::string>{(sim / "ttyX1").string(), (sim / "ttyX10").string(), (sim / "ttyX3").string()}));
+    EXPECT_EQ(
+        serial::CandidatePorts(m.options),
+        (std::vector<std::string>{(sim / "ttyX1").string(), (sim / "ttyX10").string(), (sim / "ttyX3").string()}));
     EXPECT_EQ(serial::ListFreePorts(m.options),
               (std::vector<std::string>{(sim / "ttyX10").string(), (sim / "ttyX3").string()}));
 
@@ -129,9 +130,9 @@ TEST(PortDiscovery, OnlyCharacterDevicesOfTtyDriversAreTerminals) {
     std::ofstream(dir.path() / "plain") << "x";
     EXPECT_TRUE(serial::IsTtyDevice(pty.slavePath(), drivers));
     EXPECT_TRUE(serial::IsTtyDevice((dir.path() / "ttyLink").string(), drivers));
-    for (const std::string& path : std::vector<std::string>{"/dev/null", "/dev/zero", (dir.path() / "nullLink").string(),
-                                   (dir.path() / "plain").string(), (dir.path() / "missing").string(),
-                                   dir.path().string()})
+    for (const std::string& path : std::vector<std::string>{
+             "/dev/null", "/dev/zero", (dir.path() / "nullLink").string(), (dir.path() / "plain").string(),
+             (dir.path() / "missing").string(), dir.path().string()})
         EXPECT_FALSE(serial::IsTtyDevice(path, drivers)) << path;
     // A pty's device number is a terminal only while a driver claims it.
     EXPECT_FALSE(serial::IsTtyDevice(pty.slavePath(), {}));
