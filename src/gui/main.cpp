@@ -27,6 +27,16 @@ void UseHouseFont(QApplication& application) {
     application.setFont(font);
 }
 
+// Qt aborts with a core dump when no platform can start; tell the operator
+// in one line instead, before the application object exists.
+bool DisplayFound() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +51,13 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::cout << app::AppUsage(program);
         return 0;
+    }
+
+    if (!DisplayFound()) {
+        std::cerr << program
+                  << ": no display found (DISPLAY and WAYLAND_DISPLAY are unset); run it under a virtual display "
+                     "(xvfb-run scripts/run --demo) or without one: QT_QPA_PLATFORM=offscreen with --screenshot FILE\n";
+        return 2;
     }
 
     // Qt sees none of the program's own options.

@@ -2,9 +2,14 @@
 
 #include <fnmatch.h>
 #include <glob.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "serial/PortHandle.h"
 
@@ -35,7 +40,48 @@ std::vector<std::string> usbSerialPorts(const PortScanOptions& options) {
     return paths;
 }
 
+bool ParseNumber(const std::string& text, unsigned& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+// "64" or "0-1048575".
+bool ParseMinors(const std::string& text, TtyDriverRange& range) {
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos) {
+        if (!ParseNumber(text, range.minorFirst)) return false;
+        range.minorLast = range.minorFirst;
+        return true;
+    }
+    return ParseNumber(text.substr(0, dash), range.minorFirst) && ParseNumber(text.substr(dash + 1), range.minorLast) &&
+           range.minorFirst <= range.minorLast;
+}
+
 }  // namespace
+
+std::vector<TtyDriverRange> ParseTtyDrivers(const std::string& text) {
+    std::vector<TtyDriverRange> drivers;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string name, node, major, minors;
+        TtyDriverRange range;
+        if (fields >> name >> node >> major >> minors && ParseNumber(major, range.major) && ParseMinors(minors, range))
+            drivers.push_back(range);
+    }
+    return drivers;
+}
+
+bool IsTtyDevice(const std::string& path, const std::vector<TtyDriverRange>& drivers) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned major = ::major(st.st_rdev);
+    const unsigned minor = ::minor(st.st_rdev);
+    return std::any_of(drivers.begin(), drivers.end(), [&](const TtyDriverRange& d) {
+        return d.major == major && d.minorFirst <= minor && minor <= d.minorLast;
+    });
+}
 
 std::vector<std::string> CandidatePorts(const PortScanOptions& options) {
     std::vector<std::string> paths = options.pattern.empty() ? usbSerialPorts(options) : globPaths(options.pattern);
@@ -45,8 +91,14 @@ std::vector<std::string> CandidatePorts(const PortScanOptions& options) {
 
 std::vector<std::string> ListFreePorts(const PortScanOptions& options) {
     std::vector<std::string> free;
-    for (const std::string& path : CandidatePorts(options))
-        if (ProbePort(path)) free.push_back(path);
+    std::ifstream table(options.ttyDriversFile);
+    std::stringstream text;
+    text << table.rdbuf();
+    const std::vector<TtyDriverRange> drivers = ParseTtyDrivers(text.str());
+    for (const std::string& path : CandidatePorts(options)) {
+        if (!IsTtyDevice(path, drivers)) continue;
+        if (options.probe ? options.probe(path) : ProbePort(path)) free.push_back(path);
+    }
     return free;
 }
 

@@ -2,6 +2,10 @@
 // Finding the programmer ports: the USB virtual serial ports of the machine
 // (ttyUSB*, ttyACM* in sysfs), or the paths an operator's glob names, that
 // can be opened right now. Sorted as text, as the port list shows them.
+// Only terminals are ever opened: opening some devices has effects (a
+// watchdog starts counting), so a path is first checked by its device
+// number against the kernel's tty drivers.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,13 +17,33 @@ struct PortScanOptions {
     // Where sysfs and the device nodes are; tests point them at fake trees.
     std::string sysfsRoot = "/sys";
     std::string devRoot = "/dev";
+    // The kernel's table of tty drivers and their device numbers.
+    std::string ttyDriversFile = "/proc/tty/drivers";
+    // Opens, checks and closes one terminal; empty: ProbePort.
+    std::function<bool(const std::string&)> probe;
 };
+
+// The device numbers one tty driver serves.
+struct TtyDriverRange {
+    unsigned major = 0;
+    unsigned minorFirst = 0;
+    unsigned minorLast = 0;
+};
+
+// The ranges in the text of /proc/tty/drivers (name, node, major, minor or
+// first-last, type on each line); malformed lines are skipped.
+std::vector<TtyDriverRange> ParseTtyDrivers(const std::string& text);
+
+// True when path, links followed, is a character device whose number a tty
+// driver serves. Looks at the node only; never opens it.
+bool IsTtyDevice(const std::string& path, const std::vector<TtyDriverRange>& drivers);
 
 // The device paths that may be programmer ports, sorted as text.
 std::vector<std::string> CandidatePorts(const PortScanOptions& options);
 
-// The candidates that open now and that nobody holds, sorted as text. The
-// probe closes each port again at once and leaves no lock behind.
+// The candidates that are terminals, open now and that nobody holds, sorted
+// as text. The probe closes each port again at once and leaves no lock
+// behind. Without a readable driver table nothing is opened.
 std::vector<std::string> ListFreePorts(const PortScanOptions& options);
 
 }  // namespace serial

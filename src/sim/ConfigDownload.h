@@ -12,11 +12,11 @@
 namespace sim {
 
 constexpr size_t kConfigBlockSize = 512;
-constexpr size_t kConfigData = 2 * kConfigBlockSize;         // 1024
+constexpr size_t kConfigData = 2 * kConfigBlockSize;  // 1024
 constexpr size_t kOtpDataSize = 528;
 constexpr size_t kConfigDataWithOtp = kConfigData + kOtpDataSize;  // 1552
-constexpr uint8_t kConfigKeyLow = 0x3A;   // combined with the parameter's low byte
-constexpr uint8_t kConfigKeyHigh = 0xC5;  // combined with the parameter's high byte
+constexpr uint8_t kConfigKeyLow = 0x3A;                            // combined with the parameter's low byte
+constexpr uint8_t kConfigKeyHigh = 0xC5;                           // combined with the parameter's high byte
 
 struct ConfigKey {
     uint8_t even = 0;  // for data bytes at even packet offsets
@@ -46,7 +46,7 @@ struct ConfigBlock {
     uint8_t LimitOn = 0;
     uint32_t ProductionLimit = 0;
     std::array<uint8_t, 128> OptionBytes{};
-    std::string ChipName;     // zero-padded field, padding dropped
+    std::string ChipName;  // zero-padded field, padding dropped
     std::string ProductText;
 
     bool SerialNumbersOn() const { return SerialOn == 0x0F; }

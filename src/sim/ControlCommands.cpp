@@ -15,6 +15,7 @@ const char kControlHelp[] =
     "Control commands (one a line on standard input or the --control FIFO; U is the\n"
     "number in the port's name, or 'all'; each command is answered by one line,\n"
     "\"ok\", \"ok <details>\" or \"error: <reason>\"):\n"
+    "Every unit starts plugged, with a blank chip in its socket.\n"
     "  insert U [KIND]         put a fresh chip (default blank) in the socket; a unit\n"
     "                          holding a complete download with chip detection on\n"
     "                          programs it by itself and sends its report frames\n"
@@ -41,7 +42,8 @@ const char kControlHelp[] =
     "  status U                ok unit=U plugged=yes|no port=PATH identity=\"TEXT\"\n"
     "                          chip=none|blank|full|protected|wprotected\n"
     "                          download=none|partial|ready good=N failed=N\n"
-    "                          frames=N (frames taken from the line) faults=...\n"
+    "                          frames=N (frames taken from the line) faults=...;\n"
+    "                          for all, the units' texts joined by \"; \"\n"
     "  help                    list the commands\n"
     "  quit                    end the simulator (its links are removed)\n";
 
@@ -91,8 +93,8 @@ ControlReply ExecuteControl(Simulator& sim, const std::string& line) {
         return Ok("commands: insert remove chip start version model fault clear unplug plug status help quit");
     if (command == "quit") return {"ok", true};
 
-    static const char* const kUnitCommands[] = {"insert", "remove", "chip",  "start", "version", "model",
-                                                "fault",  "clear",  "unplug", "plug", "status"};
+    static const char* const kUnitCommands[] = {"insert", "remove", "chip",   "start", "version", "model",
+                                                "fault",  "clear",  "unplug", "plug",  "status"};
     if (std::find(std::begin(kUnitCommands), std::end(kUnitCommands), command) == std::end(kUnitCommands))
         return Error("unknown command '" + command + "' (try help)");
     if (words.size() < 2) return Error("usage: " + command + " U ...");
@@ -139,8 +141,10 @@ ControlReply ExecuteControl(Simulator& sim, const std::string& line) {
         if (!fault) return Error(why);
         action = [&, f = *fault](int u) { return sim.AddFault(u, f); };
     } else {  // status
-        if (words.size() != 2 || units.size() != 1) return Error("usage: status U");
-        return Ok(StatusText(*sim.Status(units[0])));
+        if (words.size() != 2) return Error("usage: status U");
+        std::string text;
+        for (const int u : units) text += (text.empty() ? "" : "; ") + StatusText(*sim.Status(u));
+        return Ok(text);
     }
     for (const int u : units) {
         const std::string why = action(u);

@@ -12,9 +12,9 @@ struct OperationInfo {
 };
 
 constexpr OperationInfo kOperations[kOperationCount] = {
-    {"ident", 1},     {"ramcode", 10},    {"config", 5},     {"block", 8},      {"firmware", 30},
-    {"erase", 120},   {"blank", 25},      {"program", 40},   {"read", 5},       {"readdata", 3},
-    {"writeoption", 20}, {"readoption", 2}, {"chipid", 2},   {"address", 3},    {"otp", 30},
+    {"ident", 1},        {"ramcode", 10},   {"config", 5},   {"block", 8},   {"firmware", 30},
+    {"erase", 120},      {"blank", 25},     {"program", 40}, {"read", 5},    {"readdata", 3},
+    {"writeoption", 20}, {"readoption", 2}, {"chipid", 2},   {"address", 3}, {"otp", 30},
 };
 
 }  // namespace

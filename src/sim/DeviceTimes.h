@@ -16,14 +16,14 @@ enum class Operation {
     Firmware,
     Erase,
     BlankCheck,
-    Program,      // one 4 KB block
-    ReadBlock,    // one 4 KB block (read-back and verify)
+    Program,    // one 4 KB block
+    ReadBlock,  // one 4 KB block (read-back and verify)
     ReadData,
     WriteOption,
     ReadOption,
     ChipId,
     ReadAddress,
-    DataMemory,   // writing the OTP data
+    DataMemory,  // writing the OTP data
     Count
 };
 

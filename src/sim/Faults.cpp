@@ -107,7 +107,7 @@ std::optional<Fault> ParseFault(const std::string& kind, const std::string& comm
     const std::string name = kind.substr(0, eq);
     const std::string value = eq == std::string::npos ? "" : kind.substr(eq + 1);
     static const std::pair<const char*, FaultKind> plain[] = {
-        {"silent", FaultKind::Silent}, {"badsum", FaultKind::BadSum}, {"badescape", FaultKind::BadEscape},
+        {"silent", FaultKind::Silent},   {"badsum", FaultKind::BadSum}, {"badescape", FaultKind::BadEscape},
         {"garbage", FaultKind::Garbage}, {"hangup", FaultKind::Hangup}, {"flood", FaultKind::Flood}};
     for (const auto& [word, k] : plain) {
         if (name == word && eq == std::string::npos) {
@@ -150,8 +150,9 @@ std::vector<Emission> ApplyFaults(std::vector<Fault>& faults, const CommandKey& 
     if (active.empty()) return out;
 
     if (has(FaultKind::Hangup)) {
-        faults.erase(std::find_if(faults.begin(), faults.end(),
-                                  [&](const Fault& f) { return f.kind == FaultKind::Hangup && f.filter.matches(key); }));
+        faults.erase(std::find_if(faults.begin(), faults.end(), [&](const Fault& f) {
+            return f.kind == FaultKind::Hangup && f.filter.matches(key);
+        }));
         return {Emission{Emission::Kind::Hangup, {}, {}}};
     }
     if (has(FaultKind::Silent)) return {};
@@ -175,7 +176,8 @@ std::vector<Emission> ApplyFaults(std::vector<Fault>& faults, const CommandKey& 
         }
     }
     if (has(FaultKind::Garbage) && !out.empty())
-        out.insert(out.begin(), Emission{Emission::Kind::Raw, firstAfter, RandomBytesWithoutDelimiter(kGarbageBytes, random)});
+        out.insert(out.begin(),
+                   Emission{Emission::Kind::Raw, firstAfter, RandomBytesWithoutDelimiter(kGarbageBytes, random)});
     for (const Fault* f : active)
         if (f->kind == FaultKind::Delay)
             for (auto& e : out) e.after += std::chrono::milliseconds(f->delayMs);

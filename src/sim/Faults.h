@@ -35,8 +35,8 @@ enum class FaultKind { Silent, BadSum, BadEscape, Code, Garbage, Delay, Hangup, 
 
 struct Fault {
     FaultKind kind = FaultKind::Silent;
-    uint8_t code = 0;   // Code
-    int delayMs = 0;    // Delay
+    uint8_t code = 0;  // Code
+    int delayMs = 0;   // Delay
     CommandFilter filter;
 
     std::string text() const;

@@ -11,13 +11,13 @@ namespace sim {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr size_t kPacketHeaderSize = 8;   // code, parameter, selectors, length
-constexpr size_t kPacketOverhead = 10;    // header and checksum
+constexpr size_t kPacketHeaderSize = 8;  // code, parameter, selectors, length
+constexpr size_t kPacketOverhead = 10;   // header and checksum
 constexpr size_t kIdentityTextOffset = 22;
-constexpr size_t kIdentityTextField = 51;  // offsets 22..72, zero-terminated
-constexpr size_t kIdentityData = 72;       // data bytes of the identification reply
-constexpr uint8_t kIdentityPresent = 0x02; // offset 3: nonzero for a working unit
-constexpr uint8_t kReportCode = 0xA5;      // offset 0 of a report frame
+constexpr size_t kIdentityTextField = 51;   // offsets 22..72, zero-terminated
+constexpr size_t kIdentityData = 72;        // data bytes of the identification reply
+constexpr uint8_t kIdentityPresent = 0x02;  // offset 3: nonzero for a working unit
+constexpr uint8_t kReportCode = 0xA5;       // offset 0 of a report frame
 
 // The three bytes of the identification request (a raw frame).
 constexpr uint8_t kIdentifyRequest[3] = {0xA3, 0xA5, 0x35};

@@ -124,7 +124,8 @@ void Simulator::Run() {
         if (ready <= 0) continue;
         if (fds[0].revents) {
             uint8_t drain[64];
-            while (read(wakeRead_, drain, sizeof drain) > 0) {}
+            while (read(wakeRead_, drain, sizeof drain) > 0) {
+            }
         }
         now = Clock::now();
         for (size_t k = 1; k < fds.size(); ++k) {
@@ -158,7 +159,8 @@ void Simulator::ReadLine(Line& line, TimePoint now) {
         TimePoint arrived = now;
         if (options_.lineRate) {
             // The bytes took the line's time to come in; a frame is there when its last byte is.
-            line.inboundFreeAt = std::max(line.inboundFreeAt, now) + DeviceTimes::kByteTime * static_cast<int64_t>(count);
+            line.inboundFreeAt =
+                std::max(line.inboundFreeAt, now) + DeviceTimes::kByteTime * static_cast<int64_t>(count);
             arrived = line.inboundFreeAt;
         }
         for (auto& f : frames) line.inbound.push_back({arrived, std::move(f)});

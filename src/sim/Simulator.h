@@ -33,8 +33,8 @@ struct SimulatorOptions {
     int units = 4;
     std::string model = kModelName;
     std::string version = kDefaultVersion;
-    bool lineRate = false;      // pace bytes at 1,000,000 baud 8N2 and wait the chip-in delay
-    DeviceTimes times;          // per operation; all zero by default
+    bool lineRate = false;  // pace bytes at 1,000,000 baud 8N2 and wait the chip-in delay
+    DeviceTimes times;      // per operation; all zero by default
 };
 
 struct LineStatus {

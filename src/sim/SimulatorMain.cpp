@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "firmware/FirmwareWriter.h"
+#include "kit/TerminationSignals.h"
 #include "sim/CommandLine.h"
 #include "sim/ControlCommands.h"
 
@@ -22,12 +24,14 @@ namespace sim {
 namespace {
 
 constexpr size_t kMaxControlLine = 4096;
+// How often a terminal left to the foreground job is looked at again.
+constexpr int kForegroundCheckMs = 250;
 
-int signalWrite = -1;
-
-void OnSignal(int) {
-    const uint8_t byte = 1;
-    [[maybe_unused]] const ssize_t n = write(signalWrite, &byte, 1);
+// True when reading the terminal on fd cannot stop this process: its group
+// is the terminal's foreground, or the terminal is not its controlling one.
+bool InForeground(int fd) {
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground < 0 || foreground == getpgrp();
 }
 
 int MakeFirmware(const CommandLine& c) {
@@ -51,7 +55,8 @@ int OpenControlFifo(const std::string& path, bool& made) {
     struct stat st {};
     made = false;
     if (stat(path.c_str(), &st) != 0) {
-        if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the FIFO " + path + ": " + std::strerror(errno));
+        if (mkfifo(path.c_str(), 0600) != 0)
+            throw std::runtime_error("cannot make the FIFO " + path + ": " + std::strerror(errno));
         made = true;
     } else if (!S_ISFIFO(st.st_mode)) {
         throw std::runtime_error(path + " is not a FIFO");
@@ -62,15 +67,6 @@ int OpenControlFifo(const std::string& path, bool& made) {
         throw std::runtime_error("cannot open the FIFO " + path + ": " + std::strerror(errno));
     }
     return fd;
-}
-
-void InstallSignals(int writeEnd) {
-    signalWrite = writeEnd;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
 }
 
 // Answers every whole line in buffer; false when one asked to quit.
@@ -94,12 +90,15 @@ bool RunControlLines(Simulator& simulator, std::string& buffer) {
 }
 
 int Serve(const CommandLine& c) {
-    int signalPipe[2];
-    if (pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        std::cerr << "rombexzoz-sim: pipe2 failed\n";
+    // Every signal ends the loop; the links are removed on the way out.
+    std::optional<kit::TerminationSignals> signals;
+    try {
+        signals.emplace(kit::TerminationSignals::Second::Queued);
+    } catch (const std::exception& e) {
+        std::cerr << "rombexzoz-sim: " << e.what() << "\n";
         return 1;
     }
-    InstallSignals(signalPipe[1]);
+    signal(SIGPIPE, SIG_IGN);
 
     bool madeFifo = false;
     int control = STDIN_FILENO;
@@ -116,28 +115,44 @@ int Serve(const CommandLine& c) {
     std::fflush(stdout);
 
     // Standard input carries the commands, or is only watched for its end
-    // when the FIFO carries them and --quit-on-eof asks for that.
+    // when the FIFO carries them and --quit-on-eof asks for that. A
+    // terminal is read only while this process is in its foreground: the
+    // simulator started with '&' from a shell serves at once instead of
+    // being stopped for reading, and takes commands again after 'fg'.
     struct Source {
         int fd;
         bool commands;
     };
     std::vector<Source> sources{{control, true}};
     if (control != STDIN_FILENO && c.quitOnEof) sources.push_back({STDIN_FILENO, false});
+    const bool stdinIsTerminal = isatty(STDIN_FILENO) != 0;
+    if (stdinIsTerminal) signal(SIGTTIN, SIG_IGN);  // a read that loses the race fails with EIO instead
     std::string buffer;
     bool running = true;
     while (running) {
-        std::vector<pollfd> fds{{signalPipe[0], POLLIN, 0}};
-        for (const auto& source : sources) fds.push_back({source.fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        std::vector<pollfd> fds{{signals->fd(), POLLIN, 0}};
+        std::vector<size_t> polled;
+        bool waitingForForeground = false;
+        for (size_t k = 0; k < sources.size(); ++k) {
+            if (sources[k].fd == STDIN_FILENO && stdinIsTerminal && !InForeground(STDIN_FILENO)) {
+                waitingForForeground = true;
+                continue;
+            }
+            fds.push_back({sources[k].fd, POLLIN, 0});
+            polled.push_back(k);
+        }
+        if (poll(fds.data(), fds.size(), waitingForForeground ? kForegroundCheckMs : -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (fds[0].revents) break;
-        for (size_t k = sources.size(); k-- > 0 && running;) {
-            if (!fds[k + 1].revents) continue;
+        for (size_t i = polled.size(); i-- > 0 && running;) {
+            if (!fds[i + 1].revents) continue;
+            const size_t k = polled[i];
             char chunk[1024];
             const ssize_t n = read(sources[k].fd, chunk, sizeof chunk);
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n < 0 && errno == EIO && sources[k].fd == STDIN_FILENO && stdinIsTerminal) continue;
             if (n <= 0) {
                 if (sources[k].fd == STDIN_FILENO && c.quitOnEof) running = false;
                 sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(k));

@@ -161,7 +161,8 @@ std::vector<Emission> Unit::FirmwareBlock(const uint8_t* p, const uint8_t* data,
     if (p[3] != block || p[5] != firmware::kFirmwareBlockMarker || (address - firmware::kFirmwareStart) % 1024 != 0)
         return {Result(Operation::Firmware, p, kResultPacketError)};
     uint8_t plain[firmware::kBlockImageBytes];
-    if (!firmware::UnscrambleFirmwareBlock(data, block, plain)) return {Result(Operation::Firmware, p, kResultPacketError)};
+    if (!firmware::UnscrambleFirmwareBlock(data, block, plain))
+        return {Result(Operation::Firmware, p, kResultPacketError)};
     std::memcpy(firmwareImage_.data() + firmware::FirmwareImageOffset(address), plain, sizeof plain);
     firmwareBlocks_[block] = true;
     firmwareAnnounced_ = p[4];

@@ -39,7 +39,7 @@ struct UnitStatus {
     std::string download;  // none, partial or ready
     uint32_t good = 0;     // chips the unit programmed by itself
     uint32_t failed = 0;
-    uint32_t frames = 0;   // frames taken from the line
+    uint32_t frames = 0;  // frames taken from the line
     std::vector<std::string> faults;
 };
 

@@ -11,8 +11,8 @@ namespace {
 
 constexpr size_t kBlockBytes = 4096;
 constexpr size_t kWriteOptionData = kChipHeaderSize + kOptionBytes;  // 192
-constexpr size_t kProgramData = kChipHeaderSize + kBlockBytes;        // 4160
-constexpr size_t kDataMemoryData = kChipHeaderSize + kOtpDataSize;    // 592
+constexpr size_t kProgramData = kChipHeaderSize + kBlockBytes;       // 4160
+constexpr size_t kDataMemoryData = kChipHeaderSize + kOtpDataSize;   // 592
 constexpr uint16_t kLastBlockFlag = 0x8000;
 constexpr size_t kOtpReportChunk = 64;
 
@@ -39,23 +39,19 @@ std::vector<Emission> Unit::ChipOperation(const uint8_t* p, const uint8_t* data,
     if (const uint8_t stop = PrepareChip(header)) return {Result(Operation::BlankCheck, p, stop)};
     SimChip& chip = *chip_;
     switch (sub) {
-        case kSubErase:
-            chip.Erase();
-            return {Result(Operation::Erase, p, kResultDone)};
+        case kSubErase: chip.Erase(); return {Result(Operation::Erase, p, kResultDone)};
         case kSubBlankCheck:
             if (chip.ReadProtected()) return {Result(Operation::BlankCheck, p, kResultReadProtected)};
             if (chip.WriteProtected()) return {Result(Operation::BlankCheck, p, kResultWriteProtected)};
             return {Result(Operation::BlankCheck, p, chip.IsBlank() ? kResultDone : kResultNotBlank)};
-        case kSubReadOption:
-            return {Reply(Operation::ReadOption, ReplyPacket(p, chip.Options().data(), kOptionBytes))};
+        case kSubReadOption: return {Reply(Operation::ReadOption, ReplyPacket(p, chip.Options().data(), kOptionBytes))};
         case kSubWriteOption:
             if (count != kWriteOptionData) return {Result(Operation::WriteOption, p, kResultPacketError)};
             if (chip.WriteProtected()) return {Result(Operation::WriteOption, p, kResultWriteProtected)};
             std::memcpy(chip.Options().data(), data + kChipHeaderSize, kOptionBytes);
             if (header.WantsReadProtection()) chip.SetReadProtected();
             return {Result(Operation::WriteOption, p, kResultDone)};
-        case kSubReadChipId:
-            return {Reply(Operation::ChipId, ReplyPacket(p, chip.Id().data(), kChipIdSize))};
+        case kSubReadChipId: return {Reply(Operation::ChipId, ReplyPacket(p, chip.Id().data(), kChipIdSize))};
         case kSubReadAddress: {
             const uint32_t length = header.ReadLength;
             if (length == 0 || length > kBlockBytes) return {Result(Operation::ReadAddress, p, kResultPacketError)};
@@ -67,8 +63,7 @@ std::vector<Emission> Unit::ChipOperation(const uint8_t* p, const uint8_t* data,
             chip.Read(static_cast<uint32_t>(offset), bytes.data(), length);
             return {Reply(Operation::ReadAddress, ReplyPacket(p, bytes.data(), length))};
         }
-        default:
-            return {Result(Operation::BlankCheck, p, kResultUnknownCommand)};
+        default: return {Result(Operation::BlankCheck, p, kResultUnknownCommand)};
     }
 }
 

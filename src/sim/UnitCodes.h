@@ -28,8 +28,8 @@ constexpr uint16_t kSubReadChipId = 0x3C;
 constexpr uint16_t kSubReadAddress = 0x79;
 
 // Result codes.
-constexpr uint8_t kResultOk = 0x00;           // transfers to the unit
-constexpr uint8_t kResultDone = 0x06;         // chip operations
+constexpr uint8_t kResultOk = 0x00;    // transfers to the unit
+constexpr uint8_t kResultDone = 0x06;  // chip operations
 constexpr uint8_t kResultNoChip = 0x0B;
 constexpr uint8_t kResultWriteProtected = 0x10;
 constexpr uint8_t kResultReadProtected = 0x13;

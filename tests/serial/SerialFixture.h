@@ -50,10 +50,12 @@ struct PortUnderTest {
         return all;
     }
     bool pumpUntil(const std::function<bool()>& done, ms timeout = ms(5000)) {
-        return testing_support::PumpUntil(events, [this] { events.drain(); }, done, timeout);
+        return testing_support::PumpUntil(
+            events, [this] { events.drain(); }, done, timeout);
     }
     void pumpFor(ms span) {
-        testing_support::PumpFor(events, [this] { events.drain(); }, span);
+        testing_support::PumpFor(
+            events, [this] { events.drain(); }, span);
     }
     bool receiveBytes(size_t count) {
         return pumpUntil([&] { return received().size() >= count; });
@@ -80,13 +82,15 @@ inline size_t procEntries(const char* folder) {
 // returned within the limit, instead of letting the test hang.
 class Watchdog {
 public:
-    Watchdog(const char* what, ms limit) : thread_([this, what, limit] {
-        std::unique_lock lock(mutex_);
-        if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
-            std::fprintf(stderr, "%s did not return within %lld ms\n", what, static_cast<long long>(limit.count()));
-            std::abort();
-        }
-    }) {}
+    Watchdog(const char* what, ms limit)
+        : thread_([this, what, limit] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
+                  std::fprintf(stderr, "%s did not return within %lld ms\n", what,
+                               static_cast<long long>(limit.count()));
+                  std::abort();
+              }
+          }) {}
     ~Watchdog() {
         {
             std::lock_guard lock(mutex_);

@@ -285,7 +285,7 @@ TEST(TCommLine, OtherEndGoingAwayGivesOneHangupPerThread) {
     t.unit.closeMaster();
     ASSERT_TRUE(t.pumpUntil([&] { return t.hangups == 1; }));
     t.pumpFor(ms(200));
-    EXPECT_EQ(t.hangups, 1);  // the idle transmit thread met nothing
+    EXPECT_EQ(t.hangups, 1);        // the idle transmit thread met nothing
     EXPECT_TRUE(t.port->IsOpen());  // until the owner closes it
 
     // The transmit thread meets the failure with its next write.

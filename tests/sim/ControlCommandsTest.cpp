@@ -11,6 +11,7 @@ TEST(ControlCommands, RepliesInOrder) {
     options.units = 2;
     sim::Simulator simulator(options);
     simulator.Start();
+    const std::string port0 = simulator.PortPath(0).string();
     const std::string port1 = simulator.PortPath(1).string();
     const struct {
         std::string line;
@@ -18,8 +19,9 @@ TEST(ControlCommands, RepliesInOrder) {
     } steps[] = {
         {"", ""},
         {"# a comment", ""},
-        {"status 1", "ok unit=1 plugged=yes port=" + port1 +
-                         " identity=\"Rombex200ZOZ V2.14\" chip=blank download=none good=0 failed=0 frames=0 faults=none"},
+        {"status 1",
+         "ok unit=1 plugged=yes port=" + port1 +
+             " identity=\"Rombex200ZOZ V2.14\" chip=blank download=none good=0 failed=0 frames=0 faults=none"},
         {"insert 1", "error: unit 1 already has a chip"},
         {"remove all", "ok"},
         {"remove 0", "error: unit 0 has no chip"},
@@ -33,8 +35,9 @@ TEST(ControlCommands, RepliesInOrder) {
         {"model 1 " + std::string(45, 'M'), "error: the identity text must be printable and at most 50 characters"},
         {"fault 1 code=0x2C 0x93:5", "ok"},
         {"fault 1 delay=20", "ok"},
-        {"fault 1 loud", "error: unknown fault 'loud' (silent, badsum, badescape, code=0xNN, garbage, delay=MS, "
-                         "hangup, flood)"},
+        {"fault 1 loud",
+         "error: unknown fault 'loud' (silent, badsum, badescape, code=0xNN, garbage, delay=MS, "
+         "hangup, flood)"},
         {"status 1", "ok unit=1 plugged=yes port=" + port1 +
                          " identity=\"Rombex 100 ZOZ V2.13\" chip=wprotected download=none good=0 failed=0 frames=0 "
                          "faults=code=0x2C 0x93:0x05,delay=20"},
@@ -44,7 +47,13 @@ TEST(ControlCommands, RepliesInOrder) {
         {"plug 1", "ok"},
         {"plug 1", "error: unit 1 is already plugged in"},
         {"status 2", "error: no unit '2' (units are 0 to 1)"},
-        {"status all", "error: usage: status U"},
+        {"status all", "ok unit=0 plugged=yes port=" + port0 +
+                           " identity=\"Rombex200ZOZ V2.14\" chip=protected download=none good=0 failed=0 frames=0 "
+                           "faults=none; unit=1 plugged=yes port=" +
+                           port1 +
+                           " identity=\"Rombex 100 ZOZ V2.13\" chip=wprotected download=none good=0 failed=0 frames=0 "
+                           "faults=none"},
+        {"status all 1", "error: usage: status U"},
         {"insert", "error: usage: insert U ..."},
         {"jump 1", "error: unknown command 'jump' (try help)"},
         {"help", "ok commands: insert remove chip start version model fault clear unplug plug status help quit"},

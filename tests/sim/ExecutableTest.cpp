@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,7 +72,8 @@ public:
                 buffer_.erase(0, nl + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             pollfd p{output_, POLLIN, 0};
             if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
             char chunk[512];
@@ -163,6 +165,129 @@ TEST_F(Executable, QuitOnEofAndBadOptions) {
     EXPECT_EQ(bad.Wait(), 2);
     SimProcess unknown({"--baud", "9600"});
     EXPECT_EQ(unknown.Wait(), 2);
+}
+
+// A shell's background job: a session whose controlling terminal is a
+// pseudo-terminal, the simulator in its own process group that is not the
+// terminal's foreground group, standard input on the terminal. The session
+// leader makes the simulator's group the foreground one when told (fg).
+class BackgroundJob {
+public:
+    BackgroundJob() {
+        int out[2], report[2], go[2];
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128];
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+            ptsname_r(master_, name, sizeof name) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0 ||
+            pipe2(go, O_CLOEXEC) != 0)
+            return;
+        std::string path = SimulatorPath().string();
+        char* argv[] = {path.data(), nullptr};
+        leader_ = fork();
+        if (leader_ == 0) {
+            setsid();
+            const int tty = open(name, O_RDWR);  // the session's controlling terminal
+            if (tty < 0) _exit(126);
+            const pid_t job = fork();
+            if (job == 0) {
+                setpgid(0, 0);
+                dup2(tty, STDIN_FILENO);
+                dup2(out[1], STDOUT_FILENO);
+                execv(argv[0], argv);
+                _exit(127);
+            }
+            setpgid(job, job);
+            [[maybe_unused]] auto n = write(report[1], &job, sizeof job);
+            char byte;
+            if (read(go[0], &byte, 1) == 1) {
+                signal(SIGTTOU, SIG_IGN);
+                tcsetpgrp(tty, job);
+            }
+            int status = 0;
+            waitpid(job, &status, 0);
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
+        close(out[1]);
+        close(report[1]);
+        close(go[0]);
+        output_ = out[0];
+        go_ = go[1];
+        if (read(report[0], &job_, sizeof job_) != sizeof job_) job_ = -1;
+        close(report[0]);
+    }
+    ~BackgroundJob() {
+        if (job_ > 0) kill(job_, SIGKILL);
+        if (leader_ > 0) waitpid(leader_, nullptr, 0);
+        for (const int fd : {master_, output_, go_})
+            if (fd >= 0) close(fd);
+    }
+
+    pid_t job() const { return job_; }
+    // The process state letter from /proc ('T' when stopped).
+    char State() const {
+        std::ifstream stat("/proc/" + std::to_string(job_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+    }
+    void Foreground() { [[maybe_unused]] auto n = write(go_, "g", 1); }
+    void Type(const std::string& text) { [[maybe_unused]] auto n = write(master_, text.data(), text.size()); }
+    std::string ReadLine(std::chrono::milliseconds limit = 5000ms) {
+        std::string line;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{output_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            char c;
+            if (read(output_, &c, 1) != 1) break;
+            if (c == '\n') return line;
+            line += c;
+        }
+        return {};
+    }
+    // The simulator's exit status as the session leader passes it on.
+    int Wait(std::chrono::milliseconds limit = 5000ms) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(leader_, &status, WNOHANG) == leader_) {
+                leader_ = job_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+private:
+    int master_ = -1;
+    int output_ = -1;
+    int go_ = -1;
+    pid_t leader_ = -1;
+    pid_t job_ = -1;
+};
+
+TEST_F(Executable, StartedInTheBackgroundItServesAndTakesCommandsAfterFg) {
+    BackgroundJob sim;
+    ASSERT_GT(sim.job(), 0);
+    const fs::path dir = sim.ReadLine();
+    ASSERT_FALSE(dir.empty());
+    // What is typed at the shell meanwhile is not the simulator's to read:
+    // reading it from the background would stop the job.
+    sim.Type("status 0\n");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NE(sim.State(), 'T');
+    simtest::PtyClient port((dir / "ttyRBX1").string());
+    ASSERT_TRUE(port.Send(simtest::IdentifyRequest()));
+    EXPECT_EQ(port.ReadReply().size(), 89u);
+    EXPECT_EQ(sim.ReadLine(200ms), "");
+
+    sim.Foreground();  // the typed line is answered now
+    EXPECT_EQ(sim.ReadLine().rfind("ok unit=0 plugged=yes", 0), 0u);
+    sim.Type("quit\n");
+    EXPECT_EQ(sim.ReadLine(), "ok");
+    EXPECT_EQ(sim.Wait(), 0);
+    EXPECT_FALSE(fs::exists(dir));
 }
 
 TEST_F(Executable, MakeFirmwareWritesACheckedFile) {

@@ -75,7 +75,8 @@ TEST(Faults, EachKindChangesTheAnswer) {
         AddFault(unit, "code=0x2C");
         const Decoded d = Decode(Answer(unit).bytes);
         ASSERT_EQ(d.packet.size(), 11u);
-        EXPECT_EQ(Bytes(d.packet.begin(), d.packet.begin() + 9), (Bytes{0x93, 0x05, 0x00, 0x1C, 0x10, 0x00, 0x01, 0x00, 0x2C}));
+        EXPECT_EQ(Bytes(d.packet.begin(), d.packet.begin() + 9),
+                  (Bytes{0x93, 0x05, 0x00, 0x1C, 0x10, 0x00, 0x01, 0x00, 0x2C}));
         EXPECT_EQ(protocol::FrameChecksum(d.packet.data(), 0, 8), d.packet[9] | (d.packet[10] << 8));
     }
     {

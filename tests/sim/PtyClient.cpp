@@ -71,7 +71,8 @@ bool PtyClient::Send(const std::vector<uint8_t>& bytes) {
 }
 
 // Reads until done says so, the line is quiet until end, or it fails.
-std::vector<uint8_t> PtyClient::ReadUntil(Clock::time_point end, const std::function<bool(const std::vector<uint8_t>&)>& done) {
+std::vector<uint8_t> PtyClient::ReadUntil(Clock::time_point end,
+                                          const std::function<bool(const std::vector<uint8_t>&)>& done) {
     std::vector<uint8_t> bytes;
     while (!done(bytes)) {
         pollfd p{fd_, POLLIN, 0};

@@ -81,8 +81,8 @@ TEST_F(UnitCommands, ProgramThenReadBack) {
     EXPECT_EQ(ChipOp(5), 0x15);
 
     EXPECT_EQ(ProgramBlock(4, Bytes(4096, 0xFF)), 0x84);  // bits cannot come back without an erase
-    EXPECT_EQ(ProgramBlock(16, block), 0x55);               // beyond 16 KB
-    EXPECT_EQ(ProgramBlock(2, block), 0x55);                // not on a block boundary
+    EXPECT_EQ(ProgramBlock(16, block), 0x55);             // beyond 16 KB
+    EXPECT_EQ(ProgramBlock(2, block), 0x55);              // not on a block boundary
     EXPECT_EQ(ResultOf(Send(unit, Packet(0x9B, 16, Header()))), 0x55);
 }
 

@@ -1,0 +1,60 @@
+#include "kit/TerminationSignals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace kit {
+
+namespace {
+
+std::atomic<int> signalWrite{-1};
+
+void OnSignal(int) {
+    const int saved = errno;
+    const int fd = signalWrite.load();
+    const char byte = 1;
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);  // a full pipe already says enough
+    }
+    errno = saved;
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals(Second second) {
+    if (signalWrite.load() >= 0) throw std::logic_error("signals are already watched");
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot make the signal pipe: ") + std::strerror(errno));
+    read_ = fds[0];
+    write_ = fds[1];
+    signalWrite.store(write_);
+
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART | (second == Second::EndsAtOnce ? SA_RESETHAND : 0);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &previous_[i]);
+}
+
+TerminationSignals::~TerminationSignals() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    signalWrite.store(-1);
+    close(write_);
+    close(read_);
+}
+
+bool TerminationSignals::Drain() {
+    bool came = false;
+    char chunk[16];
+    for (ssize_t n; (n = read(read_, chunk, sizeof chunk)) > 0;) came = true;
+    return came;
+}
+
+}  // namespace kit
