@@ -17,6 +17,12 @@ void MainForm::BindHandlers() {
     AutoSpdBtn.onClick = [this] { AutoSpdBtnClick(); };
     AutoProgram1.onClick = [this] { AutoSpdBtnClick(); };
 
+    // chip selection and protection
+    DevButton.onClick = [this] { DevButtonClick(); };
+    MCUNameEdit.onChange = [this] { MCUNameEditChange(); };
+    ButtonOpt.onClick = [this] { ButtonOptClick(); };
+    ChipSelFm.onCommit = [this](const chips::ChipCommit& commit) { StoreChipCommit(commit); };
+
     // port discovery
     FreshBtn.onClick = [this] { FreshBtnClick(); };
     BitBtnFindDev.onClick = [this] { BitBtnFindDevClick(); };
@@ -45,11 +51,8 @@ void MainForm::BindHandlers() {
     // SaveMemorytoFile1: FileSaveBtnClick, saving the image as HEX, S-record or binary.
     // LoadOptionByteFile1, SaveOptionByte1: loading and saving the option bytes.
     // LoadOTPDataFile1, LoadOTPData1, SaveOTPDatatoFile1: loading and saving the OTP data.
-    // DevButton: the chip selection dialog.
-    // ButtonOpt: the protection dialog.
     // ReadVA32xxChipID1, ReadChipMemory1, ReadOTPMemory1, ReadAddress1: the read-back commands.
     // DoFirmwareUpgrade1: DoFirmwareUpgrade1Click, upgrading every unit's firmware.
-    // MCUNameEdit: the change handler that shows the chosen chip's sizes and controls.
     // ShowOptionByte1 does nothing, by design.
 }
 

@@ -15,6 +15,10 @@
 #include "app/AppTitle.h"
 #include "app/MainWindowControls.h"
 #include "app/PortSource.h"
+#include "chips/ChipSelectionDialog.h"
+#include "chips/ProtectionDialog.h"
+#include "image/HexView.h"
+#include "image/InfoLog.h"
 #include "kit/Clock.h"
 #include "kit/EventQueue.h"
 #include "kit/Guard.h"
@@ -70,6 +74,12 @@ public:
     // ---- operator commands (OperatorCommands.cpp) ----
     void AutoSpdBtnClick();
 
+    // ---- chip selection and protection (ChipHandlers.cpp) ----
+    void DevButtonClick();
+    void MCUNameEditChange();
+    void ApplyChipSettings();
+    void ButtonOptClick();
+
     // ---- port discovery and binding (PortBinding.cpp) ----
     void ScanPorts();
     void FreshBtnClick();
@@ -122,9 +132,22 @@ public:
     // Configuration, image buffers and counters, shared by the channels.
     protocol::SharedState State;
 
+    // The dialogs created with the window.
+    chips::THC32xChipSelFm ChipSelFm;
+    chips::THC32xOptSetFrm OptSetFrm{{State.Config.ProtectByte, State.Config.ChipFlags,
+                                      std::span<uint8_t, chips::kOptionBufferSize>(State.Buffers.Option.data(),
+                                                                                   chips::kOptionBufferSize)}};
+
+    // The hex views of the image and of the data memory, over snapshots.
+    image::HexView FlashView{HexViewer};
+    image::HexView DataView{EEPDataView};
+    // The information log as the image functions write it.
+    image::InfoLog Log();
+
 private:
     void BindHandlers();
     void BindPortEvents();
+    void StoreChipCommit(const chips::ChipCommit& commit);
     void ApplyChipProtection();
     void InitialWindowState();
     // Start-up step: the firmware file beside the executable.

@@ -3,13 +3,23 @@
 // configuration state, the image buffers with their address state and
 // checksums, and the production counters.
 #include <cstdint>
+#include <string>
 
 #include "image/ImageBuffers.h"
 #include "protocol/ConfigState.h"
 
 namespace protocol {
 
+// The chip-kind byte project files store; opening the chip selection sets it.
+inline constexpr uint8_t kChipKindSelection = 4;
+
 struct SharedState {
+    // The committed chip name (the selection's edit text as the operator
+    // left it); MCUNameEdit shows it.
+    std::string ChipName;
+    uint8_t ChipKind = 0;
+    uint16_t ReadBackSizeKB = 0;  // Flash size the read-back commands read
+    bool SkipErase = false;       // the automatic sequence leaves out the erase
     ConfigState Config;
     image::ImageBuffers Buffers;
     image::ImageState Image;

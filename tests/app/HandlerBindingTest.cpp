@@ -19,8 +19,6 @@ const std::set<std::string> kNotYetBound = {
     // button bar
     "SpdBtnOpen", "SpdBtnLoadMore", "SpdBtnDownLoad", "SpdBtnLdPrj", "SpdBtnBlankChk", "SpdBtnErase", "SpdBtnProg",
     "SpdBtnVerify", "SpdBtnWrtOPB",
-    // chip group
-    "DevButton", "ButtonOpt",
     // "&File"
     "LoadObjectFile1", "LoadOptionByteFile1", "LoadOTPDataFile1", "SaveMemorytoFile1", "SaveOptionByte1",
     "SaveOTPDatatoFile1", "SavetoProjectFile1", "LoadFromProjectFile1",

@@ -53,7 +53,7 @@ TEST(Layering, NoFolderIncludesAFolderAboveIt) {
                 const std::string target = match[1];
                 EXPECT_TRUE(target == folder || rules->second.count(target)) << where << " includes " << target << "/";
             }
-            if (folder != "gui") EXPECT_FALSE(std::regex_search(line, qtInclude)) << where << " includes Qt";
+            if (folder != "gui") { EXPECT_FALSE(std::regex_search(line, qtInclude)) << where << " includes Qt"; }
         }
     }
 }

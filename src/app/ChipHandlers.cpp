@@ -1,0 +1,102 @@
+// Choosing the chip type and, for the HC32F46x series, its protection: the
+// dialogs' models live in chips/, which also derives every value a choice
+// implies; these handlers store the choice and set the window's controls.
+#include "app/MainForm.h"
+#include "chips/ChipSettings.h"
+
+namespace app {
+
+image::InfoLog MainForm::Log() {
+    return {[this](const std::string& text) { AppendInfo(text); },
+            [this](const std::string& text) { AppendPlain(text); }};
+}
+
+void MainForm::DevButtonClick() {
+    State.ChipKind = protocol::kChipKindSelection;
+    ChipSelFm.FormShow();
+    // OK has stored the choice already (StoreChipCommit); the result tells nothing more.
+    Ui().runModal(ChipSelFm);
+    // Before the first choice there is no name to show: the prompt stays.
+    if (State.Image.ChipSelected) MCUNameEdit.setText(State.ChipName);  // runs MCUNameEditChange on a new name
+    lbFlashSize.setCaption(chips::FlashSizeCaption(State.Image.FlashSizeKB));
+    lbEEPSize.setCaption(chips::DataSizeCaption(State.Image.DataSize));
+}
+
+void MainForm::StoreChipCommit(const chips::ChipCommit& commit) {
+    protocol::ConfigState& config = State.Config;
+    image::ImageState& image = State.Image;
+    config.BlankFlags = commit.BlankFlags;
+    config.ChipVariant = commit.ChipVariant;
+    image.DataSize = commit.DataSize;
+    config.ProtectByte = commit.ProtectByte;
+    config.BslBaudIndex = commit.BslBaudIndex;
+    image.OtpPresent = commit.OtpPresent;
+    State.SkipErase = commit.SkipErase;
+    image.ChipSelected = true;
+    State.ChipName = commit.ChipName;
+    config.DeviceTag = commit.DeviceTag;
+    config.TypeIndex = commit.TypeIndex;
+    config.ChipCode = commit.ChipCode;
+    image.FlashSizeKB = commit.FlashSizeKB;
+    config.ChipFlags = commit.ChipFlags;
+}
+
+void MainForm::MCUNameEditChange() {
+    if (!State.Image.ChipSelected) return;
+    State.ReadBackSizeKB = State.Image.FlashSizeKB;
+    // A new chip discards the loaded image (its bytes stay in the buffer).
+    FlashView.Clear();
+    State.Image.ImageLoaded = false;
+    ButtonOpt.setVisible(true);
+    ChkBoxEnROP.setVisible(false);
+    ChkBoxEnROP.setChecked(false);
+    AppendInfo(chips::ChipSelectedInfo(MCUNameEdit.text()));
+    chips::ResetOptionBuffer(std::span<uint8_t, chips::kOptionBufferSize>(State.Buffers.Option.data(),
+                                                                          chips::kOptionBufferSize));
+    ApplyChipSettings();
+    const bool bootLoader = RadioGroupIF.itemIndex() == 1;
+    LabelBDR.setVisible(bootLoader);
+    ComBoxBDR.setVisible(bootLoader);
+    ComBoxBDR.setItemIndex(State.Config.BslBaudIndex);
+    const bool otp = State.Image.OtpPresent;
+    CheckBoxOTP.setVisible(otp);
+    for (kit::MenuItem* item : {&ReadOTPMemory1, &WriteOTPMemory1, &SaveOTPDatatoFile1, &LoadOTPDataFile1})
+        item->setVisible(otp);
+    CheckBoxOTP.setChecked(false);
+}
+
+void MainForm::ApplyChipSettings() {
+    protocol::ConfigState& config = State.Config;
+    image::ImageState& image = State.Image;
+    const chips::ChipSettings s =
+        chips::DeriveChipSettings(MCUNameEdit.text(), config.ChipCode, config.TypeIndex, image.FlashSizeKB);
+    config.LinkFlags = static_cast<uint8_t>(config.LinkFlags & ~s.LinkFlagsClear);
+    RadioGroupIF.setItemIndex(s.RadioGroupIFItemIndex);
+    ButtonOpt.setVisible(s.ButtonOptVisible);
+    RadioGroupIF.setVisible(s.RadioGroupIFVisible);
+    RadioGpVolt.setItemIndex(s.RadioGpVoltItemIndex);
+    RadioGpVolt.setEnabled(s.RadioGpVoltEnabled);
+    ChkBoxEnROP.setVisible(s.ChkBoxEnROPVisible);
+    lbFlashSize.setCaption(s.lbFlashSizeText);
+    config.ChipMarker = s.ChipMarker;
+    config.ProtectByte = s.ProtectByte;
+    config.BslBaudIndex = s.BslBaudIndex;
+    ComBoxBDR.setItemIndex(s.ComBoxBDRItemIndex);
+    config.MemClassFlags = s.MemClassFlags;
+    config.SpareWordA = s.SpareWordA;
+    config.SpareWordB = s.SpareWordB;
+    config.ChipVariant = s.ChipVariant;
+    image.FlashStart = s.FlashStart;
+    image.FlashEnd = s.FlashEnd;
+    image.FileStart = s.FileStart;
+    image.FileEnd = s.FileEnd;
+}
+
+void MainForm::ButtonOptClick() {
+    if (!State.Image.ChipSelected || State.Config.ChipCode != protocol::kChipCodeHC32F46x) return;
+    OptSetFrm.FormShow();
+    // OK has stored the choice already; the result tells nothing more.
+    Ui().runModal(OptSetFrm);
+}
+
+}  // namespace app

@@ -1,0 +1,110 @@
+// Choosing a chip through the button and the selection dialog, as an
+// operator does, and what the window shows afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "FormWithPorts.h"
+
+namespace {
+
+// Answers the next selection dialog as an operator typing name.
+void ChooseNext(testing_support::ScriptedUi& ui, std::string name, size_t series) {
+    ui.modalScript.push_back([name, series](kit::DialogModel& dialog) {
+        auto& selection = dynamic_cast<chips::THC32xChipSelFm&>(dialog);
+        EXPECT_TRUE(chips::CommitTypedName(selection, name, series));
+        return selection.ModalResult;
+    });
+}
+
+int CountLines(const std::vector<std::string>& log, const std::string& text) {
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    }));
+}
+
+}  // namespace
+
+TEST(ChipHandlers, ChoosingAChipSetsStateAndControls) {
+    testing_support::FormWithPorts f;
+    auto& form = *f.form;
+    form.RadioGpVolt.setItemIndex(1);  // 5.0V, reset by every selection
+    std::fill(form.State.Buffers.Option.begin(), form.State.Buffers.Option.end(), 0x11);
+
+    ChooseNext(f.ui, "HC32F460PCTB", 4);
+    form.DevButton.click();
+
+    EXPECT_EQ(form.MCUNameEdit.text(), "HC32F460PCTB");
+    EXPECT_EQ(form.lbFlashSize.caption(), "256K");
+    EXPECT_EQ(form.lbEEPSize.caption(), "NILL");
+    EXPECT_TRUE(form.ButtonOpt.visible());
+    EXPECT_FALSE(form.RadioGroupIF.visible());
+    EXPECT_EQ(form.RadioGpVolt.itemIndex(), 0);
+    EXPECT_EQ(form.State.Config.ChipCode, 0x30);
+    EXPECT_EQ(form.State.Config.TypeIndex, 3);
+    EXPECT_EQ(form.State.Image.FlashSizeKB, 256);
+    EXPECT_EQ(form.State.Image.FlashEnd, 0x3FFFFu);
+    EXPECT_EQ(form.State.ReadBackSizeKB, 256);
+    EXPECT_EQ(form.State.ChipKind, 4);
+    EXPECT_TRUE(form.State.Image.ChipSelected);
+    EXPECT_EQ(form.State.Buffers.Option[0], 0xFF);
+    EXPECT_EQ(form.State.Buffers.Option[127], 0xFF);
+    EXPECT_EQ(form.State.Buffers.Option[128], 0x11);
+    EXPECT_EQ(CountLines(f.Log(), "Chip \"HC32F460PCTB\" has been selected!"), 1);
+
+    // A chip of another series shows the interface choice instead.
+    ChooseNext(f.ui, "HC32L110C4UA", 6);
+    form.DevButton.click();
+    EXPECT_EQ(form.lbFlashSize.caption(), "16K");
+    EXPECT_FALSE(form.ButtonOpt.visible());
+    EXPECT_TRUE(form.RadioGroupIF.visible());
+    EXPECT_FALSE(form.LabelBDR.visible());
+    EXPECT_EQ(form.State.Config.BslBaudIndex, 1);
+    EXPECT_EQ(form.State.Config.SpareWordB, 0);
+}
+
+TEST(ChipHandlers, TheSameNameAgainKeepsTheViewAndLogsNothing) {
+    testing_support::FormWithPorts f;
+    auto& form = *f.form;
+    ChooseNext(f.ui, "HC32F170LATA", 2);
+    form.DevButton.click();
+    form.State.Image.ImageLoaded = true;
+    ChooseNext(f.ui, "HC32F170LATA", 2);
+    form.DevButton.click();
+    EXPECT_EQ(CountLines(f.Log(), "has been selected!"), 1);
+    EXPECT_TRUE(form.State.Image.ImageLoaded);
+    EXPECT_EQ(form.State.Config.ChipVariant, 4);
+}
+
+TEST(ChipHandlers, CancelBeforeAnyChoiceKeepsThePrompt) {
+    testing_support::FormWithPorts f;
+    const std::string prompt = f.form->MCUNameEdit.text();
+    f.form->DevButton.click();  // no script: the dialog is cancelled
+    EXPECT_EQ(f.form->MCUNameEdit.text(), prompt);
+    EXPECT_FALSE(f.form->State.Image.ChipSelected);
+}
+
+TEST(ChipHandlers, ProtectionDialogOnlyForTheF46xSeries) {
+    testing_support::FormWithPorts f;
+    auto& form = *f.form;
+    form.ButtonOptClick();  // no chip yet
+    ChooseNext(f.ui, "HC32L136K8TA", 7);
+    form.DevButton.click();
+    form.ButtonOptClick();
+    EXPECT_EQ(f.ui.texts("modal").size(), 1u);  // the selection dialog only
+
+    ChooseNext(f.ui, "HC32F460PETB", 4);
+    form.DevButton.click();
+    f.ui.modalScript.push_back([](kit::DialogModel& dialog) {
+        auto& protection = dynamic_cast<chips::THC32xOptSetFrm&>(dialog);
+        protection.RadioGroupROP.setItemIndex(2);
+        protection.ChkBoxEnCryp.setChecked(true);
+        protection.BitBtnOKClick();
+        return kit::ModalResult::Ok;
+    });
+    form.ButtonOpt.click();
+    EXPECT_EQ(f.ui.texts("modal").back(), "THC32xOptSetFrm");
+    EXPECT_EQ(form.State.Config.ProtectByte, 0x82);
+    EXPECT_EQ(form.State.Config.ChipFlags & 0x30, 0x30);
+    EXPECT_EQ(form.State.Buffers.Option[4], 0xBD);
+}
