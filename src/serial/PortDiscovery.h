@@ -20,7 +20,7 @@ struct PortScanOptions {
     // The kernel's table of tty drivers and their device numbers.
     std::string ttyDriversFile = "/proc/tty/drivers";
     // Opens, checks and closes one terminal; empty: ProbePort.
-    std::function<bool(const std::string&)> probe;
+    std::function<bool(const std::string&)> probe = nullptr;
 };
 
 // The device numbers one tty driver serves.

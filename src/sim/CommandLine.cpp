@@ -142,7 +142,10 @@ std::string UsageText() {
                "                       without --line-rate; OP is one of\n" +
                Indented(OperationNames(), 23, 79) +
                "  --control FILE       read control commands from the FIFO FILE (made when\n"
-               "                       missing, removed at the end) instead of standard input\n"
+               "                       missing, removed at the end) instead of standard input;\n"
+               "                       a terminal on standard input is read only while the\n"
+               "                       simulator is its foreground job (start it with & and\n"
+               "                       it serves at once; fg to type commands)\n"
                "  --quit-on-eof        end when standard input reaches its end\n"
                "  --help               show this text\n"
                "\n"
