@@ -112,7 +112,7 @@ std::optional<std::string> LoadImage(app::MainForm& form, const std::string& pat
 // Watches the started channels: progress while they run, one end each.
 class ChannelWatch {
 public:
-    ChannelWatch(app::MainForm& form, Output& out) : form_(form), out_(out) {}
+    explicit ChannelWatch(Output& out) : out_(out) {}
 
     void Start(protocol::Channel& ch) { watched_.push_back({&ch}); }
     size_t Started() const { return watched_.size(); }
@@ -161,7 +161,6 @@ private:
         int position = -1, maximum = -1;
         bool ended = false;
     };
-    app::MainForm& form_;
     Output& out_;
     std::vector<Watched> watched_;
     int ok_ = 0, failed_ = 0;
@@ -169,6 +168,7 @@ private:
 
 struct RunOptions {
     const Operation* operation = nullptr;
+    bool json = false;
     std::string chip;
     std::string imagePath;
     uint32_t binOffset = 0;
@@ -188,6 +188,7 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     };
     const Args args = ParseArgs(words, kOptions);
     RunOptions o;
+    o.json = args.Has("json");
     if (args.positional.size() != 1) throw UsageError("run takes one OPERATION");
     o.operation = FindOperation(args.positional[0]);
     if (!o.operation) throw UsageError("unknown operation '" + args.positional[0] + "'");
@@ -239,8 +240,7 @@ void SetOptions(app::MainForm& form, const RunOptions& o) {
 
 int RunRun(std::span<const std::string> words, CommandContext& context) {
     const RunOptions o = ParseRunOptions(words);
-    const bool json = std::find(words.begin(), words.end(), "--json") != words.end();
-    Output out(context.out, context.err, json);
+    Output out(context.out, context.err, o.json);
     if (!ChipKnown(o.chip)) return out.Fail(kExitUsage, "--chip " + o.chip + ": no such chip type (see `chips`)");
     if (!o.imagePath.empty() && image::ObjectFileKind(o.imagePath) == image::FileKind::None)
         return out.Fail(kExitUsage, o.imagePath + ": not a .hex, .s19 or .bin file");
@@ -285,7 +285,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         if (const auto fault = LoadImage(form, o.imagePath, o.binOffset)) return finish(out.Fail(kExitUsage, *fault));
     SetOptions(form, o);
 
-    ChannelWatch watch(form, out);
+    ChannelWatch watch(out);
     const bool restart = o.operation->handler == &app::MainForm::RestProgrammer1Click;
     std::vector<protocol::Channel*> idle;
     for (protocol::Channel& ch : form.AllChannels())

@@ -85,6 +85,20 @@ TEST(CliRun, VerifyMismatchAnswersAbortAndLogsTheBox) {
     EXPECT_NE(verify.err.find("(Abort)"), std::string::npos);
 }
 
+TEST(CliRun, SerialNumberWrittenIntoTheImage) {
+    Units u;
+    testing_support::TempDir dir;
+    const auto run = RunCli({"run", "auto", "--chip", kChip, "--image", WriteHex(dir, "a.hex", 5), "--ports",
+                             u.Pattern(), "--serial-start", "0x12345678", "--serial-address", "0x100", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<uint8_t> flash;
+    u.units.Inspect(0, [&](const sim::Unit& unit) { flash = unit.Chip()->Flash(); });
+    ASSERT_GE(flash.size(), 0x104u);
+    EXPECT_EQ(std::vector<uint8_t>(flash.begin() + 0x100, flash.begin() + 0x104),
+              (std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12}))
+        << "least significant first without --big-endian";
+}
+
 TEST(CliRun, NoUnitAndUsageErrors) {
     testing_support::TempDir dir;
     const std::string none = (dir.path() / "none*").string();
