@@ -173,13 +173,19 @@ TEST_F(MainWindowTest, SpaceAndEnterGoToTheFormFirstThenToTheFocusedControl) {
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == check; }));
 
     PressKey(check, Qt::Key_Space);
-    PressKey(check, Qt::Key_Enter);
-    PressKey(check, Qt::Key_A);
-    EXPECT_EQ(ui.texts("information").size(), 2u);
     // the check box still got its Space (it toggles on release)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(check, &release);
     EXPECT_TRUE(form.ChkBoxBlkEr.checked());
+    // Automatic programming moves the focus to the button bar first thing.
+    EXPECT_NE(QApplication::focusWidget(), check);
+    check->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == check; }));
+    PressKey(check, Qt::Key_Enter);
+    check->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == check; }));
+    PressKey(check, Qt::Key_A);
+    EXPECT_EQ(ui.texts("information").size(), 2u);
 
     // The read-only log ignores Space, so the key travels on to its parents:
     // the form still sees it once.
