@@ -14,8 +14,23 @@ void MainForm::BindHandlers() {
     CopytoCli1.onClick = [this] { CopytoCli1Click(); };
 
     // operator commands
+    SpdBtnDownLoad.onClick = [this] { SpdBtnDownLoadClick(); };
+    Download1.onClick = [this] { SpdBtnDownLoadClick(); };
     AutoSpdBtn.onClick = [this] { AutoSpdBtnClick(); };
     AutoProgram1.onClick = [this] { AutoSpdBtnClick(); };
+    SpdBtnBlankChk.onClick = [this] { SpdBtnBlankChkClick(); };
+    BlankCheck1.onClick = [this] { SpdBtnBlankChkClick(); };
+    SpdBtnErase.onClick = [this] { SpdBtnEraseClick(); };
+    EraseChip1.onClick = [this] { SpdBtnEraseClick(); };
+    SpdBtnProg.onClick = [this] { SpdBtnProgClick(); };
+    Programming1.onClick = [this] { SpdBtnProgClick(); };
+    SpdBtnVerify.onClick = [this] { SpdBtnVerifyClick(); };
+    Verification1.onClick = [this] { SpdBtnVerifyClick(); };
+    SpdBtnWrtOPB.onClick = [this] { SpdBtnWrtOPBClick(); };
+    WriteOptionByte1.onClick = [this] { SpdBtnWrtOPBClick(); };
+    ReadOptionByte1.onClick = [this] { ReadOptionByte1Click(); };
+    WriteOTPMemory1.onClick = [this] { WriteOTPDataMemory1Click(); };
+    RestProgrammer1.onClick = [this] { RestProgrammer1Click(); };
 
     // chip selection and protection
     DevButton.onClick = [this] { DevButtonClick(); };
@@ -37,15 +52,6 @@ void MainForm::BindHandlers() {
     // Not yet bound, each waiting for its handler:
     // SpdBtnOpen, LoadObjectFile1: FileOpenBtnClick, loading an object file into the image.
     // SpdBtnLoadMore: SpdBtnLoadMoreClick, adding another object file to the image.
-    // SpdBtnDownLoad, Download1: SpdBtnDownLoadClick, RAM code, configuration and image to the units.
-    // SpdBtnBlankChk, BlankCheck1: SpdBtnBlankChkClick, blank check on every online, idle channel.
-    // SpdBtnErase, EraseChip1: SpdBtnEraseClick, erase on every online, idle channel.
-    // SpdBtnProg, Programming1: SpdBtnProgClick, programming on every online, idle channel.
-    // SpdBtnVerify, Verification1: SpdBtnVerifyClick, verify on every online, idle channel.
-    // SpdBtnWrtOPB, WriteOptionByte1: SpdBtnWrtOPBClick, writing the option bytes.
-    // ReadOptionByte1: ReadOptionByte1Click, reading the option bytes back.
-    // WriteOTPMemory1: WriteOTPDataMemory1Click, writing the OTP data.
-    // RestProgrammer1: RestProgrammer1Click, the restart command to every online, idle unit.
     // SpdBtnLdPrj, LoadFromProjectFile1: SpdBtnLdPrjClick, loading a project file.
     // SavetoProjectFile1: SavetoProjectFile1Click, saving a project file.
     // SaveMemorytoFile1: FileSaveBtnClick, saving the image as HEX, S-record or binary.

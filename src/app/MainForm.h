@@ -44,6 +44,8 @@ struct MainFormEnv {
     PortSource ports;
 };
 
+struct OperatorCommand;  // a row of the operator commands' table (OperatorCommands.cpp)
+
 class MainForm : public MainWindowControls {
 public:
     // Throws std::invalid_argument without a complete port source.
@@ -72,7 +74,16 @@ public:
     void AppendPlain(const std::string& text);
 
     // ---- operator commands (OperatorCommands.cpp) ----
+    void SpdBtnDownLoadClick();
     void AutoSpdBtnClick();
+    void SpdBtnBlankChkClick();
+    void SpdBtnEraseClick();
+    void SpdBtnProgClick();
+    void SpdBtnVerifyClick();
+    void ReadOptionByte1Click();
+    void SpdBtnWrtOPBClick();
+    void WriteOTPDataMemory1Click();
+    void RestProgrammer1Click();
 
     // ---- chip selection and protection (ChipHandlers.cpp) ----
     void DevButtonClick();
@@ -145,6 +156,11 @@ public:
     image::InfoLog Log();
 
 private:
+    // The common sequence of the operator commands; returns the number of
+    // channels started.
+    int RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeMax);
+    // Writes channel 1's serial number into the image before programming.
+    void InsertPcSerialNumber();
     void BindHandlers();
     void BindPortEvents();
     void StoreChipCommit(const chips::ChipCommit& commit);

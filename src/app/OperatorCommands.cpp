@@ -1,7 +1,12 @@
 // The production commands of the button bar and the "&Command" menu: each
 // checks its preconditions, collects the configuration and starts the same
-// operation on every online, idle channel.
+// operation on every online, idle channel, which then runs on its own,
+// driven by its unit's replies.
 #include "app/MainForm.h"
+#include "image/SerialNumber.h"
+#include "protocol/CommandSenders.h"
+#include "protocol/OperationState.h"
+#include "protocol/PacketCodes.h"
 
 namespace app {
 
@@ -9,20 +14,170 @@ namespace {
 
 constexpr const char* kSeparatorLine = "...........................................";
 
+constexpr uint16_t kStepGaugeMax = 500;
+constexpr uint16_t kRamCodeGaugeMax = 300;
+constexpr uint16_t kOtpGaugeMax = 4;
+
+std::string StartLine(const char* format, protocol::ChannelNumber n) {
+    std::string line = format;
+    line.replace(line.find("%d"), 2, n.Text());
+    return line;
+}
+
 }  // namespace
 
-void MainForm::AutoSpdBtnClick() {
-    AppendPlain(kSeparatorLine);
+enum class AutoFlag { Unchanged, Set, Clear };
+enum class FirstPacket { RamCode, BlankCheck, Erase, Program, Verify, ReadOption, WriteOption, WriteOtp };
+
+// One row of the command table.
+struct OperatorCommand {
+    bool needsImage;
+    bool separator;
+    bool focus;
+    const char* startLine;  // %d: the channel number
+    uint8_t state;
+    AutoFlag automatic;
+    FirstPacket first;
+};
+
+namespace {
+
+void SendFirst(FirstPacket first, protocol::Channel& ch, protocol::EngineContext& engine) {
+    using namespace protocol;
+    switch (first) {
+        case FirstPacket::RamCode: SendRamCode(ch, engine); break;
+        case FirstPacket::BlankCheck: SendChipOperation(ch, engine, CmdChipOperation, SubBlankCheck); break;
+        case FirstPacket::Erase: SendChipOperation(ch, engine, CmdChipOperation, SubErase); break;
+        case FirstPacket::Program: SendProgramStep(ch, engine); break;
+        case FirstPacket::Verify: SendReadStep(ch, engine); break;
+        case FirstPacket::ReadOption: SendChipOperation(ch, engine, CmdChipOperation, SubReadOption); break;
+        case FirstPacket::WriteOption: SendWriteOption(ch, engine); break;
+        case FirstPacket::WriteOtp: SendWriteDataMemory(ch, engine); break;
+    }
+}
+
+}  // namespace
+
+// The common sequence of the nine operation commands; gaugeMax as the
+// command's row gives it for the chosen chip. Returns the number of
+// channels started.
+int MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeMax) {
+    if (command.separator) AppendPlain(kSeparatorLine);
     ViewPageCtrl.setActivePage(ChipSett);
+    if (command.focus && FocusButtonBar) FocusButtonBar();
     if (!State.Image.ChipSelected) {
         env_.ui.showInformation("请选择并确认芯片型号！");
-        return;
+        return 0;
     }
-    if (!State.Image.ImageLoaded) {
+    if (command.needsImage && !State.Image.ImageLoaded) {
         env_.ui.showInformation("请加载目标文件！");
-        return;
+        return 0;
     }
-    // Not yet: CollectConfig, then start the automatic sequence on every online, idle channel.
+    if (command.first == FirstPacket::RamCode) UpdateOptionSum();
+    CollectConfig();  // a bad number stops the command here, with its box
+    if ((command.first == FirstPacket::Program || command.automatic == AutoFlag::Set) && ChkBoxPCSN.checked())
+        InsertPcSerialNumber();
+
+    protocol::EngineContext engine = Engine();
+    int started = 0;
+    for (protocol::Channel& ch : channels_) {
+        if (ch.Op.ChannelBusy || !ch.ChannelOnline) continue;
+        ++started;
+        ch.Op.ChannelState = command.state;
+        if (command.automatic != AutoFlag::Unchanged) ch.Op.AutoSequence = command.automatic == AutoFlag::Set;
+        AppendInfo(StartLine(command.startLine, ch.Number));
+        protocol::ArmChannel(ch, State, gaugeMax);
+        SendFirst(command.first, ch, engine);
+        if (command.first == FirstPacket::Erase)
+            ch.Op.TimeoutTicks = static_cast<uint16_t>(State.Image.FlashSizeKB / 5 + protocol::kArmTimeoutTicks);
+    }
+    if (started == 0) env_.ui.showInformation("请连接好设备！");
+    return started;
+}
+
+void MainForm::SpdBtnDownLoadClick() {
+    static constexpr OperatorCommand kCommand{true,         true, true, "编程器%d ：下载RAMCode数据......", protocol::StateRamCode,
+                                      AutoFlag::Unchanged, FirstPacket::RamCode};
+    RunOperatorCommand(kCommand, kRamCodeGaugeMax);
+}
+
+void MainForm::AutoSpdBtnClick() {
+    static constexpr OperatorCommand kCommand{true,          true, true, "芯片%d ：芯片查空......", protocol::StateBlankCheck,
+                                      AutoFlag::Set, FirstPacket::BlankCheck};
+    RunOperatorCommand(kCommand, kStepGaugeMax);
+}
+
+void MainForm::SpdBtnBlankChkClick() {
+    static constexpr OperatorCommand kCommand{false,           false, false, "芯片%d ：芯片查空......", protocol::StateBlankCheck,
+                                      AutoFlag::Clear, FirstPacket::BlankCheck};
+    RunOperatorCommand(kCommand, kStepGaugeMax);
+}
+
+void MainForm::SpdBtnEraseClick() {
+    static constexpr OperatorCommand kCommand{false,           false, false, "芯片%d ：芯片擦除......", protocol::StateErase,
+                                      AutoFlag::Clear, FirstPacket::Erase};
+    RunOperatorCommand(kCommand, static_cast<uint16_t>(State.Image.FlashSizeKB / 5 + 900));
+}
+
+void MainForm::SpdBtnProgClick() {
+    static constexpr OperatorCommand kCommand{true,            false, false, "芯片%d ：开始芯片编程 ......", protocol::StateProgram,
+                                      AutoFlag::Clear, FirstPacket::Program};
+    RunOperatorCommand(kCommand, State.Image.FlashSizeKB);
+}
+
+void MainForm::SpdBtnVerifyClick() {
+    static constexpr OperatorCommand kCommand{true,            false, true, "芯片%d ：开始数据校验......", protocol::StateVerify,
+                                      AutoFlag::Clear, FirstPacket::Verify};
+    RunOperatorCommand(kCommand, State.Image.FlashSizeKB);
+}
+
+void MainForm::ReadOptionByte1Click() {
+    static constexpr OperatorCommand kCommand{false,
+                                      false,
+                                      false,
+                                      "芯片%d ：读Option Byte ......",
+                                      protocol::StateReadOption,
+                                      AutoFlag::Unchanged,
+                                      FirstPacket::ReadOption};
+    RunOperatorCommand(kCommand, kStepGaugeMax);
+}
+
+void MainForm::SpdBtnWrtOPBClick() {
+    static constexpr OperatorCommand kCommand{false,
+                                      false,
+                                      false,
+                                      "芯片%d ：设置芯片保护数据......",
+                                      protocol::StateWriteOption,
+                                      AutoFlag::Clear,
+                                      FirstPacket::WriteOption};
+    RunOperatorCommand(kCommand, kStepGaugeMax);
+}
+
+void MainForm::WriteOTPDataMemory1Click() {
+    static constexpr OperatorCommand kCommand{true,
+                                      false,
+                                      false,
+                                      "芯片%d ：编程芯片OTP数据 ......",
+                                      protocol::StateWriteOtp,
+                                      AutoFlag::Clear,
+                                      FirstPacket::WriteOtp};
+    RunOperatorCommand(kCommand, kOtpGaugeMax);
+}
+
+void MainForm::InsertPcSerialNumber() {
+    image::InsertSerialNumber(State.Buffers, State.Image, Channel(protocol::ChannelNumber(1)).SerialStart,
+                              State.Config.SerialAddress, SNOrderChk.checked(), FlashView, Log());
+}
+
+// Restarts every online, idle unit; checks nothing else and starts no
+// supervision: no answer is awaited.
+void MainForm::RestProgrammer1Click() {
+    ViewPageCtrl.setActivePage(ChipSett);
+    for (protocol::Channel& ch : channels_) {
+        if (ch.Op.ChannelBusy || !ch.ChannelOnline) continue;
+        AppendInfo("Reset Programmer " + ch.Number.Text() + ".");
+        protocol::SendRestart(ch);
+    }
 }
 
 }  // namespace app

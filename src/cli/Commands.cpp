@@ -17,6 +17,14 @@ constexpr std::array kCommands{
                  "rombexzoz-cli firmware info FILE [--json]\n"
                  "  checks a unit firmware file as the program reads it (exit 1 when invalid)",
                  RunFirmware},
+    CommandEntry{"run",
+                 "rombexzoz-cli run OPERATION --chip NAME [--image FILE [--bin-offset ADDR]]\n"
+                 "      [--ports GLOB | --demo] [--json] [--rop]\n"
+                 "      [--serial-start N --serial-address ADDR [--serial-step N] [--big-endian]]\n"
+                 "  OPERATION: download, auto, blank, erase, program, verify, protect, read-option or\n"
+                 "  reset; runs the window's command on every online, idle unit and waits until each\n"
+                 "  has ended (exit 1 when one failed, 3 when no unit was online and idle)",
+                 RunRun},
 };
 
 }  // namespace

@@ -26,6 +26,9 @@ struct ChannelOperation {
     uint16_t BlockCounter = 0;   // transfer position, in KB
     uint16_t BlockTotal = 0;
     uint8_t DownloadPhase = 0;   // 0: configuration block, 1: image blocks
+    // What the last operation ended with: 0 for success, else the code its
+    // failure was reported with (1 for a time-out or a chip left not blank).
+    uint8_t ResultCode = 0;
 };
 
 class Channel {

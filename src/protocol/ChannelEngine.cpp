@@ -1,11 +1,97 @@
 #include "protocol/ChannelEngine.h"
 
+#include <algorithm>
+
+#include "protocol/ChannelLink.h"
+#include "protocol/OperationState.h"
+#include "protocol/ResultText.h"
+
 namespace protocol {
 
-// Not yet: decode and check the reply, then run the handler of the channel's operation state.
-void DispatchReply(Channel& /*channel*/, EngineContext& /*context*/) {}
+void SetGaugeProgress(kit::Gauge& gauge, int progress) {
+    gauge.setProgress(std::clamp(progress, 0, gauge.maxValue()));
+}
 
-// Not yet: creep the gauge and count TimeoutTicks down, ending a silent operation.
-void SuperviseChannel(Channel& /*channel*/, EngineContext& /*context*/) {}
+void ArmChannel(Channel& channel, const SharedState& state, uint16_t gaugeMax) {
+    ChannelOperation& op = channel.Op;
+    op.DownloadPhase = 0;
+    op.BlockCounter = 0;
+    channel.Link.RxCount = 0;
+    op.ChannelBusy = true;
+    op.BlockTotal = state.Image.FlashSizeKB;
+    op.TimeoutTicks = kArmTimeoutTicks;
+    channel.Gauge.setMaxValue(gaugeMax);
+    SetGaugeProgress(channel.Gauge, 1);
+    channel.Gauge.setForeColour(kit::kBlue);
+}
+
+void EndOperation(Channel& channel, uint8_t code) {
+    channel.Op.ChannelBusy = false;
+    channel.Op.ChannelState = StateEnded;
+    channel.Op.ResultCode = code;
+    channel.Gauge.setForeColour(code == 0 ? kit::kBlue : kit::kRed);
+    channel.Gauge.setProgress(channel.Gauge.maxValue());
+}
+
+void FailOperation(Channel& channel, EngineContext& context, uint8_t code) {
+    const uint8_t state = channel.Op.ChannelState;
+    EndOperation(channel, code == kResultVerifyMismatch ? code : 1);
+    channel.Op.ResultCode = code;
+    context.Log.ReportResult(channel.Number.Value(), code, state);
+}
+
+namespace {
+
+void Hand(const ReplyHook& hook, Channel& channel, uint8_t code) {
+    if (hook) hook(channel, code);
+}
+
+}  // namespace
+
+void DispatchReply(Channel& channel, EngineContext& context) {
+    uint16_t count = channel.Link.RxCount;
+    const DecodeStatus decoded = DecodeFrame(channel.Link, count);
+    if (decoded.status != 0) {
+        FailOperation(channel, context, decoded.status);
+        return;
+    }
+    channel.Link.ReplyLength = decoded.length;
+    const uint8_t code = CheckReply(channel.Link, decoded.length);
+    switch (channel.Op.ChannelState) {
+        case StateRamCode: RamCodeReply(channel, context, code); break;
+        case StateDownload: DownloadReply(channel, context, code); break;
+        case StateBlankCheck: BlankCheckReply(channel, context, code); break;
+        case StateErase: EraseReply(channel, context, code); break;
+        case StateProgram: ProgramReply(channel, context, code); break;
+        case StateVerify: VerifyReply(channel, context, code); break;
+        case StateWriteOption: OptionReply(channel, context, code); break;
+        case StateReadFlash:
+        case StateReadOption:
+        case StateReadChipId: Hand(context.ReadBackReply, channel, code); break;
+        case StateReadAddress:
+            // Reading at an address is channel 1's alone.
+            Hand(channel.Number == ChannelNumber(1) ? context.ReadBackReply : context.ReportReply, channel, code);
+            break;
+        case StateFirmwareUpgrade: Hand(context.FirmwareReply, channel, code); break;
+        default: Hand(context.ReportReply, channel, code); break;
+    }
+}
+
+void SuperviseChannel(Channel& channel, EngineContext& context) {
+    ChannelOperation& op = channel.Op;
+    if (!op.ChannelBusy) return;
+    switch (op.ChannelState) {
+        case StateErase:
+        case StateBlankCheck:
+        case StateWriteOption:
+        case StateReadOption: SetGaugeProgress(channel.Gauge, channel.Gauge.progress() + 1); break;
+        default: break;
+    }
+    // A counter already at 0 times out on this tick instead of wrapping round.
+    if (op.TimeoutTicks > 0) --op.TimeoutTicks;
+    if (op.TimeoutTicks > 0) return;
+    context.Log.LogLine(TimeoutMessage(channel.Number.Value(), op.ChannelState));
+    EndOperation(channel, 1);
+}
 
 }  // namespace protocol

@@ -2,6 +2,7 @@
 // The per-channel operation engine: each reply of an online unit is
 // dispatched on the channel's operation state, and the 10 ms timer
 // supervises every busy channel with a time-out.
+#include <cstdint>
 #include <functional>
 
 #include "kit/Controls.h"
@@ -12,6 +13,9 @@
 
 namespace protocol {
 
+// A reply the programming states do not own, with its CheckReply result.
+using ReplyHook = std::function<void(Channel& channel, uint8_t code)>;
+
 // What the engine's handlers use besides the channel itself.
 struct EngineContext {
     SharedState& State;
@@ -20,16 +24,51 @@ struct EngineContext {
     std::function<void()> AdvanceSerials;    // after each chip an automatic sequence finished
     RecordSource Records;                    // what the chip header and configuration block are built from
     const RandomByteSource& RandomByte;      // their filler bytes
+    // The report handler: frames a unit sends by itself (states 25, 27,
+    // 48, 240 and every state without a handler of its own).
+    ReplyHook ReportReply = nullptr;
+    // The read-back steps: chip memory, option bytes, chip identifier, read
+    // at address (states 13, 21, 22, 37).
+    ReplyHook ReadBackReply = nullptr;
+    // The firmware upgrade's next block (state 160).
+    ReplyHook FirmwareReply = nullptr;
 };
 
-// A whole reply frame is buffered on an online channel. Each operation
-// state gets its reply handler beside this one (RamCodeReply,
-// DownloadReply, BlankCheckReply, EraseReply, ProgramReply, VerifyReply,
-// OptionReply); the read-back, firmware and report states hand over to
-// their own folders.
+// Time-outs in 10 ms ticks.
+inline constexpr uint16_t kArmTimeoutTicks = 1000;
+
+// Starts supervising an operation: clears DownloadPhase, BlockCounter and
+// RxCount, sets ChannelBusy, BlockTotal = FlashSizeKB and a 10 s time-out,
+// and shows progress 1 of gaugeMax in blue. ChannelState is the caller's.
+void ArmChannel(Channel& channel, const SharedState& state, uint16_t gaugeMax);
+
+// Ends the operation: idle, state 48, the gauge full, blue for code 0 and
+// red otherwise.
+void EndOperation(Channel& channel, uint8_t code);
+
+// A whole reply frame is buffered on an online channel: decodes and checks
+// it and runs the handler of the channel's operation state.
 void DispatchReply(Channel& channel, EngineContext& context);
 
-// One 10 ms tick for one channel.
+// One 10 ms tick for one channel: the gauge creeps in the steps without
+// block progress, and a silent unit's operation ends by its time-out.
 void SuperviseChannel(Channel& channel, EngineContext& context);
+
+// The reply handlers of the programming states, given the CheckReply result.
+void RamCodeReply(Channel& channel, EngineContext& context, uint8_t code);
+void DownloadReply(Channel& channel, EngineContext& context, uint8_t code);
+void BlankCheckReply(Channel& channel, EngineContext& context, uint8_t code);
+void EraseReply(Channel& channel, EngineContext& context, uint8_t code);
+void ProgramReply(Channel& channel, EngineContext& context, uint8_t code);
+void VerifyReply(Channel& channel, EngineContext& context, uint8_t code);
+void OptionReply(Channel& channel, EngineContext& context, uint8_t code);
+
+// Fails the operation with a code: ends it (with 1, or the code itself for
+// the verify mismatch) and reports the code's message for the state the
+// reply arrived in.
+void FailOperation(Channel& channel, EngineContext& context, uint8_t code);
+
+// Sets the gauge's progress, held within its maximum.
+void SetGaugeProgress(kit::Gauge& gauge, int progress);
 
 }  // namespace protocol

@@ -29,6 +29,7 @@ struct ChannelLink {
     std::unique_ptr<uint8_t[]> TxBuffer{new uint8_t[kTxBufferSize]()};          // encoded frame handed to the port
     std::unique_ptr<uint8_t[]> RxBuffer{new uint8_t[kRxBufferSize]()};          // received bytes not yet consumed
     uint16_t RxCount = 0;
+    uint16_t ReplyLength = 0;  // decoded length of the reply in PacketBuffer
 };
 
 // The common tail of every command sender: PacketBuffer offsets 0..7+N are

@@ -1,0 +1,327 @@
+// `rombexzoz-cli run OPERATION`: starts up as the window does, chooses the
+// chip and loads the image through the window's own handlers, ticks the
+// options the arguments name, presses the command's button and plays the UI
+// thread until every channel that started has ended.
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/HeadlessLoop.h"
+#include "app/MainForm.h"
+#include "chips/Catalogue.h"
+#include "chips/ChipSelectionDialog.h"
+#include "cli/Args.h"
+#include "cli/Commands.h"
+#include "cli/ConsoleUi.h"
+#include "cli/Output.h"
+#include "demo/DemoUnits.h"
+#include "image/BinaryFile.h"
+#include "image/FileKinds.h"
+#include "image/IntelHex.h"
+#include "image/SRecord.h"
+#include "kit/Clock.h"
+#include "protocol/OperationState.h"
+
+namespace cli {
+
+namespace {
+
+using Handler = void (app::MainForm::*)();
+
+struct Operation {
+    const char* name;
+    Handler handler;
+    bool needsImage;
+};
+
+constexpr Operation kOperations[] = {
+    {"download", &app::MainForm::SpdBtnDownLoadClick, true},
+    {"auto", &app::MainForm::AutoSpdBtnClick, true},
+    {"blank", &app::MainForm::SpdBtnBlankChkClick, false},
+    {"erase", &app::MainForm::SpdBtnEraseClick, false},
+    {"program", &app::MainForm::SpdBtnProgClick, true},
+    {"verify", &app::MainForm::SpdBtnVerifyClick, true},
+    {"protect", &app::MainForm::SpdBtnWrtOPBClick, false},
+    {"read-option", &app::MainForm::ReadOptionByte1Click, false},
+    {"reset", &app::MainForm::RestProgrammer1Click, false},
+};
+
+constexpr const char* kNoUnitText = "请连接好设备！";
+// The units answer the identification within milliseconds; a firmware
+// upgrade at start-up takes longer.
+constexpr std::chrono::seconds kIdentifyWait{3};
+// Every step of an operation is supervised by the engine's own time-outs;
+// this only stops a run that something outside the engine keeps alive.
+constexpr std::chrono::hours kRunLimit{4};
+// After the restart packets: time for the transmit threads to send them.
+constexpr std::chrono::milliseconds kRestartDrain{200};
+
+const Operation* FindOperation(const std::string& name) {
+    for (const Operation& op : kOperations)
+        if (name == op.name) return &op;
+    return nullptr;
+}
+
+bool ChipKnown(const std::string& name) {
+    for (const chips::CatalogueEntry& entry : chips::CatalogueListing())
+        if (entry.typeName == name) return true;
+    return false;
+}
+
+// The console's answers, with a verify mismatch's box written to the log
+// output as well.
+class RunUi : public ConsoleUi {
+public:
+    RunUi(std::ostream& err, Output& out) : ConsoleUi(err), out_(out) {}
+    bool askYesAbort(const std::string& text) override {
+        out_.Log(text);
+        return ConsoleUi::askYesAbort(text);
+    }
+
+private:
+    Output& out_;
+};
+
+// Stand-in for the window's load command (FileOpenBtnClick), which is not in
+// this tree yet: reads the object file by its extension into the Flash
+// image as that command does. Returns the file's fault, if any.
+std::optional<std::string> LoadImage(app::MainForm& form, const std::string& path, uint32_t binOffset) {
+    image::ImageState& image = form.State.Image;
+    std::vector<uint8_t>& flash = form.State.Buffers.Flash;
+    const size_t flashBytes = size_t{image.FlashSizeKB} * 1024;
+    image::FillBuffer(flash, flashBytes - 1, 0xFF);
+    const image::LoadTarget target{flash, image.FlashStart};
+    image::LoadOutcome outcome;
+    switch (image::ObjectFileKind(path)) {
+        case image::FileKind::IntelHex: outcome = image::LoadIntelHexFile(path, target); break;
+        case image::FileKind::SRecord: outcome = image::LoadSRecordFile(path, target); break;
+        case image::FileKind::Binary: outcome = image::LoadBinaryFile(path, target, binOffset); break;
+        case image::FileKind::None: return path + ": not a .hex, .s19 or .bin file";
+    }
+    if (!outcome.Ok()) return outcome.Error->Text();
+    if (!outcome.Result.Stored) return path + ": no data within the chip's Flash";
+    image.ImageLoaded = image.FileLoaded = true;
+    form.ProductEdit.setText(path.substr(path.find_last_of('/') + 1));
+    return std::nullopt;
+}
+
+// Watches the started channels: progress while they run, one end each.
+class ChannelWatch {
+public:
+    ChannelWatch(app::MainForm& form, Output& out) : form_(form), out_(out) {}
+
+    void Start(protocol::Channel& ch) { watched_.push_back({&ch}); }
+    size_t Started() const { return watched_.size(); }
+    int Ok() const { return ok_; }
+    int Failed() const { return failed_; }
+
+    // Reports what changed; true once every started channel has ended.
+    bool Poll() {
+        bool all = true;
+        for (Watched& w : watched_) {
+            protocol::Channel& ch = *w.channel;
+            const int position = ch.Gauge.progress(), maximum = ch.Gauge.maxValue();
+            if (!w.ended && (position != w.position || maximum != w.maximum)) {
+                w.position = position;
+                w.maximum = maximum;
+                out_.Event(JsonObject()
+                               .Add("event", "progress")
+                               .Add("channel", ch.Number.Value())
+                               .Add("position", position)
+                               .Add("maximum", maximum));
+            }
+            if (w.ended) continue;
+            if (ch.Op.ChannelBusy) {
+                all = false;
+                continue;
+            }
+            w.ended = true;
+            // A receive error drops an operation without ending it.
+            const bool ended = ch.Op.ChannelState == protocol::StateEnded;
+            const unsigned code = ended ? ch.Op.ResultCode : kDroppedCode;
+            const bool ok = ended && code == 0;
+            (ok ? ok_ : failed_)++;
+            out_.Event(JsonObject()
+                           .Add("event", "end")
+                           .Add("channel", ch.Number.Value())
+                           .Add("ok", ok)
+                           .Add("code", code));
+        }
+        return all;
+    }
+
+private:
+    static constexpr unsigned kDroppedCode = 0xE0;  // "串口通讯错误！"
+    struct Watched {
+        protocol::Channel* channel;
+        int position = -1, maximum = -1;
+        bool ended = false;
+    };
+    app::MainForm& form_;
+    Output& out_;
+    std::vector<Watched> watched_;
+    int ok_ = 0, failed_ = 0;
+};
+
+struct RunOptions {
+    const Operation* operation = nullptr;
+    std::string chip;
+    std::string imagePath;
+    uint32_t binOffset = 0;
+    std::string ports;
+    bool demo = false;
+    bool rop = false;
+    bool serial = false;
+    uint32_t serialStart = 0, serialAddress = 0, serialStep = 1;
+    bool bigEndian = false;
+};
+
+RunOptions ParseRunOptions(std::span<const std::string> words) {
+    static constexpr OptionSpec kOptions[] = {
+        {"json"},         {"chip", true},           {"image", true},        {"bin-offset", true},
+        {"ports", true},  {"demo"},                 {"rop"},                {"serial-start", true},
+        {"serial-address", true}, {"serial-step", true}, {"big-endian"},
+    };
+    const Args args = ParseArgs(words, kOptions);
+    RunOptions o;
+    if (args.positional.size() != 1) throw UsageError("run takes one OPERATION");
+    o.operation = FindOperation(args.positional[0]);
+    if (!o.operation) throw UsageError("unknown operation '" + args.positional[0] + "'");
+    o.chip = args.Value("chip");
+    if (o.chip.empty()) throw UsageError("run needs --chip NAME");
+    o.imagePath = args.Value("image");
+    if (o.operation->needsImage && o.imagePath.empty())
+        throw UsageError(std::string(o.operation->name) + " needs --image FILE");
+    if (args.Has("bin-offset")) o.binOffset = ParseNumberOption("bin-offset", args.Value("bin-offset"));
+    o.demo = args.Has("demo");
+    o.ports = args.Value("ports");
+    if (o.demo && args.Has("ports")) throw UsageError("--ports and --demo exclude each other");
+    if (!o.demo && o.ports.empty())
+        if (const char* env = std::getenv("ROMBEX_PORTS")) o.ports = env;
+    o.rop = args.Has("rop");
+    o.serial = args.Has("serial-start");
+    if (o.serial != args.Has("serial-address")) throw UsageError("--serial-start and --serial-address go together");
+    if (o.serial) {
+        o.serialStart = ParseNumberOption("serial-start", args.Value("serial-start"));
+        o.serialAddress = ParseNumberOption("serial-address", args.Value("serial-address"));
+        if (args.Has("serial-step")) o.serialStep = ParseNumberOption("serial-step", args.Value("serial-step"));
+    }
+    o.bigEndian = args.Has("big-endian");
+    return o;
+}
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// The options the arguments name, ticked in the window's controls.
+void SetOptions(app::MainForm& form, const RunOptions& o) {
+    form.ChkBoxEnROP.setChecked(o.rop);
+    if (!o.serial) return;
+    form.CheckBoxSN.setChecked(true);
+    form.CheckBoxSNClick();
+    form.ChkBoxPCSN.setChecked(true);
+    form.SNOrderChk.setChecked(o.bigEndian);
+    form.AddrEdit.setText(Hex(o.serialAddress));
+    form.GainEdit.setText(std::to_string(o.serialStep));
+    kit::Edit* edits[] = {&form.SNEdit1, &form.SNEdit2, &form.SNEdit3, &form.SNEdit4};
+    // Each socket starts one step further, so the four never hand out the same number.
+    for (size_t i = 0; i < 4; ++i) edits[i]->setText(Hex(o.serialStart + static_cast<uint32_t>(i) * o.serialStep));
+}
+
+}  // namespace
+
+int RunRun(std::span<const std::string> words, CommandContext& context) {
+    const RunOptions o = ParseRunOptions(words);
+    const bool json = std::find(words.begin(), words.end(), "--json") != words.end();
+    Output out(context.out, context.err, json);
+    if (!ChipKnown(o.chip)) return out.Fail(kExitUsage, "--chip " + o.chip + ": no such chip type (see `chips`)");
+    if (!o.imagePath.empty() && image::ObjectFileKind(o.imagePath) == image::FileKind::None)
+        return out.Fail(kExitUsage, o.imagePath + ": not a .hex, .s19 or .bin file");
+
+    std::unique_ptr<demo::DemoUnits> demoUnits;
+    if (o.demo) demoUnits = std::make_unique<demo::DemoUnits>(context.programFolder);
+    RunUi ui(context.err, out);
+    kit::EventQueue events;
+    kit::SystemClock clock;
+    app::PortSource ports;
+    if (demoUnits)
+        ports = app::PortsMatching(events, demoUnits->PortPattern());
+    else if (!o.ports.empty())
+        ports = app::PortsMatching(events, o.ports);
+    else
+        ports = app::UsbSerialPorts(events);
+    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports)});
+    out.FollowMemo(form.InfoMemo);
+
+    const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);
+    ui.AnswerDialog(form.ChipSelFm.dialogName(), [&form, &o, series = typed.seriesIndex](kit::DialogModel&) {
+        chips::CommitTypedName(form.ChipSelFm, o.chip, series);
+        return kit::ModalResult::Ok;
+    });
+
+    form.FormShow();
+    const auto identified = [&form] {
+        for (protocol::Channel& ch : form.AllChannels())
+            if (ch.PortOpen() && !ch.ChannelOnline) return false;
+        return true;
+    };
+    app::RunHeadless(form, identified, kIdentifyWait);
+
+    const auto finish = [&](int status) {
+        form.FormClose();
+        out.FlushMemo();
+        return status;
+    };
+    form.Invoke([&form] { form.DevButtonClick(); });
+    if (!form.State.Image.ChipSelected) return finish(out.Fail(kExitUsage, "--chip " + o.chip + ": not chosen"));
+    if (!o.imagePath.empty())
+        if (const auto fault = LoadImage(form, o.imagePath, o.binOffset)) return finish(out.Fail(kExitUsage, *fault));
+    SetOptions(form, o);
+
+    ChannelWatch watch(form, out);
+    const bool restart = o.operation->handler == &app::MainForm::RestProgrammer1Click;
+    std::vector<protocol::Channel*> idle;
+    for (protocol::Channel& ch : form.AllChannels())
+        if (ch.ChannelOnline && !ch.Op.ChannelBusy) idle.push_back(&ch);
+    const size_t shownBefore = ui.Shown().size();
+    form.Invoke([&form, &o] { (form.*(o.operation->handler))(); });
+
+    if (restart) {
+        if (idle.empty()) return finish(out.Fail(kExitNoUnit, kNoUnitText));
+        app::RunHeadless(form, [] { return false; }, kRestartDrain);
+        out.Event(JsonObject()
+                      .Add("event", "result")
+                      .Add("started", static_cast<uint64_t>(idle.size()))
+                      .Add("ok", static_cast<uint64_t>(idle.size()))
+                      .Add("failed", 0)
+                      .Add("onlineCounter", form.State.OnlineCounter));
+        return finish(kExitOk);
+    }
+    for (protocol::Channel* ch : idle)
+        if (ch->Op.ChannelBusy) watch.Start(*ch);
+    if (watch.Started() == 0) {
+        const std::vector<std::string>& shown = ui.Shown();
+        const bool noUnit = shown.size() > shownBefore && shown.back() == std::string("information: ") + kNoUnitText;
+        return finish(noUnit ? kExitNoUnit : kExitUsage);
+    }
+    if (!app::RunHeadless(form, [&watch] { return watch.Poll(); }, kRunLimit))
+        return finish(out.Fail(kExitFailed, "the channels did not end in time"));
+    out.Event(JsonObject()
+                  .Add("event", "result")
+                  .Add("started", static_cast<uint64_t>(watch.Started()))
+                  .Add("ok", watch.Ok())
+                  .Add("failed", watch.Failed())
+                  .Add("onlineCounter", form.State.OnlineCounter));
+    out.Line("started " + std::to_string(watch.Started()) + ", ok " + std::to_string(watch.Ok()) + ", failed " +
+             std::to_string(watch.Failed()) + ", online counter " + std::to_string(form.State.OnlineCounter));
+    return finish(watch.Failed() == 0 ? kExitOk : kExitFailed);
+}
+
+}  // namespace cli

@@ -1,0 +1,110 @@
+// `run OPERATION` end to end: the executable against simulated units over
+// pseudo-terminals, its JSON events and its exit statuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "RunCli.h"
+#include "image/IntelHex.h"
+#include "sim/Simulator.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using cli_test::RunCli;
+
+constexpr const char* kChip = "HC32F030K8TA";
+
+std::string WriteHex(const testing_support::TempDir& dir, const std::string& name, uint32_t seed) {
+    std::vector<uint8_t> data(9000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * seed) >> 3);
+    const std::string path = (dir.path() / name).string();
+    std::ofstream(path) << image::WriteIntelHex(data, 0, 0, data.size() - 1);
+    return path;
+}
+
+std::vector<std::string> Matching(const cli_test::CliRun& run, const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& line : run.OutLines())
+        if (line.find(part) != std::string::npos) out.push_back(line);
+    return out;
+}
+
+struct Units {
+    testing_support::TempDir dir;
+    sim::Simulator units{Options(dir)};
+    Units() { units.Start(); }
+    std::string Pattern() const { return units.Dir().string() + "/" + sim::kPortPrefix + "*"; }
+    static sim::SimulatorOptions Options(const testing_support::TempDir& dir) {
+        sim::SimulatorOptions o;
+        o.dir = dir.path() / "units";
+        return o;
+    }
+};
+
+TEST(CliRun, AutoOnTheDemoUnitsEndsWellOnFourChannels) {
+    testing_support::TempDir dir;
+    const auto run = RunCli({"run", "auto", "--chip", kChip, "--image", WriteHex(dir, "a.hex", 5), "--demo", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto ends = Matching(run, R"("event":"end")");
+    ASSERT_EQ(ends.size(), 4u) << run.out;
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(ends[n - 1], R"({"event":"end","channel":)" + std::to_string(n) + R"(,"ok":true,"code":0})");
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":4})");
+    EXPECT_FALSE(Matching(run, R"({"event":"progress","channel":3,"position":1,"maximum":500})").empty());
+    EXPECT_EQ(Matching(run, "Flash数据校验成功!").size(), 4u);
+}
+
+TEST(CliRun, AFailingChannelFailsTheRun) {
+    Units u;
+    ASSERT_EQ(u.units.Remove(2), "");
+    testing_support::TempDir dir;
+    const auto run = RunCli({"run", "auto", "--chip", kChip, "--image", WriteHex(dir, "a.hex", 5), "--ports",
+                             u.Pattern(), "--json", "--rop"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(Matching(run, R"({"event":"end","channel":3,"ok":false,"code":11})").size(), 1u) << run.out;
+    EXPECT_EQ(Matching(run, R"("ok":true)").size(), 3u);
+    EXPECT_EQ(Matching(run, "芯片3 ：芯片没有响应！").size(), 1u);
+    EXPECT_EQ(Matching(run, "设置保护操作成功!").size(), 3u);
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":3,"failed":1,"onlineCounter":3})");
+}
+
+TEST(CliRun, VerifyMismatchAnswersAbortAndLogsTheBox) {
+    Units u;
+    testing_support::TempDir dir;
+    const auto program =
+        RunCli({"run", "program", "--chip", kChip, "--image", WriteHex(dir, "a.hex", 5), "--ports", u.Pattern()});
+    ASSERT_EQ(program.status, 0) << program.err << program.out;
+    const auto verify = RunCli(
+        {"run", "verify", "--chip", kChip, "--image", WriteHex(dir, "b.hex", 7), "--ports", u.Pattern(), "--json"});
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_EQ(Matching(verify, "Chip 1 ：Buffer Address 0x").size(), 1u) << verify.out;
+    EXPECT_EQ(Matching(verify, "数据校验错误！").size(), 4u);
+    EXPECT_EQ(Matching(verify, R"("code":49})").size(), 4u);
+    EXPECT_NE(verify.err.find("(Abort)"), std::string::npos);
+}
+
+TEST(CliRun, NoUnitAndUsageErrors) {
+    testing_support::TempDir dir;
+    const std::string none = (dir.path() / "none*").string();
+    const auto noUnit = RunCli({"run", "blank", "--chip", kChip, "--ports", none});
+    EXPECT_EQ(noUnit.status, 3);
+    EXPECT_NE(noUnit.err.find("请连接好设备！"), std::string::npos) << noUnit.err;
+    EXPECT_EQ(RunCli({"run", "reset", "--chip", kChip, "--ports", none}).status, 3);
+
+    const std::string hex = WriteHex(dir, "a.hex", 5);
+    const std::vector<std::vector<std::string>> usage = {
+        {"run"},
+        {"run", "dance", "--chip", kChip, "--ports", none},
+        {"run", "blank", "--ports", none},
+        {"run", "blank", "--chip", "HC32X999", "--ports", none},
+        {"run", "auto", "--chip", kChip, "--ports", none},
+        {"run", "auto", "--chip", kChip, "--image", (dir.path() / "a.txt").string(), "--ports", none},
+        {"run", "blank", "--chip", kChip, "--demo", "--ports", none},
+        {"run", "auto", "--chip", kChip, "--image", hex, "--serial-start", "5", "--ports", none},
+    };
+    for (const auto& args : usage) EXPECT_EQ(RunCli(args).status, 2) << args.back() << " " << args.size();
+}
+
+}  // namespace
