@@ -9,16 +9,20 @@
 //   app::RunHeadless(form, done, timeout);    // posted events + Timer1Timer every 10 ms
 //   form.FormClose();
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "app/AppTitle.h"
+#include "app/FileDialogs.h"
 #include "app/MainWindowControls.h"
 #include "app/PortSource.h"
 #include "chips/ChipSelectionDialog.h"
 #include "chips/ProtectionDialog.h"
+#include "image/BinOffsetDialog.h"
 #include "image/HexView.h"
 #include "image/InfoLog.h"
+#include "image/ObjectFile.h"
 #include "kit/Clock.h"
 #include "kit/EventQueue.h"
 #include "kit/Guard.h"
@@ -90,6 +94,38 @@ public:
     void MCUNameEditChange();
     void ApplyChipSettings();
     void ButtonOptClick();
+
+    // ---- object files (FileCommands.cpp) ----
+    // A file is read and checked whole before anything changes: a faulty one
+    // shows its file, line and fault in an error box and the log, and leaves
+    // the image, flags, address state and views as they were.
+    void FileOpenBtnClick();     // fresh load: the first 256 KB and the data memory to 0xFF first
+    void SpdBtnLoadMoreClick();  // on top of the image already present
+    enum class ObjectLoad { OnTop, Fresh };
+    // Reads one object file into the Flash image and shows it (views when
+    // refresh is 1). A fresh load also clears the image under the file and
+    // the data memory, and names the file in ProductEdit and status panel 2,
+    // once the file has been read. False when the file could not be used.
+    bool LoadObjectFile(const std::string& path, int refresh, ObjectLoad mode = ObjectLoad::OnTop);
+    // HC32F460 images: the protection markers at 0x410 into ProtectByte.
+    void TakeF460Protection();
+    void LoadOptionByteFile1Click();
+    bool LoadOptionByteFile(const std::string& path);
+    void SaveOptionByte1Click();
+    void FileSaveBtnClick();
+    // The whole Flash range: filter index 1 binary, 2 Intel HEX, 3 S-record.
+    void SaveFlashImage(const std::string& path, int filterIndex);
+    void LoadOTPDataFile1Click();
+    void SaveOTPDatatoFile1Click();
+    // The window's file dialogs; each keeps the file and filter last chosen.
+    kit::FileDialogRequest OpenDialog1 = OpenDialog1Request();
+    kit::FileDialogRequest SaveDialog1 = SaveDialog1Request();
+    kit::FileDialogRequest OpenDialogOTP = OpenDialogOTPRequest();
+    // The offset dialog of binary object files.
+    image::TFormOfsAddr FormOfsAddr;
+    // The fault of the last file a file command read or wrote, if it had one
+    // (the command line's exit status).
+    std::optional<image::FileError> LastFileError;
 
     // ---- port discovery and binding (PortBinding.cpp) ----
     void ScanPorts();

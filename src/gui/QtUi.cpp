@@ -7,7 +7,9 @@
 
 #include "app/AppTitle.h"
 #include "gui/AboutBox.h"
+#include "gui/BinOffsetDialogView.h"
 #include "gui/FileFilter.h"
+#include "image/BinOffsetDialog.h"
 
 namespace gui {
 
@@ -75,7 +77,8 @@ kit::FileDialogResult QtUi::fileDialog(const kit::FileDialogRequest& request, bo
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     std::string suffix = request.defaultExt;
-    if (!suffix.empty() && suffix.front() == '.') suffix.erase(0, 1);
+    // "*.bin" and ".bin" both mean the suffix "bin".
+    while (!suffix.empty() && (suffix.front() == '*' || suffix.front() == '.')) suffix.erase(0, 1);
     dialog.setDefaultSuffix(qs(suffix));
     const QStringList filters = QtNameFilters(request.filter);
     if (!filters.isEmpty()) {
@@ -98,6 +101,7 @@ kit::ModalResult QtUi::runModal(kit::DialogModel& dialog) {
         print("dialog", name, "Cancel");
         return kit::ModalResult::Cancel;
     }
+    if (name == image::TFormOfsAddr::kDialogName) return RunBinOffsetDialog(dialog, parent_);
     const auto factory = dialogs_.find(name);
     if (factory == dialogs_.end()) return kit::ModalResult::Cancel;
     return factory->second(dialog, parent_);
