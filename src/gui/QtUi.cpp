@@ -7,6 +7,7 @@
 
 #include "app/AppTitle.h"
 #include "gui/AboutBox.h"
+#include "gui/ChipDialogs.h"
 #include "gui/FileFilter.h"
 
 namespace gui {
@@ -23,6 +24,8 @@ int messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, 
 }
 
 }  // namespace
+
+QtUi::QtUi() { RegisterChipDialogs(*this); }
 
 void QtUi::registerDialog(const std::string& dialogName, DialogFactory factory) {
     dialogs_[dialogName] = std::move(factory);
