@@ -8,6 +8,7 @@
 #include "app/AppTitle.h"
 #include "gui/AboutBox.h"
 #include "gui/BinOffsetDialogView.h"
+#include "gui/ChipDialogs.h"
 #include "gui/FileFilter.h"
 #include "image/BinOffsetDialog.h"
 
@@ -25,6 +26,8 @@ int messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, 
 }
 
 }  // namespace
+
+QtUi::QtUi() { RegisterChipDialogs(*this); }
 
 void QtUi::registerDialog(const std::string& dialogName, DialogFactory factory) {
     dialogs_[dialogName] = std::move(factory);
