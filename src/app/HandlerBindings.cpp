@@ -23,6 +23,11 @@ void MainForm::BindHandlers() {
     ButtonOpt.onClick = [this] { ButtonOptClick(); };
     ChipSelFm.onCommit = [this](const chips::ChipCommit& commit) { StoreChipCommit(commit); };
 
+    // project files
+    SavetoProjectFile1.onClick = [this] { SavetoProjectFile1Click(); };
+    SpdBtnLdPrj.onClick = [this] { SpdBtnLdPrjClick(); };
+    LoadFromProjectFile1.onClick = [this] { SpdBtnLdPrjClick(); };
+
     // port discovery
     FreshBtn.onClick = [this] { FreshBtnClick(); };
     BitBtnFindDev.onClick = [this] { BitBtnFindDevClick(); };
@@ -46,8 +51,6 @@ void MainForm::BindHandlers() {
     // ReadOptionByte1: ReadOptionByte1Click, reading the option bytes back.
     // WriteOTPMemory1: WriteOTPDataMemory1Click, writing the OTP data.
     // RestProgrammer1: RestProgrammer1Click, the restart command to every online, idle unit.
-    // SpdBtnLdPrj, LoadFromProjectFile1: SpdBtnLdPrjClick, loading a project file.
-    // SavetoProjectFile1: SavetoProjectFile1Click, saving a project file.
     // SaveMemorytoFile1: FileSaveBtnClick, saving the image as HEX, S-record or binary.
     // LoadOptionByteFile1, SaveOptionByte1: loading and saving the option bytes.
     // LoadOTPDataFile1, LoadOTPData1, SaveOTPDatatoFile1: loading and saving the OTP data.

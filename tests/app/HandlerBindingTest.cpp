@@ -17,11 +17,11 @@ namespace {
 // Controls whose handlers are still to come.
 const std::set<std::string> kNotYetBound = {
     // button bar
-    "SpdBtnOpen", "SpdBtnLoadMore", "SpdBtnDownLoad", "SpdBtnLdPrj", "SpdBtnBlankChk", "SpdBtnErase", "SpdBtnProg",
+    "SpdBtnOpen", "SpdBtnLoadMore", "SpdBtnDownLoad", "SpdBtnBlankChk", "SpdBtnErase", "SpdBtnProg",
     "SpdBtnVerify", "SpdBtnWrtOPB",
     // "&File"
     "LoadObjectFile1", "LoadOptionByteFile1", "LoadOTPDataFile1", "SaveMemorytoFile1", "SaveOptionByte1",
-    "SaveOTPDatatoFile1", "SavetoProjectFile1", "LoadFromProjectFile1",
+    "SaveOTPDatatoFile1",
     // "&Command"
     "Download1", "BlankCheck1", "EraseChip1", "Programming1", "Verification1", "ReadOptionByte1",
     "WriteOptionByte1", "WriteOTPMemory1", "ReadVA32xxChipID1", "ReadChipMemory1", "ReadOTPMemory1",
