@@ -17,6 +17,13 @@ constexpr std::array kCommands{
                  "rombexzoz-cli firmware info FILE [--json]\n"
                  "  checks a unit firmware file as the program reads it (exit 1 when invalid)",
                  RunFirmware},
+    CommandEntry{"project",
+                 "rombexzoz-cli project info FILE.PBK [--json]\n"
+                 "  loads a project file as \"Load From Project File\" does and prints what it restored\n"
+                 "  (exit 1 when the file is corrupt)\n"
+                 "rombexzoz-cli project save OUT.PBK --chip NAME --image FILE [--product TEXT] [--json]\n"
+                 "  chooses the chip, loads the object file and saves the set-up as a project file",
+                 RunProject},
 };
 
 }  // namespace

@@ -30,5 +30,6 @@ std::string Usage();
 int RunChips(std::span<const std::string> words, CommandContext& context);
 int RunChip(std::span<const std::string> words, CommandContext& context);
 int RunFirmware(std::span<const std::string> words, CommandContext& context);
+int RunProject(std::span<const std::string> words, CommandContext& context);
 
 }  // namespace cli
