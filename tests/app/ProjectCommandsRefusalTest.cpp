@@ -110,3 +110,30 @@ TEST(ProjectCommandsRefusal, AFileThatCannotBeReadShowsAnErrorBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sound file from another writer with odd values (no Flash size in its
+// block, an unknown chip, OTP data longer than the data size) loads within
+// the buffers.
+TEST(ProjectCommandsRefusal, OddValuesOfASoundFileStayInsideTheBuffers) {
+    FormWithPorts f;
+    const std::string path = (f.dir.path() / "odd.PBK").string();
+    WriteBytes(path, Encoded([](image::ProjectFile& p) {
+                   p.ChipName = "NOT-A-CHIP";
+                   p.OtpPresent = true;
+                   p.DataSize = 16;
+                   p.Data.assign(4096, 0x77);
+                   p.ConfigBlock[30] = 16;  // DataSize of the block
+               }));
+    testing_support::LoadAnswered(f, path);
+    auto& m = *f.form;
+    EXPECT_EQ(f.ui.texts("message").back(), "Project File Open Success!");
+    EXPECT_EQ(m.MCUNameEdit.text(), "NOT-A-CHIP");
+    EXPECT_EQ(m.State.Image.FlashSizeKB, 0);
+    EXPECT_EQ(m.State.Buffers.Data[15], 0x77);
+    EXPECT_EQ(m.State.Buffers.Data[16], 0x00);
+    EXPECT_TRUE(m.State.Image.ImageLoaded);
+}
+
+}  // namespace
