@@ -49,6 +49,11 @@ void MainForm::BindHandlers() {
     LoadOTPData1.onClick = [this] { LoadOTPDataFile1Click(); };
     SaveOTPDatatoFile1.onClick = [this] { SaveOTPDatatoFile1Click(); };
 
+    // project files
+    SavetoProjectFile1.onClick = [this] { SavetoProjectFile1Click(); };
+    SpdBtnLdPrj.onClick = [this] { SpdBtnLdPrjClick(); };
+    LoadFromProjectFile1.onClick = [this] { SpdBtnLdPrjClick(); };
+
     // port discovery
     FreshBtn.onClick = [this] { FreshBtnClick(); };
     BitBtnFindDev.onClick = [this] { BitBtnFindDevClick(); };
@@ -61,8 +66,6 @@ void MainForm::BindHandlers() {
     RadioGroupIF.onClick = [this] { RadioGroupIFClick(); };
 
     // Not yet bound, each waiting for its handler:
-    // SpdBtnLdPrj, LoadFromProjectFile1: SpdBtnLdPrjClick, loading a project file.
-    // SavetoProjectFile1: SavetoProjectFile1Click, saving a project file.
     // ReadVA32xxChipID1, ReadChipMemory1, ReadOTPMemory1, ReadAddress1: the read-back commands.
     // DoFirmwareUpgrade1: DoFirmwareUpgrade1Click, upgrading every unit's firmware.
     // ShowOptionByte1 does nothing, by design.

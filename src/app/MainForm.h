@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/AppTitle.h"
 #include "app/FileDialogs.h"
@@ -23,6 +24,7 @@
 #include "image/HexView.h"
 #include "image/InfoLog.h"
 #include "image/ObjectFile.h"
+#include "image/ProjectBlock.h"
 #include "kit/Clock.h"
 #include "kit/EventQueue.h"
 #include "kit/Guard.h"
@@ -126,6 +128,24 @@ public:
     // The fault of the last file a file command read or wrote, if it had one
     // (the command line's exit status).
     std::optional<image::FileError> LastFileError;
+    // ---- project files (ProjectCommands.cpp) ----
+    void SavetoProjectFile1Click();
+    void SpdBtnLdPrjClick();
+    // Loads a project file as the command does after its dialog; returns the
+    // load result (image::kProjectOk, ...). A refused file changes nothing.
+    uint8_t LoadProjectFile(const std::string& path);
+    // Saves the set-up as the command does after its checks and dialog;
+    // returns whether the file was written.
+    bool SaveProjectFile(const std::string& path);
+    void ApplyProjectConfig(const image::ProjectBlock& block);
+    void ApplyProjectBuffers(const image::ProjectBlock& block, std::span<const uint8_t> data);
+    void ShowProjectSettings();
+    // The OTP data a project carries: data-memory bytes 0..DataSize-1 when
+    // the chip has OTP data memory, else none.
+    std::vector<uint8_t> StageDataMemory() const;
+    // Project fields kept between a load and the next save.
+    uint8_t SerialDisplayFlags = 0;      // image::kSerialDisplay..., of the last loaded file
+    uint32_t ProjectReservedWord = 0;    // stored and restored, used nowhere else
 
     // ---- port discovery and binding (PortBinding.cpp) ----
     void ScanPorts();

@@ -34,6 +34,13 @@ constexpr std::array kCommands{
                  "  loads as above and saves the chip's whole Flash range to OUT, the format by its\n"
                  "  extension: .bin, .hex, .s19/.srec/.mot",
                  RunImage},
+    CommandEntry{"project",
+                 "rombexzoz-cli project info FILE.PBK [--json]\n"
+                 "  loads a project file as \"Load From Project File\" does and prints what it restored\n"
+                 "  (exit 1 when the file is corrupt)\n"
+                 "rombexzoz-cli project save OUT.PBK --chip NAME --image FILE [--product TEXT] [--json]\n"
+                 "  chooses the chip, loads the object file and saves the set-up as a project file",
+                 RunProject},
 };
 
 }  // namespace

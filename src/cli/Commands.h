@@ -32,5 +32,6 @@ int RunChip(std::span<const std::string> words, CommandContext& context);
 int RunFirmware(std::span<const std::string> words, CommandContext& context);
 int RunRun(std::span<const std::string> words, CommandContext& context);
 int RunImage(std::span<const std::string> words, CommandContext& context);
+int RunProject(std::span<const std::string> words, CommandContext& context);
 
 }  // namespace cli

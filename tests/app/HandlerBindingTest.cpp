@@ -16,10 +16,6 @@ namespace {
 
 // Controls whose handlers are still to come.
 const std::set<std::string> kNotYetBound = {
-    // button bar
-    "SpdBtnLdPrj",
-    // "&File"
-    "SavetoProjectFile1", "LoadFromProjectFile1",
     // "&Command"
     "ReadVA32xxChipID1", "ReadChipMemory1", "ReadOTPMemory1", "DoFirmwareUpgrade1",
     // "Else"
