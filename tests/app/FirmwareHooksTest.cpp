@@ -104,9 +104,9 @@ TEST(FirmwareVersionCheck, OnlyAValidFilesNewerVersionUpgrades) {
     };
     Started s(FirmwareFileBytes("V2.14"));
     const protocol::ChannelNumber one(1);
-    for (const Case c : {Case{"Rombex200ZOZ V2.13", true}, Case{"Rombex200ZOZ V2.14", false},
-                         Case{"Rombex200ZOZ V2.15", false}, Case{"Rombex200ZOZ V2.1", false},
-                         Case{"Rombex200ZOZ", false}, Case{"Rombex200ZOZ v2.13", false}})
+    for (const Case c :
+         {Case{"Rombex200ZOZ V2.13", true}, Case{"Rombex200ZOZ V2.14", false}, Case{"Rombex200ZOZ V2.15", false},
+          Case{"Rombex200ZOZ V2.1", false}, Case{"Rombex200ZOZ", false}, Case{"Rombex200ZOZ v2.13", false}})
         EXPECT_EQ(s.form->UnitNeedsUpgrade(one, c.unit), c.needs) << c.unit;
 
     Bytes damaged = FirmwareFileBytes("V2.14");
