@@ -8,6 +8,7 @@
 #include "app/AppTitle.h"
 #include "gui/AboutBox.h"
 #include "gui/FileFilter.h"
+#include "gui/ReadAddressDialogView.h"
 
 namespace gui {
 
@@ -98,6 +99,8 @@ kit::ModalResult QtUi::runModal(kit::DialogModel& dialog) {
         print("dialog", name, "Cancel");
         return kit::ModalResult::Cancel;
     }
+    if (name == readback::TSetAddressForm::kDialogName)
+        return ShowReadAddressDialog(static_cast<readback::TSetAddressForm&>(dialog), *this, parent_);
     const auto factory = dialogs_.find(name);
     if (factory == dialogs_.end()) return kit::ModalResult::Cancel;
     return factory->second(dialog, parent_);
