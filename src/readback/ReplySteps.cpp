@@ -54,8 +54,10 @@ StepOutcome ChipIdStep(const Reply& reply, int channel) {
     if (reply.Result != kResultOk) return Fail(reply.Result);
     const auto data = reply.Data();
     if (data.size() < kChipIdBytes) return Fail(kReplyTooShort);
-    return Succeed("芯片" + std::to_string(channel) + " ：UID=" + HexBytes(data.first(kChipIdBytes)));
+    return Succeed("芯片" + std::to_string(channel) + " ：UID=" + ChipIdText(data.first(kChipIdBytes)));
 }
+
+std::string ChipIdText(std::span<const uint8_t> id) { return HexBytes(id); }
 
 std::vector<std::string> AddressDumpLines(std::span<const uint8_t> packet, uint32_t address, uint16_t length) {
     std::vector<std::string> lines;

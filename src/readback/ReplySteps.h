@@ -76,6 +76,9 @@ StepOutcome OptionByteStep(uint8_t result);
 // fails. The caller then shows the OTP data.
 StepOutcome OtpReadStep(const Reply& reply, std::span<uint8_t> dataMemory, int channel);
 
+// The identifier as logged: every byte "%02X " (a blank after the last too).
+std::string ChipIdText(std::span<const uint8_t> id);
+
 // The lines of an address dump.
 std::vector<std::string> AddressDumpLines(std::span<const uint8_t> packet, uint32_t address, uint16_t length);
 
