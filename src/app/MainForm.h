@@ -9,6 +9,7 @@
 //   app::RunHeadless(form, done, timeout);    // posted events + Timer1Timer every 10 ms
 //   form.FormClose();
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@
 #include "app/PortSource.h"
 #include "chips/ChipSelectionDialog.h"
 #include "chips/ProtectionDialog.h"
+#include "firmware/FirmwareFile.h"
 #include "image/BinOffsetDialog.h"
 #include "image/HexView.h"
 #include "image/InfoLog.h"
@@ -162,6 +164,9 @@ public:
     void HandleIdentifyReply(protocol::ChannelNumber channel);
     // Whether the identified unit's firmware is older than the firmware file.
     bool UnitNeedsUpgrade(protocol::ChannelNumber channel, const std::string& idText);
+    // The firmware file as last read (FirmwareHooks.cpp); null before the
+    // first read. Only a Valid file is ever sent.
+    const firmware::FirmwareFile* Firmware() const { return firmware_.get(); }
 
     // ---- configuration: settings -> state (ConfigCollect.cpp, SettingsHandlers.cpp) ----
     void CollectConfig();
@@ -235,6 +240,8 @@ private:
     std::string programFolder_;
     protocol::Channels channels_;
     bool closed_ = false;
+    // 64 KB with its buffer: kept on the heap, replaced whole by every read.
+    std::unique_ptr<firmware::FirmwareFile> firmware_;
 };
 
 }  // namespace app

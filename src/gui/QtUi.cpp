@@ -11,6 +11,7 @@
 #include "gui/ChipDialogs.h"
 #include "gui/FileFilter.h"
 #include "image/BinOffsetDialog.h"
+#include "gui/ReadAddressDialogView.h"
 
 namespace gui {
 
@@ -105,6 +106,8 @@ kit::ModalResult QtUi::runModal(kit::DialogModel& dialog) {
         return kit::ModalResult::Cancel;
     }
     if (name == image::TFormOfsAddr::kDialogName) return RunBinOffsetDialog(dialog, parent_);
+    if (name == readback::TSetAddressForm::kDialogName)
+        return ShowReadAddressDialog(static_cast<readback::TSetAddressForm&>(dialog), *this, parent_);
     const auto factory = dialogs_.find(name);
     if (factory == dialogs_.end()) return kit::ModalResult::Cancel;
     return factory->second(dialog, parent_);
