@@ -38,6 +38,22 @@ void MainForm::BindHandlers() {
     ButtonOpt.onClick = [this] { ButtonOptClick(); };
     ChipSelFm.onCommit = [this](const chips::ChipCommit& commit) { StoreChipCommit(commit); };
 
+    // object files
+    SpdBtnOpen.onClick = [this] { FileOpenBtnClick(); };
+    LoadObjectFile1.onClick = [this] { FileOpenBtnClick(); };
+    SpdBtnLoadMore.onClick = [this] { SpdBtnLoadMoreClick(); };
+    SaveMemorytoFile1.onClick = [this] { FileSaveBtnClick(); };
+    LoadOptionByteFile1.onClick = [this] { LoadOptionByteFile1Click(); };
+    SaveOptionByte1.onClick = [this] { SaveOptionByte1Click(); };
+    LoadOTPDataFile1.onClick = [this] { LoadOTPDataFile1Click(); };
+    LoadOTPData1.onClick = [this] { LoadOTPDataFile1Click(); };
+    SaveOTPDatatoFile1.onClick = [this] { SaveOTPDatatoFile1Click(); };
+
+    // project files
+    SavetoProjectFile1.onClick = [this] { SavetoProjectFile1Click(); };
+    SpdBtnLdPrj.onClick = [this] { SpdBtnLdPrjClick(); };
+    LoadFromProjectFile1.onClick = [this] { SpdBtnLdPrjClick(); };
+
     // port discovery
     FreshBtn.onClick = [this] { FreshBtnClick(); };
     BitBtnFindDev.onClick = [this] { BitBtnFindDevClick(); };
@@ -50,13 +66,6 @@ void MainForm::BindHandlers() {
     RadioGroupIF.onClick = [this] { RadioGroupIFClick(); };
 
     // Not yet bound, each waiting for its handler:
-    // SpdBtnOpen, LoadObjectFile1: FileOpenBtnClick, loading an object file into the image.
-    // SpdBtnLoadMore: SpdBtnLoadMoreClick, adding another object file to the image.
-    // SpdBtnLdPrj, LoadFromProjectFile1: SpdBtnLdPrjClick, loading a project file.
-    // SavetoProjectFile1: SavetoProjectFile1Click, saving a project file.
-    // SaveMemorytoFile1: FileSaveBtnClick, saving the image as HEX, S-record or binary.
-    // LoadOptionByteFile1, SaveOptionByte1: loading and saving the option bytes.
-    // LoadOTPDataFile1, LoadOTPData1, SaveOTPDatatoFile1: loading and saving the OTP data.
     // ReadVA32xxChipID1, ReadChipMemory1, ReadOTPMemory1, ReadAddress1: the read-back commands.
     // DoFirmwareUpgrade1: DoFirmwareUpgrade1Click, upgrading every unit's firmware.
     // ShowOptionByte1 does nothing, by design.

@@ -9,16 +9,24 @@
 //   app::RunHeadless(form, done, timeout);    // posted events + Timer1Timer every 10 ms
 //   form.FormClose();
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/AppTitle.h"
+#include "app/FileDialogs.h"
 #include "app/MainWindowControls.h"
 #include "app/PortSource.h"
 #include "chips/ChipSelectionDialog.h"
 #include "chips/ProtectionDialog.h"
+#include "firmware/FirmwareFile.h"
+#include "image/BinOffsetDialog.h"
 #include "image/HexView.h"
 #include "image/InfoLog.h"
+#include "image/ObjectFile.h"
+#include "image/ProjectBlock.h"
 #include "kit/Clock.h"
 #include "kit/EventQueue.h"
 #include "kit/Guard.h"
@@ -91,6 +99,56 @@ public:
     void ApplyChipSettings();
     void ButtonOptClick();
 
+    // ---- object files (FileCommands.cpp) ----
+    // A file is read and checked whole before anything changes: a faulty one
+    // shows its file, line and fault in an error box and the log, and leaves
+    // the image, flags, address state and views as they were.
+    void FileOpenBtnClick();     // fresh load: the first 256 KB and the data memory to 0xFF first
+    void SpdBtnLoadMoreClick();  // on top of the image already present
+    enum class ObjectLoad { OnTop, Fresh };
+    // Reads one object file into the Flash image and shows it (views when
+    // refresh is 1). A fresh load also clears the image under the file and
+    // the data memory, and names the file in ProductEdit and status panel 2,
+    // once the file has been read. False when the file could not be used.
+    bool LoadObjectFile(const std::string& path, int refresh, ObjectLoad mode = ObjectLoad::OnTop);
+    // HC32F460 images: the protection markers at 0x410 into ProtectByte.
+    void TakeF460Protection();
+    void LoadOptionByteFile1Click();
+    bool LoadOptionByteFile(const std::string& path);
+    void SaveOptionByte1Click();
+    void FileSaveBtnClick();
+    // The whole Flash range: filter index 1 binary, 2 Intel HEX, 3 S-record.
+    void SaveFlashImage(const std::string& path, int filterIndex);
+    void LoadOTPDataFile1Click();
+    void SaveOTPDatatoFile1Click();
+    // The window's file dialogs; each keeps the file and filter last chosen.
+    kit::FileDialogRequest OpenDialog1 = OpenDialog1Request();
+    kit::FileDialogRequest SaveDialog1 = SaveDialog1Request();
+    kit::FileDialogRequest OpenDialogOTP = OpenDialogOTPRequest();
+    // The offset dialog of binary object files.
+    image::TFormOfsAddr FormOfsAddr;
+    // The fault of the last file a file command read or wrote, if it had one
+    // (the command line's exit status).
+    std::optional<image::FileError> LastFileError;
+    // ---- project files (ProjectCommands.cpp) ----
+    void SavetoProjectFile1Click();
+    void SpdBtnLdPrjClick();
+    // Loads a project file as the command does after its dialog; returns the
+    // load result (image::kProjectOk, ...). A refused file changes nothing.
+    uint8_t LoadProjectFile(const std::string& path);
+    // Saves the set-up as the command does after its checks and dialog;
+    // returns whether the file was written.
+    bool SaveProjectFile(const std::string& path);
+    void ApplyProjectConfig(const image::ProjectBlock& block);
+    void ApplyProjectBuffers(const image::ProjectBlock& block, std::span<const uint8_t> data);
+    void ShowProjectSettings();
+    // The OTP data a project carries: data-memory bytes 0..DataSize-1 when
+    // the chip has OTP data memory, else none.
+    std::vector<uint8_t> StageDataMemory() const;
+    // Project fields kept between a load and the next save.
+    uint8_t SerialDisplayFlags = 0;      // image::kSerialDisplay..., of the last loaded file
+    uint32_t ProjectReservedWord = 0;    // stored and restored, used nowhere else
+
     // ---- port discovery and binding (PortBinding.cpp) ----
     void ScanPorts();
     void FreshBtnClick();
@@ -106,6 +164,9 @@ public:
     void HandleIdentifyReply(protocol::ChannelNumber channel);
     // Whether the identified unit's firmware is older than the firmware file.
     bool UnitNeedsUpgrade(protocol::ChannelNumber channel, const std::string& idText);
+    // The firmware file as last read (FirmwareHooks.cpp); null before the
+    // first read. Only a Valid file is ever sent.
+    const firmware::FirmwareFile* Firmware() const { return firmware_.get(); }
 
     // ---- configuration: settings -> state (ConfigCollect.cpp, SettingsHandlers.cpp) ----
     void CollectConfig();
@@ -179,6 +240,8 @@ private:
     std::string programFolder_;
     protocol::Channels channels_;
     bool closed_ = false;
+    // 64 KB with its buffer: kept on the heap, replaced whole by every read.
+    std::unique_ptr<firmware::FirmwareFile> firmware_;
 };
 
 }  // namespace app

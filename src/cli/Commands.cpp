@@ -25,6 +25,22 @@ constexpr std::array kCommands{
                  "  reset; runs the window's command on every online, idle unit and waits until each\n"
                  "  has ended (exit 1 when one failed, 3 when no unit was online and idle)",
                  RunRun},
+    CommandEntry{"image",
+                 "rombexzoz-cli image info FILE --chip NAME [--bin-offset ADDR] [--more FILE]... [--json]\n"
+                 "  chooses the chip, loads FILE as \"加载数据\" does (a binary file at the absolute\n"
+                 "  address ADDR, else at the chip's Flash start), then each --more FILE on top, and\n"
+                 "  prints the load summary; a malformed file exits 2 with FILE:LINE: message\n"
+                 "rombexzoz-cli image convert IN OUT --chip NAME [--bin-offset ADDR] [--more FILE]... [--json]\n"
+                 "  loads as above and saves the chip's whole Flash range to OUT, the format by its\n"
+                 "  extension: .bin, .hex, .s19/.srec/.mot",
+                 RunImage},
+    CommandEntry{"project",
+                 "rombexzoz-cli project info FILE.PBK [--json]\n"
+                 "  loads a project file as \"Load From Project File\" does and prints what it restored\n"
+                 "  (exit 1 when the file is corrupt)\n"
+                 "rombexzoz-cli project save OUT.PBK --chip NAME --image FILE [--product TEXT] [--json]\n"
+                 "  chooses the chip, loads the object file and saves the set-up as a project file",
+                 RunProject},
 };
 
 }  // namespace

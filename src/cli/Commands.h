@@ -31,5 +31,7 @@ int RunChips(std::span<const std::string> words, CommandContext& context);
 int RunChip(std::span<const std::string> words, CommandContext& context);
 int RunFirmware(std::span<const std::string> words, CommandContext& context);
 int RunRun(std::span<const std::string> words, CommandContext& context);
+int RunImage(std::span<const std::string> words, CommandContext& context);
+int RunProject(std::span<const std::string> words, CommandContext& context);
 
 }  // namespace cli

@@ -8,12 +8,17 @@
 
 #include "kit/Controls.h"
 
+namespace chips {
+class ListBox;
+}
+
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
@@ -53,6 +58,7 @@ public:
     // A context menu: shown on the owner's context-menu request.
     void bindPopup(QWidget* owner, kit::MenuItem& popup);
     void bind(QTableView* widget, kit::Grid& model);
+    void bind(QListWidget* widget, chips::ListBox& model);
 
 private:
     void bindMenu(QMenu* menu, kit::MenuItem& model);

@@ -7,7 +7,11 @@
 
 #include "app/AppTitle.h"
 #include "gui/AboutBox.h"
+#include "gui/BinOffsetDialogView.h"
+#include "gui/ChipDialogs.h"
 #include "gui/FileFilter.h"
+#include "image/BinOffsetDialog.h"
+#include "gui/ReadAddressDialogView.h"
 
 namespace gui {
 
@@ -23,6 +27,8 @@ int messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, 
 }
 
 }  // namespace
+
+QtUi::QtUi() { RegisterChipDialogs(*this); }
 
 void QtUi::registerDialog(const std::string& dialogName, DialogFactory factory) {
     dialogs_[dialogName] = std::move(factory);
@@ -75,7 +81,8 @@ kit::FileDialogResult QtUi::fileDialog(const kit::FileDialogRequest& request, bo
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     std::string suffix = request.defaultExt;
-    if (!suffix.empty() && suffix.front() == '.') suffix.erase(0, 1);
+    // "*.bin" and ".bin" both mean the suffix "bin".
+    while (!suffix.empty() && (suffix.front() == '*' || suffix.front() == '.')) suffix.erase(0, 1);
     dialog.setDefaultSuffix(qs(suffix));
     const QStringList filters = QtNameFilters(request.filter);
     if (!filters.isEmpty()) {
@@ -98,6 +105,9 @@ kit::ModalResult QtUi::runModal(kit::DialogModel& dialog) {
         print("dialog", name, "Cancel");
         return kit::ModalResult::Cancel;
     }
+    if (name == image::TFormOfsAddr::kDialogName) return RunBinOffsetDialog(dialog, parent_);
+    if (name == readback::TSetAddressForm::kDialogName)
+        return ShowReadAddressDialog(static_cast<readback::TSetAddressForm&>(dialog), *this, parent_);
     const auto factory = dialogs_.find(name);
     if (factory == dialogs_.end()) return kit::ModalResult::Cancel;
     return factory->second(dialog, parent_);

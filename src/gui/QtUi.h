@@ -20,6 +20,9 @@ public:
     // Shows a dialog model's window modally and returns how it was closed.
     using DialogFactory = std::function<kit::ModalResult(kit::DialogModel& dialog, QWidget* parent)>;
 
+    // Knows the windows of the chip dialogs from the start.
+    QtUi();
+
     // The window the boxes are modal to.
     void setParentWindow(QWidget* window) { parent_ = window; }
     // nullptr: interactive.

@@ -1,7 +1,6 @@
 // The Rombex200ZOZ Programmer Wizard: the main window on Qt.
 #include <QApplication>
 #include <QFile>
-#include <QFont>
 #include <QStyleFactory>
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +10,7 @@
 #include "app/MainForm.h"
 #include "demo/DemoUnits.h"
 #include "gui/CloseOnSignals.h"
+#include "gui/HouseFont.h"
 #include "gui/MainWindow.h"
 #include "gui/QtUi.h"
 #include "gui/Screenshot.h"
@@ -18,14 +18,6 @@
 #include "kit/EventQueue.h"
 
 namespace {
-
-void UseHouseFont(QApplication& application) {
-    QFont font = application.font();
-    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei"),
-                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("SimSun"), font.family()});
-    font.setPointSize(9);
-    application.setFont(font);
-}
 
 // Qt aborts with a core dump when no platform can start; tell the operator
 // in one line instead, before the application object exists.
@@ -65,7 +57,7 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QString::fromUtf8(app::kAppTitle));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    UseHouseFont(application);
+    gui::UseHouseFont(application);
 
     gui::QtUi ui;
     if (!options.screenshotFile.empty()) ui.setScripted(&std::cerr);

@@ -16,17 +16,10 @@ namespace {
 
 // Controls whose handlers are still to come.
 const std::set<std::string> kNotYetBound = {
-    // button bar
-    "SpdBtnOpen", "SpdBtnLoadMore", "SpdBtnLdPrj",
-    // "&File"
-    "LoadObjectFile1", "LoadOptionByteFile1", "LoadOTPDataFile1", "SaveMemorytoFile1", "SaveOptionByte1",
-    "SaveOTPDatatoFile1", "SavetoProjectFile1", "LoadFromProjectFile1",
     // "&Command"
     "ReadVA32xxChipID1", "ReadChipMemory1", "ReadOTPMemory1", "DoFirmwareUpgrade1",
     // "Else"
     "ReadAddress1",
-    // context menu of the OTP view
-    "LoadOTPData1",
 };
 
 // Controls that do nothing by design.

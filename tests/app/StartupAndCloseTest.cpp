@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FirmwareTestFile.h"
 #include "app/MainForm.h"
 #include "support/FixedClock.h"
 #include "support/MemoryPorts.h"
@@ -24,7 +25,7 @@ struct Fixture {
     std::unique_ptr<app::MainForm> form;
 
     explicit Fixture(bool withFirmware = false) {
-        if (withFirmware) std::ofstream(dir.folder() + "RombexZOZ.RFW") << "x";
+        if (withFirmware) testing_support::PutFirmwareFile(dir.folder(), testing_support::FirmwareFileBytes("V2.14"));
         form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, dir.folder(), testing_support::NoPorts()});
     }
     std::vector<std::string> LogFiles() const {

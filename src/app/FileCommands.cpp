@@ -1,0 +1,271 @@
+// Loading object files into the Flash image, option-byte and OTP files into
+// their buffers, and saving the buffers. Every file is read and checked into
+// a copy of its buffer first; only a file without fault replaces the buffer
+// and goes on to the address state, the views and the summary.
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/MainForm.h"
+#include "image/BinaryFile.h"
+#include "image/F460Protection.h"
+#include "image/FileKinds.h"
+#include "image/ImageSummary.h"
+#include "image/IntelHex.h"
+#include "image/SRecord.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kChooseChipFirst = "请先选择芯片型号！";
+constexpr size_t kFreshClearLast = 0x3FFFF;  // a fresh load clears the first 256 KB
+constexpr size_t kOtpClearLast = 0xFF;
+constexpr uint64_t kOptionBaseAddress = 0x1FFFF800;
+constexpr uint64_t kOtpBaseAddress = 0;
+constexpr size_t kFileNamePanel = 2;
+constexpr const char* kF460NamePrefix = "HC32F460";
+
+// The chip must be chosen before any file goes into its buffers.
+bool ChipChosen(MainForm& form) {
+    if (form.State.Image.ChipSelected) return true;
+    form.Ui().showInformation(kChooseChipFirst);
+    return false;
+}
+
+// Runs a file dialog; the dialog keeps the file and filter chosen, as the
+// window's dialogs do between runs.
+std::optional<kit::FileDialogResult> RunFileDialog(MainForm& form, kit::FileDialogRequest& dialog, bool save) {
+    const kit::FileDialogResult result = save ? form.Ui().saveFile(dialog) : form.Ui().openFile(dialog);
+    if (!result.accepted || result.path.empty()) return std::nullopt;
+    dialog.fileName = result.path;
+    dialog.filterIndex = result.filterIndex;
+    return result;
+}
+
+void ReportFileError(MainForm& form, const image::FileError& error) {
+    form.LastFileError = error;
+    form.AppendInfo(error.Text());
+    form.Ui().showError(error.Text());
+}
+
+// What a load left out: data outside the buffer, or the tail of a binary
+// file that did not fit. One line each, so the operator sees that the
+// buffer does not hold the whole file.
+void ReportLeftOut(MainForm& form, const std::string& path, const image::LoadResult& result, const char* bufferName) {
+    if (!result.Skipped.empty())
+        form.AppendInfo("File \"" + path + "\": data outside the " + bufferName +
+                        " skipped: " + image::FormatRanges(result.Skipped));
+    if (result.CutBytes > 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%" PRIu64 " bytes beyond the end of the %s not loaded", result.CutBytes,
+                      bufferName);
+        form.AppendInfo("File \"" + path + "\": " + text);
+    }
+}
+
+// Reads a HEX or S-record file into target; a binary file or an unknown kind
+// is the caller's.
+image::LoadOutcome LoadTextFile(image::FileKind kind, const std::string& path, const image::LoadTarget& target) {
+    if (kind == image::FileKind::IntelHex) return image::LoadIntelHexFile(path, target);
+    return image::LoadSRecordFile(path, target);
+}
+
+std::string FileNameOnly(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+void SaveReported(MainForm& form, const std::optional<image::FileError>& error) {
+    if (error) ReportFileError(form, *error);
+}
+
+}  // namespace
+
+void MainForm::FileOpenBtnClick() {
+    LastFileError.reset();
+    if (!ChipChosen(*this)) return;
+    const auto chosen = RunFileDialog(*this, OpenDialog1, false);
+    if (!chosen) return;
+    AppendInfo("File \"" + chosen->path + "\" has been loaded!");
+    LoadObjectFile(chosen->path, 1, ObjectLoad::Fresh);
+}
+
+void MainForm::SpdBtnLoadMoreClick() {
+    LastFileError.reset();
+    if (!ChipChosen(*this)) return;
+    const auto chosen = RunFileDialog(*this, OpenDialog1, false);
+    if (!chosen) return;
+    AppendInfo("File \"" + chosen->path + "\" has been loaded!");
+    LoadObjectFile(chosen->path, 1, ObjectLoad::OnTop);
+}
+
+bool MainForm::LoadObjectFile(const std::string& path, int refresh, ObjectLoad mode) {
+    image::ImageState& image = State.Image;
+    // The whole image is staged (4 MB, a copy is cheap next to reading a file).
+    std::vector<uint8_t> flash = State.Buffers.Flash;
+    if (mode == ObjectLoad::Fresh) image::FillBuffer(flash, kFreshClearLast, 0xFF);
+
+    uint32_t loadStart = image.LoadStart, loadEnd = image.LoadEnd;
+    image::LoadOutcome outcome;
+    switch (const image::FileKind kind = image::ObjectFileKind(path)) {
+    case image::FileKind::IntelHex:
+    case image::FileKind::SRecord:
+        outcome = LoadTextFile(kind, path, {flash, image.FlashStart});
+        if (outcome.Ok() && outcome.Result.Stored) {
+            loadStart = static_cast<uint32_t>(outcome.Result.First);
+            loadEnd = static_cast<uint32_t>(outcome.Result.Last);
+        }
+        break;
+    case image::FileKind::Binary: {
+        FormOfsAddr.FormShow(image.FlashStart);
+        Ui().runModal(FormOfsAddr);
+        if (FormOfsAddr.ConvertError) Ui().showError(*FormOfsAddr.ConvertError);
+        const uint32_t offset = FormOfsAddr.BinOffset;
+        // The data go to the offset aligned down to 16; LoadStart reports it as typed.
+        outcome = image::LoadBinaryFile(path, {flash, 0}, offset & ~uint32_t{0xF});
+        if (outcome.Ok()) {
+            loadStart = image.FlashStart + offset;
+            // The end is the image index of the last byte loaded (the offset is in it).
+            loadEnd = outcome.Result.Stored ? image.FlashStart + static_cast<uint32_t>(outcome.Result.Last) : loadStart;
+        }
+        break;
+    }
+    case image::FileKind::None:
+        break;  // nothing is read; the image is still taken as loaded
+    }
+    if (!outcome.Ok()) {
+        ReportFileError(*this, *outcome.Error);
+        return false;
+    }
+
+    State.Buffers.Flash.swap(flash);
+    if (mode == ObjectLoad::Fresh) {
+        image::FillBuffer(State.Buffers.Data, image::kDataBufferSize - 1, 0xFF);
+        ProductEdit.setText(FileNameOnly(path));
+        StatusBar1.setPanelText(kFileNamePanel, path);
+    }
+    image.FileLoaded = true;
+    image.ImageLoaded = true;
+    image.LoadStart = loadStart;
+    image.LoadEnd = loadEnd;
+    ReportLeftOut(*this, path, outcome.Result, "Flash image");
+
+    image.FileStart = image.FlashStart;
+    image.FileEnd = image.FlashEnd;
+    if (State.ChipName.starts_with(kF460NamePrefix)) TakeF460Protection();
+    image::ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), StatusBar1);
+    if (refresh == 1) {
+        image::ShowFlashImage(FlashView, State.Buffers, image, image.FileStart, image.FileEnd);
+        image::ShowDataMemory(DataView, TabSheetEEP, State.Buffers, image, Log());
+    }
+    ViewPageCtrl.setActivePage(ChipSett);
+    return true;
+}
+
+void MainForm::TakeF460Protection() { State.Config.ProtectByte = image::TakeF460Protection(State.Buffers.Flash); }
+
+void MainForm::LoadOptionByteFile1Click() {
+    LastFileError.reset();
+    if (!ChipChosen(*this)) return;
+    const auto chosen = RunFileDialog(*this, OpenDialog1, false);
+    if (!chosen) return;
+    LoadOptionByteFile(chosen->path);
+}
+
+bool MainForm::LoadOptionByteFile(const std::string& path) {
+    std::vector<uint8_t> option = State.Buffers.Option;
+    image::FillBuffer(option, image::kOptionBytesUsed - 1, 0xFF);
+    image::LoadOutcome outcome;
+    switch (const image::FileKind kind = image::OptionFileKind(path)) {
+    case image::FileKind::IntelHex:
+    case image::FileKind::SRecord:
+        outcome = LoadTextFile(kind, path, {option, kOptionBaseAddress});
+        break;
+    case image::FileKind::Binary:
+        outcome = image::LoadBinaryFile(path, {option, 0}, 0);
+        break;
+    case image::FileKind::None:
+        break;
+    }
+    if (!outcome.Ok()) {
+        ReportFileError(*this, *outcome.Error);
+        return false;
+    }
+    State.Buffers.Option.swap(option);
+    ReportLeftOut(*this, path, outcome.Result, "option bytes");
+    return true;
+}
+
+void MainForm::SaveOptionByte1Click() {
+    LastFileError.reset();
+    const auto chosen = RunFileDialog(*this, SaveDialog1, true);
+    if (!chosen) return;
+    UpdateOptionSum();
+    // Always the 128 option bytes as raw binary, whatever filter was chosen.
+    SaveReported(*this, image::SaveBinaryFile(chosen->path, State.Buffers.Option, 0, image::kOptionBytesUsed - 1));
+}
+
+void MainForm::FileSaveBtnClick() {
+    LastFileError.reset();
+    if (!State.Image.ImageLoaded) return;
+    const auto chosen = RunFileDialog(*this, SaveDialog1, true);
+    if (!chosen) return;
+    SaveFlashImage(chosen->path, chosen->filterIndex);
+}
+
+void MainForm::SaveFlashImage(const std::string& path, int filterIndex) {
+    const image::ImageState& image = State.Image;
+    const std::vector<uint8_t>& flash = State.Buffers.Flash;
+    // Always the chip's whole Flash range, not only what the last file covered.
+    switch (filterIndex) {
+    case kSaveBinaryFilter:
+        SaveReported(*this, image::SaveBinaryFile(path, flash, 0, image.FlashEnd - image.FlashStart));
+        break;
+    case kSaveIntelHexFilter:
+        SaveReported(*this, image::SaveIntelHexFile(path, flash, image.FlashStart, image.FlashStart, image.FlashEnd));
+        break;
+    case kSaveSRecordFilter:
+        SaveReported(*this, image::SaveSRecordFile(path, flash, image.FlashStart, image.FlashStart, image.FlashEnd));
+        break;
+    default:
+        break;  // no format chosen: nothing is written
+    }
+}
+
+void MainForm::LoadOTPDataFile1Click() {
+    LastFileError.reset();
+    if (!ChipChosen(*this)) return;
+    const auto chosen = RunFileDialog(*this, OpenDialogOTP, false);
+    if (!chosen) return;
+    const std::string& path = chosen->path;
+    std::vector<uint8_t> data = State.Buffers.Data;
+    image::FillBuffer(data, kOtpClearLast, 0xFF);
+    AppendPlain("> Load OTP Data file of \"" + path + "\" at " + Clock().ShortDateText() + "," +
+                Clock().LongTimeText());
+
+    image::LoadOutcome outcome;
+    switch (const image::FileKind kind = image::OtpFileKind(path)) {
+    case image::FileKind::IntelHex:
+    case image::FileKind::SRecord:
+        outcome = LoadTextFile(kind, path, {data, kOtpBaseAddress});
+        break;
+    default:
+        outcome = image::LoadBinaryFile(path, {data, 0}, 0);
+        break;
+    }
+    if (!outcome.Ok()) {
+        ReportFileError(*this, *outcome.Error);
+        return;
+    }
+    State.Buffers.Data.swap(data);
+    ReportLeftOut(*this, path, outcome.Result, "data memory");
+    image::ShowOtpData(DataView, TabSheetEEP, State.Buffers, State.Image, Log());
+}
+
+void MainForm::SaveOTPDatatoFile1Click() {
+    LastFileError.reset();
+    const auto chosen = RunFileDialog(*this, SaveDialog1, true);
+    if (!chosen) return;
+    if (State.Image.DataSize == 0) return;  // no byte to save
+    SaveReported(*this, image::SaveBinaryFile(chosen->path, State.Buffers.Data, 0, State.Image.DataSize - 1u));
+}
+
+}  // namespace app

@@ -1,0 +1,280 @@
+// Saving the whole set-up as a project file and loading one back. The file
+// is read and checked whole before anything is applied, so a refused file
+// leaves the state, the buffers and the controls as they were; a save
+// replaces the target only once the new file is complete.
+#include <array>
+#include <cstdio>
+
+#include "app/MainForm.h"
+#include "chips/ChipSettings.h"
+#include "image/HexView.h"
+#include "image/ImageSummary.h"
+#include "image/ProjectFile.h"
+#include "image/ProjectImage.h"
+#include "image/ProjectTexts.h"
+
+namespace app {
+
+namespace {
+
+using namespace protocol;  // the flag constants of ConfigState.h
+
+constexpr const char* kNoChipSelected = "未选择芯片型号！";
+constexpr const char* kNoImageLoaded = "未加载目标文件！";
+constexpr size_t kProductPanel = 2;
+constexpr uint32_t kSerialAddressShownWhenOff = 0x0000FFF0;
+
+std::string DecimalText(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", value);
+    return text;
+}
+
+std::string HexText(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%.8x", value);
+    return text;
+}
+
+std::string SerialStartText(uint32_t value, bool decimal) { return decimal ? DecimalText(value) : HexText(value); }
+
+}  // namespace
+
+void MainForm::SavetoProjectFile1Click() {
+    if (!State.Image.ChipSelected) {
+        Ui().showInformation(kNoChipSelected);
+        return;
+    }
+    if (!State.Image.ImageLoaded) {
+        Ui().showInformation(kNoImageLoaded);
+        return;
+    }
+    kit::FileDialogRequest request;
+    request.title = image::kSaveDialogPrjTitle;
+    request.filter = image::kSaveDialogPrjFilter;
+    request.defaultExt = image::kProjectDefaultExt;
+    const kit::FileDialogResult answer = Ui().saveFile(request);
+    if (!answer.accepted) return;
+    SaveProjectFile(answer.path);
+}
+
+void MainForm::SpdBtnLdPrjClick() {
+    kit::FileDialogRequest request;
+    request.title = image::kOpenDialogPrjTitle;
+    request.filter = image::kOpenDialogPrjFilter;
+    request.defaultExt = image::kProjectDefaultExt;
+    const kit::FileDialogResult answer = Ui().openFile(request);
+    if (!answer.accepted) return;
+    LoadProjectFile(answer.path);
+}
+
+bool MainForm::SaveProjectFile(const std::string& path) {
+    SerialDisplayFlags = static_cast<uint8_t>((ChkBoxSNDP.checked() ? image::kSerialDisplayDecimal : 0) |
+                                              (SNOrderChk.checked() ? image::kSerialDisplayBigEndian : 0));
+    UpdateOptionSum();
+    CollectConfig();
+
+    const ConfigState& config = State.Config;
+    const image::ImageState& img = State.Image;
+    image::ProjectFile project;
+    project.DeviceTag = config.DeviceTag;
+    project.ChipName = MCUNameEdit.text();
+    project.ProductText = ProductEdit.text();
+    project.ProductionLimit = config.ProductionLimit;
+    project.SerialStart2 = Channel(ChannelNumber(2)).SerialStart;
+    project.SerialStart3 = Channel(ChannelNumber(3)).SerialStart;
+    project.SerialStart4 = Channel(ChannelNumber(4)).SerialStart;
+    project.SerialDisplayFlags = SerialDisplayFlags;
+    project.DataSize = img.DataSize;
+    project.FlashStart = img.FlashStart;
+    project.DataStart = img.DataStart;
+    project.ReservedWord = ProjectReservedWord;
+    project.ChipKind = State.ChipKind;
+    project.OtpPresent = img.OtpPresent;
+    project.FlashSum = img.FlashSum;
+    project.FlashCrc = img.FlashCrc;
+    project.DataSum = img.DataSum;
+    project.DataCrc = img.DataCrc;
+    project.OptionSum = config.OptionSum;
+    project.OptionSumInv = config.OptionSumInv;
+    // Built apart from channel 1's packet buffer, which an operation on
+    // channel 1 may be using at this moment.
+    std::array<uint8_t, kConfigBlockSize> block{};
+    BuildConfigBlock(Records(), Channel(ChannelNumber(1)).SerialStart, RandomByte, block);
+    project.ConfigBlock = block;
+    project.Flash = image::FlashSection(State.Buffers.Flash, uint32_t{img.FlashSizeKB} * 1024);
+    project.Data = StageDataMemory();
+
+    if (const auto error = image::WriteProjectFile(path, project, RandomByte)) {
+        Ui().showError(*error);
+        return false;
+    }
+    const std::string created = image::ProjectCreatedText(path);
+    Ui().showMessage(created);
+    AppendInfo(created);
+    return true;
+}
+
+uint8_t MainForm::LoadProjectFile(const std::string& path) {
+    AppendInfo(image::ProjectLoadText(path) + Clock().ShortDateText());
+    const image::ProjectReadResult read = image::ReadProjectFile(path);
+    if (!read.Ok()) {
+        // Nothing of the file is taken: the previous set-up stays whole.
+        if (read.Result == image::kProjectUnreadable)
+            Ui().showError(read.Message);
+        else
+            Ui().showMessage(read.Message);
+        return read.Result;
+    }
+    Ui().showMessage(read.Message);
+
+    const image::ProjectFile& project = *read.Project;
+    const image::ProjectBlock block = project.Block();
+    image::ImageState& img = State.Image;
+    State.Image.FileLoaded = false;
+
+    // The header's fields, as the file stores them.
+    State.Config.DeviceTag = project.DeviceTag;
+    State.ChipName = project.ChipName;
+    Channel(ChannelNumber(2)).SerialStart = project.SerialStart2;
+    Channel(ChannelNumber(3)).SerialStart = project.SerialStart3;
+    Channel(ChannelNumber(4)).SerialStart = project.SerialStart4;
+    SerialDisplayFlags = project.SerialDisplayFlags;
+    img.FlashSizeKB = project.FlashSizeKB();
+    img.DataSize = project.DataSize;
+    img.FlashStart = project.FlashStart;
+    img.DataStart = project.DataStart;
+    ProjectReservedWord = project.ReservedWord;
+    State.ChipKind = project.ChipKind;
+    img.OtpPresent = project.OtpPresent;
+    img.FlashSum = project.FlashSum;
+    img.FlashCrc = project.FlashCrc;
+    img.DataSum = project.DataSum;
+    img.DataCrc = project.DataCrc;
+    State.Config.OptionSum = project.OptionSum;
+    State.Config.OptionSumInv = project.OptionSumInv;
+    image::RestoreFlashSection(project.Flash, State.Buffers.Flash);
+
+    ApplyProjectConfig(block);
+    img.LoadStart = img.FlashStart;
+    img.LoadEnd = img.FlashEnd;
+    img.ChipSelected = true;
+
+    // The chip name runs the chip selection's re-derivation on every load,
+    // also when the name shown already is the same.
+    const bool sameName = MCUNameEdit.text() == project.ChipName;
+    MCUNameEdit.setText(project.ChipName);
+    if (sameName) MCUNameEditChange();
+    lbEEPSize.setCaption(chips::DataSizeCaption(img.DataSize));
+    ProductEdit.setText(project.ProductText);
+    StatusBar1.setPanelText(kProductPanel, project.ProductText);
+
+    ApplyProjectBuffers(block, project.Data);
+    image::ShowImageSummary(State.Buffers, img, img.FlashStart, img.FlashEnd, Log(), StatusBar1);
+    image::ShowFlashImage(FlashView, State.Buffers, img, img.FlashStart, img.FlashEnd);
+    image::ShowDataMemory(DataView, TabSheetEEP, State.Buffers, img, Log());
+    if (!ViewPageCtrl.pages().empty()) ViewPageCtrl.setActivePage(*ViewPageCtrl.pages().front());
+    ShowProjectSettings();
+    img.ImageLoaded = true;
+    return image::kProjectOk;
+}
+
+void MainForm::ApplyProjectConfig(const image::ProjectBlock& b) {
+    ConfigState& c = State.Config;
+    image::ImageState& img = State.Image;
+    c.DeviceTag = b.DeviceTag;
+    c.ChipCode = b.ChipCode;
+    c.TypeIndex = b.TypeIndex;
+    c.AutoDetect = b.AutoDetect;
+    img.FlashSizeKB = b.FlashSizeKB;
+    c.SpareWordA = b.SpareWordA;
+    c.SpareWordB = b.SpareWordB;
+    img.DataSize = b.DataSize;
+    img.DataStart = b.DataStart;
+    img.DataEnd = img.DataStart + img.DataSize - 1;
+    c.LinkFlags = b.LinkFlags;
+    c.ChipFlags = b.ChipFlags;
+    c.OutputFlags = b.OutputFlags;
+    c.ChipMarker = b.ChipMarker;
+    c.BlankFlags = b.BlankFlags;
+    c.MemClassFlags = b.MemClassFlags;
+    img.FlashStart = b.FlashStart;
+    img.FlashEnd = img.FlashStart + uint32_t{img.FlashSizeKB} * 1024 - 1;
+    c.PowerOnDelay = b.PowerOnDelay;
+    c.PowerOffDelay = b.PowerOffDelay;
+    c.ChipInDelay = b.ChipInDelay;
+    c.ChipOutDelay = b.ChipOutDelay;
+    img.FlashCrc = b.FlashCrc;
+    img.FlashSum = b.FlashSum;
+    img.DataCrc = b.DataCrc;
+    img.DataSum = b.DataSum;
+    c.OptionSumInv = b.OptionSumInv;
+    c.OptionSum = b.OptionSum;
+    c.ChipVariant = b.ChipVariant;
+    c.ProtectByte = b.ProtectByte;
+    c.RunTime = b.RunTime;
+    c.SerialOn = b.SerialOn;
+    c.SerialWidth = b.SerialWidth;
+    c.SerialStep = b.SerialStep;
+    c.SerialAddress = b.SerialAddress;
+    Channel(ChannelNumber(1)).SerialStart = b.SerialStart1;
+    c.LimitOn = b.LimitOn;
+    c.ProductionLimit = b.ProductionLimit;
+    // BslBaudIndex stays: the chip selection derives it.
+}
+
+void MainForm::ApplyProjectBuffers(const image::ProjectBlock& block, std::span<const uint8_t> data) {
+    std::copy(block.OptionBytes.begin(), block.OptionBytes.end(), State.Buffers.Option.begin());
+    if (State.Image.DataSize > 0) image::RestoreDataMemory(data, State.Image.DataSize, State.Buffers.Data);
+}
+
+void MainForm::ShowProjectSettings() {
+    const ConfigState& c = State.Config;
+    CheckBoxSN.setChecked(c.SerialOn != 0);
+    GainEdit.setText(std::to_string(c.SerialStep));
+    const bool decimal = (SerialDisplayFlags & image::kSerialDisplayDecimal) != 0;
+    ChkBoxSNDP.setChecked(decimal);
+    SNOrderChk.setChecked((c.LinkFlags & kLinkFlagSerialBigEndian) != 0);
+    RadioGpVolt.setItemIndex(c.ChipFlags & kChipFlagLevelBits);
+    CheckBoxOTP.setChecked((c.ChipFlags & kChipFlagWriteProtection) != 0);
+    ChkBoxBlkEr.setChecked((c.BlankFlags & kBlankStopWhenNotBlank) != 0);
+    RadioGroupIF.setItemIndex((c.LinkFlags & kLinkFlagBootLoader) != 0 ? 1 : 0);
+    ChkBoxAuto.setChecked(c.AutoDetect != 0);
+    SpinEditIn.setValue(int64_t{c.ChipInDelay} * kDetectUnitMs);
+    SpinEditOut.setValue(int64_t{c.ChipOutDelay} * kDetectUnitMs);
+    SpinEditVddTim.setValue(int64_t{c.PowerOnDelay} * kTimeUnitMs);
+    SpinEditRstTim.setValue(int64_t{c.PowerOffDelay} * kTimeUnitMs);
+    SpinEditRTM.setValue(int64_t{c.RunTime} * kTimeUnitMs);
+    ChkBoxVDD.setChecked((c.OutputFlags & kOutputPowerStaysOn) == 0);
+    RadioGrpRST.setItemIndex(c.OutputFlags & 0x03);
+    CheckBoxRun.setChecked((c.OutputFlags & kOutputStartChip) != 0);
+    ChkBoxRunSHT.setChecked((c.OutputFlags & kOutputRunThenShut) != 0);
+    ComBoxBDR.setItemIndex(c.BslBaudIndex);
+
+    // The limit's box handler rewrites LimitOn: take the values first.
+    const bool limitOn = c.LimitOn != 0;
+    const uint32_t limit = c.ProductionLimit;
+    CheckBoxCtrl.setChecked(limitOn);
+    if (limit == kNoProductionLimit) {
+        SpinEditNum.setValue(0);
+        CheckBoxCtrl.setChecked(false);
+    } else {
+        SpinEditNum.setValue(limit);
+        CheckBoxCtrl.setChecked(limit != 0);
+    }
+
+    if (c.SerialOn != 0) {
+        SNEdit1.setText(SerialStartText(Channel(ChannelNumber(1)).SerialStart, decimal));
+        AddrEdit.setText(HexText(c.SerialAddress));
+    } else {
+        SNEdit1.setText(HexText(0));
+        AddrEdit.setText(HexText(kSerialAddressShownWhenOff));
+    }
+    SNEdit2.setText(SerialStartText(Channel(ChannelNumber(2)).SerialStart, decimal));
+    SNEdit3.setText(SerialStartText(Channel(ChannelNumber(3)).SerialStart, decimal));
+    SNEdit4.setText(SerialStartText(Channel(ChannelNumber(4)).SerialStart, decimal));
+}
+
+std::vector<uint8_t> MainForm::StageDataMemory() const { return image::StageDataMemory(State.Buffers, State.Image); }
+
+}  // namespace app

@@ -1,0 +1,235 @@
+// `project info` and `project save`: project files through the window's own
+// commands, on a headless main form without programmer ports.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/MainForm.h"
+#include "chips/Catalogue.h"
+#include "chips/ChipSelectionDialog.h"
+#include "cli/Args.h"
+#include "cli/Commands.h"
+#include "cli/ConsoleUi.h"
+#include "cli/Output.h"
+#include "image/BinaryFile.h"
+#include "image/FileKinds.h"
+#include "image/ImageSummary.h"
+#include "image/IntelHex.h"
+#include "image/ProjectFile.h"
+#include "image/SRecord.h"
+#include "kit/IntText.h"
+#include "serial/ProgrammerPort.h"
+
+namespace cli {
+
+namespace {
+
+constexpr size_t kProductPanel = 2;
+
+// The form as the window has it after start-up, with no programmer ports:
+// a project command never talks to a unit.
+struct HeadlessForm {
+    ConsoleUi ui;
+    kit::EventQueue events;
+    kit::SystemClock clock;
+    std::unique_ptr<app::MainForm> form;
+
+    HeadlessForm(CommandContext& context) : ui(context.err) {
+        app::PortSource none;
+        none.MakePort = [this](protocol::ChannelNumber) { return serial::MakeProgrammerPort(events); };
+        none.ListPorts = [] { return std::vector<std::string>{}; };
+        form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, context.programFolder, none});
+        form->FormShow();
+    }
+    ~HeadlessForm() {
+        if (form) form->FormClose();
+    }
+};
+
+std::string Hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+std::string OnOff(const kit::CheckBox& box) { return box.checked() ? "on" : "off"; }
+
+// The catalogue entry of a chip name, exactly as listed.
+std::optional<chips::CatalogueEntry> FindChip(const std::string& name) {
+    for (const auto& entry : chips::CatalogueListing())
+        if (entry.typeName == name) return entry;
+    return std::nullopt;
+}
+
+// Until the window's object-file command (FileOpenBtnClick) is in place:
+// a fresh load of an object file into the Flash image, as that command does
+// it, without its dialogs. Replace by FileOpenBtnClick with the path queued.
+std::optional<image::FileError> LoadObjectFileForProject(app::MainForm& form, const std::string& path) {
+    auto& state = form.State;
+    const image::LoadTarget target{std::span<uint8_t>(state.Buffers.Flash), state.Image.FlashStart};
+    const image::FileKind kind = image::ObjectFileKind(path);
+    if (kind == image::FileKind::None) return image::FileError{path, 0, "not an object file (.hex, .s19, .bin)"};
+    image::FillBuffer(state.Buffers.Flash, 0x3FFFF, 0xFF);
+    image::FillBuffer(state.Buffers.Data, image::kDataBufferSize - 1, 0xFF);
+    image::LoadOutcome outcome;
+    if (kind == image::FileKind::IntelHex)
+        outcome = image::LoadIntelHexFile(path, target);
+    else if (kind == image::FileKind::SRecord)
+        outcome = image::LoadSRecordFile(path, target);
+    else
+        outcome = image::LoadBinaryFile(path, target, 0);
+    if (!outcome.Ok()) return outcome.Error;
+    form.ProductEdit.setText(std::filesystem::path(path).filename().string());
+    form.StatusBar1.setPanelText(kProductPanel, path);
+    state.Image.FileLoaded = true;
+    state.Image.ImageLoaded = true;
+    if (outcome.Result.Stored) {
+        state.Image.LoadStart = static_cast<uint32_t>(outcome.Result.First);
+        state.Image.LoadEnd = static_cast<uint32_t>(outcome.Result.Last);
+    }
+    image::ShowImageSummary(state.Buffers, state.Image, state.Image.FlashStart, state.Image.FlashEnd, form.Log(),
+                            form.StatusBar1);
+    return std::nullopt;
+}
+
+int RunProjectInfo(const Args& args, CommandContext& context) {
+    Output out(context.out, context.err, args.Has("json"));
+    const std::string& path = args.positional.at(1);
+    HeadlessForm headless(context);
+    app::MainForm& m = *headless.form;
+    out.FollowMemo(m.InfoMemo);
+    const uint8_t result = m.LoadProjectFile(path);
+    out.FlushMemo();
+
+    if (result != image::kProjectOk) {
+        // The box has said why, on standard error.
+        out.Event(JsonObject().Add("event", "result").Add("result", unsigned{result}));
+        return result == image::kProjectUnreadable ? kExitUsage : kExitFailed;
+    }
+    // The file's own record of the checksums, beside what the load recomputed.
+    const image::ProjectReadResult file = image::ReadProjectFile(path);
+    const image::ProjectBlock stored = file.Project ? file.Project->Block() : image::ProjectBlock{};
+    const auto& img = m.State.Image;
+    const auto& config = m.State.Config;
+    std::vector<int64_t> starts;
+    for (int n = 1; n <= 4; ++n) starts.push_back(m.Channel(protocol::ChannelNumber(n)).SerialStart);
+
+    out.Event(JsonObject()
+                  .Add("event", "result")
+                  .Add("result", unsigned{result})
+                  .Add("chip", m.MCUNameEdit.text())
+                  .Add("product", m.ProductEdit.text())
+                  .Add("flashSizeKB", unsigned{img.FlashSizeKB})
+                  .Add("flashStart", uint64_t{img.FlashStart})
+                  .Add("dataSize", unsigned{img.DataSize})
+                  .Add("otpPresent", img.OtpPresent)
+                  .Add("flashCrc", unsigned{img.FlashCrc})
+                  .Add("flashSum", unsigned{img.FlashSum})
+                  .Add("storedFlashCrc", unsigned{stored.FlashCrc})
+                  .Add("storedFlashSum", unsigned{stored.FlashSum})
+                  .Add("fileSum", uint64_t{file.StoredSum})
+                  .Add("computedFileSum", uint64_t{file.ComputedSum})
+                  .AddNumbers("serialStarts", starts)
+                  .Add("serialNumbers", m.CheckBoxSN.checked())
+                  .Add("serialStep", kit::TryStrToInt64(m.GainEdit.text()).value_or(0))
+                  .Add("serialAddress", m.AddrEdit.text())
+                  .Add("serialDecimal", m.ChkBoxSNDP.checked())
+                  .Add("serialBigEndian", m.SNOrderChk.checked())
+                  .Add("voltageIndex", m.RadioGpVolt.itemIndex())
+                  .Add("writeProtection", m.CheckBoxOTP.checked())
+                  .Add("stopWhenNotBlank", m.ChkBoxBlkEr.checked())
+                  .Add("interfaceIndex", m.RadioGroupIF.itemIndex())
+                  .Add("autoDetect", m.ChkBoxAuto.checked())
+                  .Add("chipInMs", m.SpinEditIn.value())
+                  .Add("chipOutMs", m.SpinEditOut.value())
+                  .Add("powerOnMs", m.SpinEditVddTim.value())
+                  .Add("powerOffMs", m.SpinEditRstTim.value())
+                  .Add("runTimeMs", m.SpinEditRTM.value())
+                  .Add("powerOff", m.ChkBoxVDD.checked())
+                  .Add("resetIndex", m.RadioGrpRST.itemIndex())
+                  .Add("startChip", m.CheckBoxRun.checked())
+                  .Add("runThenShut", m.ChkBoxRunSHT.checked())
+                  .Add("bslBaudIndex", m.ComBoxBDR.itemIndex())
+                  .Add("limitOn", m.CheckBoxCtrl.checked())
+                  .Add("limit", m.SpinEditNum.value())
+                  .Add("productionLimit", uint64_t{config.ProductionLimit}));
+
+    out.Line("Result:          " + std::to_string(result));
+    out.Line("Chip:            " + m.MCUNameEdit.text());
+    out.Line("Product:         " + m.ProductEdit.text());
+    out.Line("Flash:           " + std::to_string(img.FlashSizeKB) + " KB from " + Hex(img.FlashStart, 8));
+    out.Line("Data memory:     " + std::to_string(img.DataSize) + " bytes" + (img.OtpPresent ? " (OTP)" : ""));
+    out.Line("Flash CRC:       " + Hex(img.FlashCrc, 4) + " (stored " + Hex(stored.FlashCrc, 4) + ")");
+    out.Line("Flash sum:       " + Hex(img.FlashSum, 4) + " (stored " + Hex(stored.FlashSum, 4) + ")");
+    out.Line("File sum:        " + Hex(file.StoredSum, 8) + " (computed " + Hex(file.ComputedSum, 8) + ")");
+    for (int n = 1; n <= 4; ++n)
+        out.Line("Serial start " + std::to_string(n) + ":  " + m.Channel(protocol::ChannelNumber(n)).SNEdit.text());
+    out.Line("Serial numbers:  " + OnOff(m.CheckBoxSN) + ", step " + m.GainEdit.text() + ", at " + m.AddrEdit.text() +
+             ", decimal " + OnOff(m.ChkBoxSNDP) + ", big-endian " + OnOff(m.SNOrderChk));
+    out.Line("Voltage:         " + std::string(m.RadioGpVolt.itemIndex() == 1 ? "5.0V" : "3.3V"));
+    out.Line("Interface:       " + std::string(m.RadioGroupIF.itemIndex() == 1 ? "BSL" : "SWD") + ", baud item " +
+             std::to_string(m.ComBoxBDR.itemIndex()));
+    out.Line("Write protection: " + OnOff(m.CheckBoxOTP) + "; stop when not blank " + OnOff(m.ChkBoxBlkEr));
+    out.Line("Auto detect:     " + OnOff(m.ChkBoxAuto) + ", in " + m.SpinEditIn.text() + " ms, out " +
+             m.SpinEditOut.text() + " ms");
+    out.Line("Power:           on " + m.SpinEditVddTim.text() + " ms, off " + m.SpinEditRstTim.text() +
+             " ms, switched off " + OnOff(m.ChkBoxVDD) + ", reset item " + std::to_string(m.RadioGrpRST.itemIndex()));
+    out.Line("Run chip:        " + OnOff(m.CheckBoxRun) + ", run then shut " + OnOff(m.ChkBoxRunSHT) + ", " +
+             m.SpinEditRTM.text() + " ms");
+    out.Line("Limit:           " + OnOff(m.CheckBoxCtrl) + ", " + m.SpinEditNum.text());
+    return kExitOk;
+}
+
+int RunProjectSave(const Args& args, CommandContext& context) {
+    Output out(context.out, context.err, args.Has("json"));
+    const std::string& path = args.positional.at(1);
+    if (!args.Has("chip") || !args.Has("image")) throw UsageError("project save needs --chip NAME and --image FILE");
+    const std::string chip = args.Value("chip");
+    const auto entry = FindChip(chip);
+    if (!entry) return out.Fail(kExitUsage, "unknown chip '" + chip + "' (see rombexzoz-cli chips)");
+
+    HeadlessForm headless(context);
+    app::MainForm& m = *headless.form;
+    out.FollowMemo(m.InfoMemo);
+    // The chip as the window chooses it: the selection dialog, answered.
+    const size_t series = entry->seriesIndex;
+    headless.ui.AnswerDialog(m.ChipSelFm.dialogName(), [chip, series](kit::DialogModel& dialog) {
+        auto& selection = dynamic_cast<chips::THC32xChipSelFm&>(dialog);
+        chips::CommitTypedName(selection, chip, series);
+        return selection.ModalResult;
+    });
+    m.DevButtonClick();
+    if (!m.State.Image.ChipSelected) return out.Fail(kExitUsage, "chip '" + chip + "' was not selected");
+
+    if (const auto error = LoadObjectFileForProject(m, args.Value("image"))) {
+        out.FlushMemo();
+        return out.Fail(kExitUsage, error->Text());
+    }
+    if (args.Has("product")) m.ProductEdit.setText(args.Value("product"));
+
+    headless.ui.QueueFile(path);
+    const int errorsBefore = headless.ui.ErrorCount();
+    m.Invoke([&m] { m.SavetoProjectFile1Click(); });
+    out.FlushMemo();
+    const bool saved = headless.ui.ErrorCount() == errorsBefore && std::filesystem::exists(path);
+    out.Event(JsonObject().Add("event", "result").Add("saved", saved).Add("path", path));
+    return saved ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int RunProject(std::span<const std::string> words, CommandContext& context) {
+    static constexpr OptionSpec kOptions[] = {{"json"}, {"chip", true}, {"image", true}, {"product", true}};
+    const Args args = ParseArgs(words, kOptions);
+    if (args.positional.size() == 2 && args.positional[0] == "info") {
+        if (args.Has("chip") || args.Has("image") || args.Has("product"))
+            throw UsageError("project info takes no --chip, --image or --product");
+        return RunProjectInfo(args, context);
+    }
+    if (args.positional.size() == 2 && args.positional[0] == "save") return RunProjectSave(args, context);
+    throw UsageError("expected: project info FILE.PBK, or project save OUT.PBK --chip NAME --image FILE");
+}
+
+}  // namespace cli
