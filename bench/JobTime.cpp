@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         }
         const std::string hex = programFolder + "image.hex";
         testing_support::WriteHexFile(hex, form.State.Image.FlashStart, size_t{kb} * 1024);
-        if (!testing_support::LoadHexIntoImage(form, hex)) return 1;
+        if (!testing_support::LoadObjectFile(form, ui, hex)) return 1;
         {
             std::lock_guard<std::mutex> lock(trace.mutex);
             trace.events.clear();

@@ -19,10 +19,7 @@
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
 #include "demo/DemoUnits.h"
-#include "image/BinaryFile.h"
 #include "image/FileKinds.h"
-#include "image/IntelHex.h"
-#include "image/SRecord.h"
 #include "kit/Clock.h"
 #include "protocol/OperationState.h"
 
@@ -86,29 +83,6 @@ private:
     Output& out_;
 };
 
-// Stand-in for the window's load command (FileOpenBtnClick), which is not in
-// this tree yet: reads the object file by its extension into the Flash
-// image as that command does. Returns the file's fault, if any.
-std::optional<std::string> LoadImage(app::MainForm& form, const std::string& path, uint32_t binOffset) {
-    image::ImageState& image = form.State.Image;
-    std::vector<uint8_t>& flash = form.State.Buffers.Flash;
-    const size_t flashBytes = size_t{image.FlashSizeKB} * 1024;
-    image::FillBuffer(flash, flashBytes - 1, 0xFF);
-    const image::LoadTarget target{flash, image.FlashStart};
-    image::LoadOutcome outcome;
-    switch (image::ObjectFileKind(path)) {
-        case image::FileKind::IntelHex: outcome = image::LoadIntelHexFile(path, target); break;
-        case image::FileKind::SRecord: outcome = image::LoadSRecordFile(path, target); break;
-        case image::FileKind::Binary: outcome = image::LoadBinaryFile(path, target, binOffset); break;
-        case image::FileKind::None: return path + ": not a .hex, .s19 or .bin file";
-    }
-    if (!outcome.Ok()) return outcome.Error->Text();
-    if (!outcome.Result.Stored) return path + ": no data within the chip's Flash";
-    image.ImageLoaded = image.FileLoaded = true;
-    form.ProductEdit.setText(path.substr(path.find_last_of('/') + 1));
-    return std::nullopt;
-}
-
 // Watches the started channels: progress while they run, one end each.
 class ChannelWatch {
 public:
@@ -171,7 +145,7 @@ struct RunOptions {
     bool json = false;
     std::string chip;
     std::string imagePath;
-    uint32_t binOffset = 0;
+    std::optional<uint32_t> binAddress;  // where a binary file's first byte goes
     std::string ports;
     bool demo = false;
     bool rop = false;
@@ -197,7 +171,7 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     o.imagePath = args.Value("image");
     if (o.operation->needsImage && o.imagePath.empty())
         throw UsageError(std::string(o.operation->name) + " needs --image FILE");
-    if (args.Has("bin-offset")) o.binOffset = ParseNumberOption("bin-offset", args.Value("bin-offset"));
+    if (args.Has("bin-offset")) o.binAddress = ParseNumberOption("bin-offset", args.Value("bin-offset"));
     o.demo = args.Has("demo");
     o.ports = args.Value("ports");
     if (o.demo && args.Has("ports")) throw UsageError("--ports and --demo exclude each other");
@@ -281,8 +255,17 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     };
     form.Invoke([&form] { form.DevButtonClick(); });
     if (!form.State.Image.ChipSelected) return finish(out.Fail(kExitUsage, "--chip " + o.chip + ": not chosen"));
-    if (!o.imagePath.empty())
-        if (const auto fault = LoadImage(form, o.imagePath, o.binOffset)) return finish(out.Fail(kExitUsage, *fault));
+    if (!o.imagePath.empty()) {
+        // The window's load command, its file dialog and binary-offset dialog answered from the arguments.
+        ui.QueueFile(o.imagePath);
+        ui.AnswerDialog(form.FormOfsAddr.dialogName(), [&form, &o](kit::DialogModel&) {
+            if (o.binAddress) form.FormOfsAddr.EditOfsAddr.setText(Hex(*o.binAddress));
+            form.FormOfsAddr.BitBtn1Click();
+            return kit::ModalResult::Ok;
+        });
+        form.Invoke([&form] { form.FileOpenBtnClick(); });
+        if (form.LastFileError || !form.State.Image.ImageLoaded) return finish(kExitUsage);  // its box said why
+    }
     SetOptions(form, o);
 
     ChannelWatch watch(out);

@@ -21,7 +21,7 @@ struct Job : FormOnUnits {
         EXPECT_TRUE(ChooseChip(*form, ui, kChip));
         const std::string hex = dir.folder() + "image.hex";
         data = WriteHexFile(hex, form->State.Image.FlashStart, 40 * 1024 + 100);
-        EXPECT_TRUE(LoadHexIntoImage(*form, hex));
+        EXPECT_TRUE(LoadObjectFile(*form, ui, hex));
     }
     bool RunToEnd() {
         return RunUntil([this] {
