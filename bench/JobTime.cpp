@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "chips/Catalogue.h"
 #include "demo/DemoFirmware.h"
 #include "e2e/ChipAndImage.h"
+#include "serial/ProgrammerPort.h"
 #include "sim/Simulator.h"
 #include "support/ScriptedUi.h"
 
@@ -69,6 +71,44 @@ struct Trace {
     }
 };
 
+// A channel's real port, with the times its data reached the UI thread and
+// its packets were handed over.
+class TimedPort : public serial::Port {
+public:
+    explicit TimedPort(std::unique_ptr<serial::Port> inner) : inner_(std::move(inner)) {
+        inner_->OnReceiveData = [this](const uint8_t* data, uint16_t length) {
+            received.push_back(Clock::now());
+            if (OnReceiveData) OnReceiveData(data, length);
+        };
+        inner_->OnReceiveError = [this](uint32_t mask) {
+            if (OnReceiveError) OnReceiveError(mask);
+        };
+        inner_->OnRequestHangup = [this] {
+            if (OnRequestHangup) OnRequestHangup();
+        };
+    }
+    const std::string& CommName() const override { return inner_->CommName(); }
+    void SetCommName(const std::string& name) override { inner_->SetCommName(name); }
+    void OpenPort() override { inner_->OpenPort(); }
+    void ClosePort() override { inner_->ClosePort(); }
+    bool IsOpen() const override { return inner_->IsOpen(); }
+    bool SendData(const uint8_t* data, uint16_t length) override {
+        sent.push_back(Clock::now());
+        return inner_->SendData(data, length);
+    }
+    std::vector<Clock::time_point> received, sent;
+
+private:
+    std::unique_ptr<serial::Port> inner_;
+};
+
+// The latest time in sorted times that is not after t.
+std::optional<Clock::time_point> LatestUpTo(const std::vector<Clock::time_point>& times, Clock::time_point t) {
+    const auto it = std::upper_bound(times.begin(), times.end(), t);
+    if (it == times.begin()) return std::nullopt;
+    return *std::prev(it);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,9 +137,14 @@ int main(int argc, char** argv) {
     kit::SystemClock clock;
     int status = 0;
     {
-        app::MainForm form(app::MainFormEnv{
-            ui, events, clock, programFolder,
-            app::PortsMatching(events, units.Dir().string() + "/" + sim::kPortPrefix + "*")});
+        app::PortSource ports = app::PortsMatching(events, units.Dir().string() + "/" + sim::kPortPrefix + "*");
+        std::vector<TimedPort*> timed(4, nullptr);
+        ports.MakePort = [&events, &timed](protocol::ChannelNumber n) {
+            auto port = std::make_unique<TimedPort>(serial::MakeProgrammerPort(events));
+            timed[n.Index()] = port.get();
+            return port;
+        };
+        app::MainForm form(app::MainFormEnv{ui, events, clock, programFolder, std::move(ports)});
         form.FormShow();
         const auto online = [&form] {
             int n = 0;
@@ -118,6 +163,7 @@ int main(int argc, char** argv) {
             std::lock_guard<std::mutex> lock(trace.mutex);
             trace.events.clear();
         }
+        for (TimedPort* port : timed) port->received.clear(), port->sent.clear();
 
         const double cpu0 = ThreadCpuSeconds();
         const Clock::time_point start = Clock::now();
@@ -143,7 +189,7 @@ int main(int argc, char** argv) {
 
         std::lock_guard<std::mutex> lock(trace.mutex);
         Micros worstLimit{0};
-        std::vector<double> overheads;
+        std::vector<double> overheads, readPath, engine, sendPath;
         for (int unit = 0; unit < 4; ++unit) {
             size_t in = 0, out = 0, replies = 0;
             Micros device{0};
@@ -166,6 +212,19 @@ int main(int argc, char** argv) {
             const Micros wire = kByteTime * static_cast<int64_t>(in + out);
             const Micros limit = wire + device + kQuietTime * static_cast<int64_t>(replies);
             worstLimit = std::max(worstLimit, limit);
+            // Where each exchange's time went: the unit's last byte to the
+            // UI thread (less the quiet time), the UI thread's handling, and
+            // the hand-over to the unit.
+            const TimedPort& port = *timed[static_cast<size_t>(unit)];
+            for (const Clock::time_point sent : port.sent) {
+                const auto received = LatestUpTo(port.received, sent);
+                const auto drained = received ? LatestUpTo(drains, *received) : std::nullopt;
+                const auto read = std::upper_bound(reads.begin(), reads.end(), sent);
+                if (!drained || read == reads.end()) continue;
+                readPath.push_back(Ms(*received - *drained - kQuietTime));
+                engine.push_back(Ms(sent - *received));
+                sendPath.push_back(Ms(*read - sent));
+            }
             for (size_t i = 0; i < drains.size(); ++i) {
                 const Clock::time_point drained = drains[i];
                 const auto next = std::upper_bound(reads.begin(), reads.end(), drained);
@@ -187,6 +246,12 @@ int main(int argc, char** argv) {
                     " max %.3f ms (goal p99 < 0.3 ms)\n",
                     overheads.size(), Percentile(overheads, 0.5), Percentile(overheads, 0.99),
                     Percentile(overheads, 1.0));
+        const auto split = [](const char* what, const std::vector<double>& v) {
+            std::printf("  %-52s p50 %.3f ms, p99 %.3f ms\n", what, Percentile(v, 0.5), Percentile(v, 0.99));
+        };
+        split("unit's last byte -> UI thread, beyond the quiet time:", readPath);
+        split("UI thread: reply handled, next packet handed over:", engine);
+        split("handed over -> the unit reads it:", sendPath);
         std::printf("UI thread CPU: %.3f s in %.3f s = %.2f %% of a core (goal < 5 %%)\n", cpu, job / 1000,
                     100 * cpu / (job / 1000));
     }
