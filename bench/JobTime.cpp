@@ -151,8 +151,7 @@ int main(int argc, char** argv) {
             for (protocol::Channel& ch : form.AllChannels()) n += ch.ChannelOnline ? 1 : 0;
             return n == 4;
         };
-        if (!app::RunHeadless(form, online, std::chrono::seconds(10)) ||
-            !testing_support::ChooseChip(form, ui, chip)) {
+        if (!app::RunHeadless(form, online, std::chrono::seconds(10)) || !testing_support::ChooseChip(form, ui, chip)) {
             std::fprintf(stderr, "the units did not come online or the chip was not chosen\n");
             return 1;
         }
@@ -242,10 +241,10 @@ int main(int argc, char** argv) {
         const double job = Ms(end - start);
         std::printf("job time %.1f ms, limit %.1f ms: %.4f x the limit (goal <= 1.02)\n", job, Ms(worstLimit),
                     job / Ms(worstLimit));
-        std::printf("host overhead per exchange beyond the 5 ms quiet time (%zu exchanges): p50 %.3f ms, p99 %.3f ms,"
-                    " max %.3f ms (goal p99 < 0.3 ms)\n",
-                    overheads.size(), Percentile(overheads, 0.5), Percentile(overheads, 0.99),
-                    Percentile(overheads, 1.0));
+        std::printf(
+            "host overhead per exchange beyond the 5 ms quiet time (%zu exchanges): p50 %.3f ms, p99 %.3f ms,"
+            " max %.3f ms (goal p99 < 0.3 ms)\n",
+            overheads.size(), Percentile(overheads, 0.5), Percentile(overheads, 0.99), Percentile(overheads, 1.0));
         const auto split = [](const char* what, const std::vector<double>& v) {
             std::printf("  %-52s p50 %.3f ms, p99 %.3f ms\n", what, Percentile(v, 0.5), Percentile(v, 0.99));
         };

@@ -119,11 +119,8 @@ public:
             const unsigned code = ended ? ch.Op.ResultCode : kDroppedCode;
             const bool ok = ended && code == 0;
             (ok ? ok_ : failed_)++;
-            out_.Event(JsonObject()
-                           .Add("event", "end")
-                           .Add("channel", ch.Number.Value())
-                           .Add("ok", ok)
-                           .Add("code", code));
+            out_.Event(
+                JsonObject().Add("event", "end").Add("channel", ch.Number.Value()).Add("ok", ok).Add("code", code));
         }
         return all;
     }
@@ -156,9 +153,8 @@ struct RunOptions {
 
 RunOptions ParseRunOptions(std::span<const std::string> words) {
     static constexpr OptionSpec kOptions[] = {
-        {"json"},         {"chip", true},           {"image", true},        {"bin-offset", true},
-        {"ports", true},  {"demo"},                 {"rop"},                {"serial-start", true},
-        {"serial-address", true}, {"serial-step", true}, {"big-endian"},
+        {"json"}, {"chip", true},         {"image", true},          {"bin-offset", true},  {"ports", true}, {"demo"},
+        {"rop"},  {"serial-start", true}, {"serial-address", true}, {"serial-step", true}, {"big-endian"},
     };
     const Args args = ParseArgs(words, kOptions);
     RunOptions o;
@@ -278,7 +274,8 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
 
     if (restart) {
         if (idle.empty()) return finish(out.Fail(kExitNoUnit, kNoUnitText));
-        app::RunHeadless(form, [] { return false; }, kRestartDrain);
+        app::RunHeadless(
+            form, [] { return false; }, kRestartDrain);
         out.Event(JsonObject()
                       .Add("event", "result")
                       .Add("started", static_cast<uint64_t>(idle.size()))
@@ -294,7 +291,8 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         const bool noUnit = shown.size() > shownBefore && shown.back() == std::string("information: ") + kNoUnitText;
         return finish(noUnit ? kExitNoUnit : kExitUsage);
     }
-    if (!app::RunHeadless(form, [&watch] { return watch.Poll(); }, kRunLimit))
+    if (!app::RunHeadless(
+            form, [&watch] { return watch.Poll(); }, kRunLimit))
         return finish(out.Fail(kExitFailed, "the channels did not end in time"));
     out.Event(JsonObject()
                   .Add("event", "result")
