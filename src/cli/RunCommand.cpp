@@ -2,6 +2,10 @@
 // chip and loads the image through the window's own handlers, ticks the
 // options the arguments name, presses the command's button and plays the UI
 // thread until every channel that started has ended.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -83,10 +87,55 @@ private:
     Output& out_;
 };
 
+// The channels' progress as one line of bars under the log, when standard
+// output is a terminal and no JSON is asked for. Log lines are printed over
+// it and the line drawn again below them.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::ostream& out) : out_(out) {}
+
+    void Set(int channel, int position, int maximum) {
+        bars_[channel - 1] = {position, maximum, true};
+        const auto now = std::chrono::steady_clock::now();
+        if (now - drawnAt_ < kRedrawPeriod) return;
+        drawnAt_ = now;
+        Draw();
+    }
+    void Clear() {
+        if (!drawn_) return;
+        out_ << "\r\x1b[K" << std::flush;
+        drawn_ = false;
+    }
+    void Draw() {
+        std::string line = "\r";
+        for (size_t i = 0; i < bars_.size(); ++i) {
+            const Bar& b = bars_[i];
+            if (!b.shown) continue;
+            const int filled = b.maximum > 0 ? std::clamp(b.position * kWidth / b.maximum, 0, kWidth) : 0;
+            line += "[" + std::to_string(i + 1) + " " + std::string(static_cast<size_t>(filled), '#') +
+                    std::string(static_cast<size_t>(kWidth - filled), '.') + "] ";
+        }
+        out_ << line << "\x1b[K" << std::flush;
+        drawn_ = true;
+    }
+
+private:
+    static constexpr int kWidth = 12;
+    static constexpr std::chrono::milliseconds kRedrawPeriod{100};
+    struct Bar {
+        int position = 0, maximum = 0;
+        bool shown = false;
+    };
+    std::ostream& out_;
+    std::array<Bar, protocol::kChannelCount> bars_{};
+    std::chrono::steady_clock::time_point drawnAt_{};
+    bool drawn_ = false;
+};
+
 // Watches the started channels: progress while they run, one end each.
 class ChannelWatch {
 public:
-    explicit ChannelWatch(Output& out) : out_(out) {}
+    ChannelWatch(Output& out, ProgressLine* bars) : out_(out), bars_(bars) {}
 
     void Start(protocol::Channel& ch) { watched_.push_back({&ch}); }
     size_t Started() const { return watched_.size(); }
@@ -102,6 +151,7 @@ public:
             if (!w.ended && (position != w.position || maximum != w.maximum)) {
                 w.position = position;
                 w.maximum = maximum;
+                if (bars_) bars_->Set(ch.Number.Value(), position, maximum);
                 out_.Event(JsonObject()
                                .Add("event", "progress")
                                .Add("channel", ch.Number.Value())
@@ -133,6 +183,7 @@ private:
         bool ended = false;
     };
     Output& out_;
+    ProgressLine* bars_;
     std::vector<Watched> watched_;
     int ok_ = 0, failed_ = 0;
 };
@@ -264,7 +315,15 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     }
     SetOptions(form, o);
 
-    ChannelWatch watch(out);
+    std::optional<ProgressLine> bars;
+    if (!o.json && isatty(STDOUT_FILENO) == 1) {
+        bars.emplace(context.out);
+        form.InfoMemo.setObserver([&out, &bars] {
+            bars->Clear();
+            out.FlushMemo();
+        });
+    }
+    ChannelWatch watch(out, bars ? &*bars : nullptr);
     const bool restart = o.operation->handler == &app::MainForm::RestProgrammer1Click;
     std::vector<protocol::Channel*> idle;
     for (protocol::Channel& ch : form.AllChannels())
@@ -291,9 +350,13 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         const bool noUnit = shown.size() > shownBefore && shown.back() == std::string("information: ") + kNoUnitText;
         return finish(noUnit ? kExitNoUnit : kExitUsage);
     }
-    if (!app::RunHeadless(
-            form, [&watch] { return watch.Poll(); }, kRunLimit))
-        return finish(out.Fail(kExitFailed, "the channels did not end in time"));
+    const bool ended = app::RunHeadless(
+        form, [&watch] { return watch.Poll(); }, kRunLimit);
+    if (bars) {
+        bars->Draw();
+        context.out << '\n';
+    }
+    if (!ended) return finish(out.Fail(kExitFailed, "the channels did not end in time"));
     out.Event(JsonObject()
                   .Add("event", "result")
                   .Add("started", static_cast<uint64_t>(watch.Started()))
