@@ -292,6 +292,9 @@ TEST_F(ChipDialogsTest, ProtectionDialogTakesAtMost36CharactersAndOkStoresTheLev
     });
     Widget<QPushButton>(form.ButtonOpt)->click();
     EXPECT_EQ(form.State.Config.ProtectByte, 0x81);
+    // The blanks typed into the code went to the edit, not to the main
+    // window's Space key (automatic programming).
+    EXPECT_EQ(ui.boxes.size(), 1u);
 }
 
 // What a person sees: every text whole in the house font. With
