@@ -13,6 +13,9 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
+#include "cli/SettingOptions.h"
+#include "image/BinOffsetDialog.h"
+#include "image/Checksum.h"
 #include "image/FileKinds.h"
 #include "image/ProjectFile.h"
 #include "kit/IntText.h"
@@ -153,6 +156,8 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     const auto entry = FindChip(chip);
     if (!entry) return out.Fail(kExitUsage, "unknown chip '" + chip + "' (see rombexzoz-cli chips)");
 
+    const SettingOptions settings = ParseSettingOptions(args);
+
     HeadlessForm headless(context);
     app::MainForm& m = *headless.form;
     out.FollowMemo(m.InfoMemo);
@@ -167,8 +172,17 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     if (!m.State.Image.ChipSelected) return out.Fail(kExitUsage, "chip '" + chip + "' was not selected");
 
     // The image as the window loads it: "&Load Object File" with the path as
-    // the dialog's answer (a binary file at offset 0: its offset dialog is
-    // not answered).
+    // the dialog's answer; a binary file goes to --bin-offset, an absolute
+    // address, or else to the chip's Flash start.
+    if (args.Has("bin-offset")) {
+        const uint32_t address = ParseNumberOption("bin-offset", args.Value("bin-offset"));
+        headless.ui.AnswerDialog(image::TFormOfsAddr::kDialogName, [address](kit::DialogModel& dialog) {
+            auto& offset = dynamic_cast<image::TFormOfsAddr&>(dialog);
+            offset.EditOfsAddr.setText(image::Hex8(address));
+            offset.BitBtn1.click();
+            return offset.ModalResult;
+        });
+    }
     const std::string image = args.Value("image");
     if (image::ObjectFileKind(image) == image::FileKind::None)
         return out.Fail(kExitUsage, image + ": not an object file (.hex, .s19, .bin)");
@@ -178,6 +192,7 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     if (m.LastFileError) return kExitUsage;  // the error box has said why
     if (!m.State.Image.ImageLoaded) return out.Fail(kExitUsage, image + ": not loaded");
     if (args.Has("product")) m.ProductEdit.setText(args.Value("product"));
+    ApplySettingOptions(m, settings);
 
     headless.ui.QueueFile(path);
     const int errorsBefore = headless.ui.ErrorCount();
@@ -191,15 +206,19 @@ int RunProjectSave(const Args& args, CommandContext& context) {
 }  // namespace
 
 int RunProject(std::span<const std::string> words, CommandContext& context) {
-    static constexpr OptionSpec kOptions[] = {{"json"}, {"chip", true}, {"image", true}, {"product", true}};
-    const Args args = ParseArgs(words, kOptions);
-    if (args.positional.size() == 2 && args.positional[0] == "info") {
-        if (args.Has("chip") || args.Has("image") || args.Has("product"))
-            throw UsageError("project info takes no --chip, --image or --product");
-        return RunProjectInfo(args, context);
+    if (!words.empty() && words[0] == "info") {
+        static constexpr OptionSpec kInfoOptions[] = {{"json"}};
+        const Args args = ParseArgs(words, kInfoOptions);
+        if (args.positional.size() == 2) return RunProjectInfo(args, context);
     }
-    if (args.positional.size() == 2 && args.positional[0] == "save") return RunProjectSave(args, context);
-    throw UsageError("expected: project info FILE.PBK, or project save OUT.PBK --chip NAME --image FILE");
+    if (!words.empty() && words[0] == "save") {
+        std::vector<OptionSpec> specs = {{"json"}, {"chip", true}, {"image", true}, {"product", true},
+                                         {"bin-offset", true}};
+        specs.insert(specs.end(), std::begin(kSettingOptionSpecs), std::end(kSettingOptionSpecs));
+        const Args args = ParseArgs(words, specs);
+        if (args.positional.size() == 2) return RunProjectSave(args, context);
+    }
+    throw UsageError("expected: project info FILE.PBK, or project save OUT.PBK --chip NAME --image FILE [OPTIONS]");
 }
 
 }  // namespace cli
