@@ -1,6 +1,5 @@
 // `project info` and `project save`: project files through the window's own
 // commands, on a headless main form without programmer ports.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -157,6 +156,8 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     if (!entry) return out.Fail(kExitUsage, "unknown chip '" + chip + "' (see rombexzoz-cli chips)");
 
     const SettingOptions settings = ParseSettingOptions(args);
+    std::optional<uint32_t> binAddress;
+    if (args.Has("bin-offset")) binAddress = ParseNumberOption("bin-offset", args.Value("bin-offset"));
 
     HeadlessForm headless(context);
     app::MainForm& m = *headless.form;
@@ -168,15 +169,14 @@ int RunProjectSave(const Args& args, CommandContext& context) {
         chips::CommitTypedName(selection, chip, series);
         return selection.ModalResult;
     });
-    m.DevButtonClick();
+    m.Invoke([&m] { m.DevButtonClick(); });
     if (!m.State.Image.ChipSelected) return out.Fail(kExitUsage, "chip '" + chip + "' was not selected");
 
     // The image as the window loads it: "&Load Object File" with the path as
     // the dialog's answer; a binary file goes to --bin-offset, an absolute
     // address, or else to the chip's Flash start.
-    if (args.Has("bin-offset")) {
-        const uint32_t address = ParseNumberOption("bin-offset", args.Value("bin-offset"));
-        headless.ui.AnswerDialog(image::TFormOfsAddr::kDialogName, [address](kit::DialogModel& dialog) {
+    if (binAddress) {
+        headless.ui.AnswerDialog(image::TFormOfsAddr::kDialogName, [address = *binAddress](kit::DialogModel& dialog) {
             auto& offset = dynamic_cast<image::TFormOfsAddr&>(dialog);
             offset.EditOfsAddr.setText(image::Hex8(address));
             offset.BitBtn1.click();
