@@ -44,7 +44,9 @@ struct FileForm {
         std::ofstream(path, std::ios::binary) << contents;
         return path;
     }
-    std::string Write(const std::string& name, const Bytes& bytes) { return Write(name, std::string(bytes.begin(), bytes.end())); }
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        return Write(name, std::string(bytes.begin(), bytes.end()));
+    }
 
     void Answer(const std::string& path, int filterIndex = 1) { ui.fileAnswers.push_back({true, path, filterIndex}); }
     // Answers the next offset dialog by typing text and pressing OK.
@@ -74,8 +76,12 @@ Bytes Pattern(size_t count, uint8_t seed) {
     for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
     return bytes;
 }
-std::string Hex(uint32_t first, const Bytes& bytes) { return image::WriteIntelHex(bytes, first, first, first + bytes.size() - 1); }
-std::string Srec(uint32_t first, const Bytes& bytes) { return image::WriteSRecord(bytes, first, first, first + bytes.size() - 1); }
+std::string Hex(uint32_t first, const Bytes& bytes) {
+    return image::WriteIntelHex(bytes, first, first, first + bytes.size() - 1);
+}
+std::string Srec(uint32_t first, const Bytes& bytes) {
+    return image::WriteSRecord(bytes, first, first, first + bytes.size() - 1);
+}
 
 Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -92,7 +98,7 @@ TEST(FileCommands, TheExtensionDecidesWhatAnObjectFileLoadReads) {
         bool loaded;  // the bytes reach the image
     };
     const Case cases[] = {
-        {"prog.hex", true, true},  {"PROG.HEX", true, true},    {"prog.s19x", false, true},
+        {"prog.hex", true, true},  {"PROG.HEX", true, true},   {"prog.s19x", false, true},
         {"prog.s19", false, true}, {"prog.s28", false, false}, {"prog.mot", false, false},
     };
     for (const Case& c : cases) {
@@ -311,12 +317,11 @@ TEST(FileCommands, AnUnreadableFileIsRefusedToo) {
 
 TEST(FileCommands, WithoutAChipNothingLoads) {
     FileForm t("");
-    for (kit::Control* control : std::initializer_list<kit::Control*>{
-             &t.form.SpdBtnOpen, &t.form.SpdBtnLoadMore, &t.form.LoadOptionByteFile1, &t.form.LoadOTPDataFile1}) {
-        if (auto* button = dynamic_cast<kit::Button*>(control)) button->click();
-        if (auto* item = dynamic_cast<kit::MenuItem*>(control)) item->onClick();
-    }
-    EXPECT_EQ(t.ui.texts("information"), (std::vector<std::string>(4, "请先选择芯片型号！")));
+    t.form.SpdBtnOpen.click();
+    t.form.SpdBtnLoadMore.click();
+    for (kit::MenuItem* item : {&t.form.LoadObjectFile1, &t.form.LoadOptionByteFile1, &t.form.LoadOTPDataFile1})
+        item->click();
+    EXPECT_EQ(t.ui.texts("information"), (std::vector<std::string>(5, "请先选择芯片型号！")));
     EXPECT_TRUE(t.ui.fileRequests.empty());
     // Without an image the save does nothing at all.
     t.form.SaveMemorytoFile1.click();
@@ -384,7 +389,8 @@ TEST(FileCommands, TheFlashImageSavesWholeInTheChosenFormat) {
         }
         // Read back, the text formats give the same 64 KB.
         Bytes back(0x10000, 0);
-        const auto outcome = c.filter == 2 ? image::LoadIntelHexFile(path, {back, 0}) : image::LoadSRecordFile(path, {back, 0});
+        const auto outcome =
+            c.filter == 2 ? image::LoadIntelHexFile(path, {back, 0}) : image::LoadSRecordFile(path, {back, 0});
         ASSERT_TRUE(outcome.Ok()) << c.name;
         EXPECT_EQ(outcome.Result.First, 0u) << c.name;
         EXPECT_EQ(outcome.Result.Last, 0xFFFFu) << c.name;
@@ -447,7 +453,8 @@ TEST(FileCommands, OtpDataLoadsWithItsOwnLogLineAndSavesDataSizeBytes) {
     EXPECT_EQ(data[0xFF], 0xFF);
     EXPECT_EQ(data[0x100], 0x22);
     const auto& log = t.f.Log();
-    const auto at = std::find(log.begin(), log.end(), "> Load OTP Data file of \"" + path + "\" at 2024-05-17,14:03:59");
+    const auto at =
+        std::find(log.begin(), log.end(), "> Load OTP Data file of \"" + path + "\" at 2024-05-17,14:03:59");
     ASSERT_NE(at, log.end());
     EXPECT_EQ(*(at + 1), "> 14:03:59 OTP Data CRC  Sum = 0xFFFF");  // DataSize 0: nothing summed
     EXPECT_TRUE(t.form.TabSheetEEP.tabVisible());

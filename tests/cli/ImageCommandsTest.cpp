@@ -36,7 +36,8 @@ std::string LastLine(const std::string& text) {
     const size_t end = text.find_last_not_of('\n');
     if (end == std::string::npos) return {};
     const size_t start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 // The 64 KB image of HC32F030E8PA after a fresh load of bytes at address.
@@ -72,9 +73,9 @@ TEST(CliImage, InfoPrintsTheSummaryAndTheFiguresOfTheWindow) {
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.out.rfind(R"({"event":"log","text":"> )", 0), 0u) << json.out;
     EXPECT_EQ(LastLine(json.out), R"({"event":"result","format":"hex","loadStart":256,"loadEnd":767,"flashStart":0,)"
-                                  R"("flashEnd":65535,"flashCrc":)" + std::to_string(crc) +
-                                      R"(,"flashSum":)" + std::to_string(sum) + R"(,"fileChecksum":)" +
-                                      std::to_string(fileSum) + R"(,"protectByte":0})");
+                                  R"("flashEnd":65535,"flashCrc":)" +
+                                      std::to_string(crc) + R"(,"flashSum":)" + std::to_string(sum) +
+                                      R"(,"fileChecksum":)" + std::to_string(fileSum) + R"(,"protectByte":0})");
 }
 
 TEST(CliImage, InfoTakesTheBinaryOffsetAndMoreFiles) {
@@ -88,8 +89,8 @@ TEST(CliImage, InfoTakesTheBinaryOffsetAndMoreFiles) {
     const std::string more = PathOf(dir, "more.hex");
     WriteText(more, image::WriteIntelHex(Pattern(4, 1), 0x3000, 0x3000, 0x3003));
 
-    const auto run = cli_test::RunCli({"image", "info", binPath, "--chip", "HC32F460PETB", "--bin-offset", "0x408",
-                                       "--json"});
+    const auto run =
+        cli_test::RunCli({"image", "info", binPath, "--chip", "HC32F460PETB", "--bin-offset", "0x408", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(LastLine(run.out).find(R"("format":"bin","loadStart":1032,"loadEnd":1055,)"), std::string::npos)
         << run.out;
