@@ -2,6 +2,7 @@
 // their buffers, and saving the buffers. Every file is read and checked into
 // a copy of its buffer first; only a file without fault replaces the buffer
 // and goes on to the address state, the views and the summary.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -71,6 +72,12 @@ image::LoadOutcome LoadTextFile(image::FileKind kind, const std::string& path, c
     return image::LoadSRecordFile(path, target);
 }
 
+// Copies a staged buffer into place. The buffers are copied, never swapped:
+// the dialogs keep views of them (the protection dialog of the option bytes).
+void Accept(const std::vector<uint8_t>& staged, std::vector<uint8_t>& buffer) {
+    std::copy(staged.begin(), staged.end(), buffer.begin());
+}
+
 std::string FileNameOnly(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 void SaveReported(MainForm& form, const std::optional<image::FileError>& error) {
@@ -136,7 +143,7 @@ bool MainForm::LoadObjectFile(const std::string& path, int refresh, ObjectLoad m
         return false;
     }
 
-    State.Buffers.Flash.swap(flash);
+    Accept(flash, State.Buffers.Flash);
     if (mode == ObjectLoad::Fresh) {
         image::FillBuffer(State.Buffers.Data, image::kDataBufferSize - 1, 0xFF);
         ProductEdit.setText(FileNameOnly(path));
@@ -184,7 +191,7 @@ bool MainForm::LoadOptionByteFile(const std::string& path) {
         ReportFileError(*this, *outcome.Error);
         return false;
     }
-    State.Buffers.Option.swap(option);
+    Accept(option, State.Buffers.Option);
     ReportLeftOut(*this, path, outcome.Result, "option bytes");
     return true;
 }
@@ -247,7 +254,7 @@ void MainForm::LoadOTPDataFile1Click() {
         ReportFileError(*this, *outcome.Error);
         return;
     }
-    State.Buffers.Data.swap(data);
+    Accept(data, State.Buffers.Data);
     ReportLeftOut(*this, path, outcome.Result, "data memory");
     image::ShowOtpData(DataView, TabSheetEEP, State.Buffers, State.Image, Log());
 }

@@ -441,6 +441,23 @@ TEST(FileCommands, OptionBytesLoadFromAnyFormatAndSaveAs128RawBytes) {
     EXPECT_EQ(t.ui.texts("error").size(), 1u);
 }
 
+// The protection dialog works on the option buffer in place: a loaded file
+// must land in that same buffer.
+TEST(FileCommands, TheProtectionDialogShowsALoadedOptionFile) {
+    FileForm t("HC32F460PETB");
+    Bytes bytes(40, 0xFF);
+    for (uint8_t i = 0; i < 12; ++i) bytes[28 + i] = static_cast<uint8_t>(i + 1);
+    t.Answer(t.Write("opt.bin", bytes));
+    t.form.LoadOptionByteFile1Click();
+    std::string shown;
+    t.ui.modalScript.push_back([&](kit::DialogModel& dialog) {
+        shown = dynamic_cast<chips::THC32xOptSetFrm&>(dialog).EditSecuKey.text();
+        return kit::ModalResult::Cancel;
+    });
+    t.form.ButtonOpt.click();
+    EXPECT_EQ(shown.rfind("01 02 03 04 05 06 07 08 09 0A 0B 0C", 0), 0u) << shown;
+}
+
 TEST(FileCommands, OtpDataLoadsWithItsOwnLogLineAndSavesDataSizeBytes) {
     FileForm t;
     auto& data = t.form.State.Buffers.Data;
