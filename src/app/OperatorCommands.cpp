@@ -96,71 +96,101 @@ int MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeM
 }
 
 void MainForm::SpdBtnDownLoadClick() {
-    static constexpr OperatorCommand kCommand{true,         true, true, "编程器%d ：下载RAMCode数据......", protocol::StateRamCode,
-                                      AutoFlag::Unchanged, FirstPacket::RamCode};
+    static constexpr OperatorCommand kCommand{.needsImage = true,
+                                              .separator = true,
+                                              .focus = true,
+                                              .startLine = "编程器%d ：下载RAMCode数据......",
+                                              .state = protocol::StateRamCode,
+                                              .automatic = AutoFlag::Unchanged,
+                                              .first = FirstPacket::RamCode};
     RunOperatorCommand(kCommand, kRamCodeGaugeMax);
 }
 
 void MainForm::AutoSpdBtnClick() {
-    static constexpr OperatorCommand kCommand{true,          true, true, "芯片%d ：芯片查空......", protocol::StateBlankCheck,
-                                      AutoFlag::Set, FirstPacket::BlankCheck};
+    static constexpr OperatorCommand kCommand{.needsImage = true,
+                                              .separator = true,
+                                              .focus = true,
+                                              .startLine = "芯片%d ：芯片查空......",
+                                              .state = protocol::StateBlankCheck,
+                                              .automatic = AutoFlag::Set,
+                                              .first = FirstPacket::BlankCheck};
     RunOperatorCommand(kCommand, kStepGaugeMax);
 }
 
 void MainForm::SpdBtnBlankChkClick() {
-    static constexpr OperatorCommand kCommand{false,           false, false, "芯片%d ：芯片查空......", protocol::StateBlankCheck,
-                                      AutoFlag::Clear, FirstPacket::BlankCheck};
+    static constexpr OperatorCommand kCommand{.needsImage = false,
+                                              .separator = false,
+                                              .focus = false,
+                                              .startLine = "芯片%d ：芯片查空......",
+                                              .state = protocol::StateBlankCheck,
+                                              .automatic = AutoFlag::Clear,
+                                              .first = FirstPacket::BlankCheck};
     RunOperatorCommand(kCommand, kStepGaugeMax);
 }
 
 void MainForm::SpdBtnEraseClick() {
-    static constexpr OperatorCommand kCommand{false,           false, false, "芯片%d ：芯片擦除......", protocol::StateErase,
-                                      AutoFlag::Clear, FirstPacket::Erase};
+    static constexpr OperatorCommand kCommand{.needsImage = false,
+                                              .separator = false,
+                                              .focus = false,
+                                              .startLine = "芯片%d ：芯片擦除......",
+                                              .state = protocol::StateErase,
+                                              .automatic = AutoFlag::Clear,
+                                              .first = FirstPacket::Erase};
     RunOperatorCommand(kCommand, static_cast<uint16_t>(State.Image.FlashSizeKB / 5 + 900));
 }
 
 void MainForm::SpdBtnProgClick() {
-    static constexpr OperatorCommand kCommand{true,            false, false, "芯片%d ：开始芯片编程 ......", protocol::StateProgram,
-                                      AutoFlag::Clear, FirstPacket::Program};
+    static constexpr OperatorCommand kCommand{.needsImage = true,
+                                              .separator = false,
+                                              .focus = false,
+                                              .startLine = "芯片%d ：开始芯片编程 ......",
+                                              .state = protocol::StateProgram,
+                                              .automatic = AutoFlag::Clear,
+                                              .first = FirstPacket::Program};
     RunOperatorCommand(kCommand, State.Image.FlashSizeKB);
 }
 
 void MainForm::SpdBtnVerifyClick() {
-    static constexpr OperatorCommand kCommand{true,            false, true, "芯片%d ：开始数据校验......", protocol::StateVerify,
-                                      AutoFlag::Clear, FirstPacket::Verify};
+    static constexpr OperatorCommand kCommand{.needsImage = true,
+                                              .separator = false,
+                                              .focus = true,
+                                              .startLine = "芯片%d ：开始数据校验......",
+                                              .state = protocol::StateVerify,
+                                              .automatic = AutoFlag::Clear,
+                                              .first = FirstPacket::Verify};
     RunOperatorCommand(kCommand, State.Image.FlashSizeKB);
 }
 
 void MainForm::ReadOptionByte1Click() {
-    static constexpr OperatorCommand kCommand{false,
-                                      false,
-                                      false,
-                                      "芯片%d ：读Option Byte ......",
-                                      protocol::StateReadOption,
-                                      AutoFlag::Unchanged,
-                                      FirstPacket::ReadOption};
+    static constexpr OperatorCommand kCommand{.needsImage = false,
+                                              .separator = false,
+                                              .focus = false,
+                                              .startLine = "芯片%d ：读Option Byte ......",
+                                              .state = protocol::StateReadOption,
+                                              .automatic = AutoFlag::Unchanged,
+                                              .first = FirstPacket::ReadOption};
     RunOperatorCommand(kCommand, kStepGaugeMax);
 }
 
 void MainForm::SpdBtnWrtOPBClick() {
-    static constexpr OperatorCommand kCommand{false,
-                                      false,
-                                      false,
-                                      "芯片%d ：设置芯片保护数据......",
-                                      protocol::StateWriteOption,
-                                      AutoFlag::Clear,
-                                      FirstPacket::WriteOption};
+    static constexpr OperatorCommand kCommand{.needsImage = false,
+                                              .separator = false,
+                                              .focus = false,
+                                              .startLine = "芯片%d ：设置芯片保护数据......",
+                                              .state = protocol::StateWriteOption,
+                                              .automatic = AutoFlag::Clear,
+                                              .first = FirstPacket::WriteOption};
     RunOperatorCommand(kCommand, kStepGaugeMax);
 }
 
 void MainForm::WriteOTPDataMemory1Click() {
-    static constexpr OperatorCommand kCommand{true,
-                                      false,
-                                      false,
-                                      "芯片%d ：编程芯片OTP数据 ......",
-                                      protocol::StateWriteOtp,
-                                      AutoFlag::Clear,
-                                      FirstPacket::WriteOtp};
+    static constexpr OperatorCommand kCommand{.needsImage = true,
+                                              .separator = false,
+                                              .focus = false,
+                                              .startLine = "芯片%d ：编程芯片OTP数据 ......",
+                                              .state = protocol::StateWriteOtp,
+                                              .automatic = AutoFlag::Clear,
+                                              .first = FirstPacket::WriteOtp};
     RunOperatorCommand(kCommand, kOtpGaugeMax);
 }
 

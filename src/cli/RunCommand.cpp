@@ -19,10 +19,7 @@
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
 #include "demo/DemoUnits.h"
-#include "image/BinaryFile.h"
 #include "image/FileKinds.h"
-#include "image/IntelHex.h"
-#include "image/SRecord.h"
 #include "kit/Clock.h"
 #include "protocol/OperationState.h"
 
@@ -86,33 +83,10 @@ private:
     Output& out_;
 };
 
-// Stand-in for the window's load command (FileOpenBtnClick), which is not in
-// this tree yet: reads the object file by its extension into the Flash
-// image as that command does. Returns the file's fault, if any.
-std::optional<std::string> LoadImage(app::MainForm& form, const std::string& path, uint32_t binOffset) {
-    image::ImageState& image = form.State.Image;
-    std::vector<uint8_t>& flash = form.State.Buffers.Flash;
-    const size_t flashBytes = size_t{image.FlashSizeKB} * 1024;
-    image::FillBuffer(flash, flashBytes - 1, 0xFF);
-    const image::LoadTarget target{flash, image.FlashStart};
-    image::LoadOutcome outcome;
-    switch (image::ObjectFileKind(path)) {
-        case image::FileKind::IntelHex: outcome = image::LoadIntelHexFile(path, target); break;
-        case image::FileKind::SRecord: outcome = image::LoadSRecordFile(path, target); break;
-        case image::FileKind::Binary: outcome = image::LoadBinaryFile(path, target, binOffset); break;
-        case image::FileKind::None: return path + ": not a .hex, .s19 or .bin file";
-    }
-    if (!outcome.Ok()) return outcome.Error->Text();
-    if (!outcome.Result.Stored) return path + ": no data within the chip's Flash";
-    image.ImageLoaded = image.FileLoaded = true;
-    form.ProductEdit.setText(path.substr(path.find_last_of('/') + 1));
-    return std::nullopt;
-}
-
 // Watches the started channels: progress while they run, one end each.
 class ChannelWatch {
 public:
-    ChannelWatch(app::MainForm& form, Output& out) : form_(form), out_(out) {}
+    explicit ChannelWatch(Output& out) : out_(out) {}
 
     void Start(protocol::Channel& ch) { watched_.push_back({&ch}); }
     size_t Started() const { return watched_.size(); }
@@ -145,11 +119,8 @@ public:
             const unsigned code = ended ? ch.Op.ResultCode : kDroppedCode;
             const bool ok = ended && code == 0;
             (ok ? ok_ : failed_)++;
-            out_.Event(JsonObject()
-                           .Add("event", "end")
-                           .Add("channel", ch.Number.Value())
-                           .Add("ok", ok)
-                           .Add("code", code));
+            out_.Event(
+                JsonObject().Add("event", "end").Add("channel", ch.Number.Value()).Add("ok", ok).Add("code", code));
         }
         return all;
     }
@@ -161,7 +132,6 @@ private:
         int position = -1, maximum = -1;
         bool ended = false;
     };
-    app::MainForm& form_;
     Output& out_;
     std::vector<Watched> watched_;
     int ok_ = 0, failed_ = 0;
@@ -169,9 +139,10 @@ private:
 
 struct RunOptions {
     const Operation* operation = nullptr;
+    bool json = false;
     std::string chip;
     std::string imagePath;
-    uint32_t binOffset = 0;
+    std::optional<uint32_t> binAddress;  // where a binary file's first byte goes
     std::string ports;
     bool demo = false;
     bool rop = false;
@@ -182,12 +153,12 @@ struct RunOptions {
 
 RunOptions ParseRunOptions(std::span<const std::string> words) {
     static constexpr OptionSpec kOptions[] = {
-        {"json"},         {"chip", true},           {"image", true},        {"bin-offset", true},
-        {"ports", true},  {"demo"},                 {"rop"},                {"serial-start", true},
-        {"serial-address", true}, {"serial-step", true}, {"big-endian"},
+        {"json"}, {"chip", true},         {"image", true},          {"bin-offset", true},  {"ports", true}, {"demo"},
+        {"rop"},  {"serial-start", true}, {"serial-address", true}, {"serial-step", true}, {"big-endian"},
     };
     const Args args = ParseArgs(words, kOptions);
     RunOptions o;
+    o.json = args.Has("json");
     if (args.positional.size() != 1) throw UsageError("run takes one OPERATION");
     o.operation = FindOperation(args.positional[0]);
     if (!o.operation) throw UsageError("unknown operation '" + args.positional[0] + "'");
@@ -196,7 +167,7 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     o.imagePath = args.Value("image");
     if (o.operation->needsImage && o.imagePath.empty())
         throw UsageError(std::string(o.operation->name) + " needs --image FILE");
-    if (args.Has("bin-offset")) o.binOffset = ParseNumberOption("bin-offset", args.Value("bin-offset"));
+    if (args.Has("bin-offset")) o.binAddress = ParseNumberOption("bin-offset", args.Value("bin-offset"));
     o.demo = args.Has("demo");
     o.ports = args.Value("ports");
     if (o.demo && args.Has("ports")) throw UsageError("--ports and --demo exclude each other");
@@ -239,8 +210,7 @@ void SetOptions(app::MainForm& form, const RunOptions& o) {
 
 int RunRun(std::span<const std::string> words, CommandContext& context) {
     const RunOptions o = ParseRunOptions(words);
-    const bool json = std::find(words.begin(), words.end(), "--json") != words.end();
-    Output out(context.out, context.err, json);
+    Output out(context.out, context.err, o.json);
     if (!ChipKnown(o.chip)) return out.Fail(kExitUsage, "--chip " + o.chip + ": no such chip type (see `chips`)");
     if (!o.imagePath.empty() && image::ObjectFileKind(o.imagePath) == image::FileKind::None)
         return out.Fail(kExitUsage, o.imagePath + ": not a .hex, .s19 or .bin file");
@@ -281,11 +251,20 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     };
     form.Invoke([&form] { form.DevButtonClick(); });
     if (!form.State.Image.ChipSelected) return finish(out.Fail(kExitUsage, "--chip " + o.chip + ": not chosen"));
-    if (!o.imagePath.empty())
-        if (const auto fault = LoadImage(form, o.imagePath, o.binOffset)) return finish(out.Fail(kExitUsage, *fault));
+    if (!o.imagePath.empty()) {
+        // The window's load command, its file dialog and binary-offset dialog answered from the arguments.
+        ui.QueueFile(o.imagePath);
+        ui.AnswerDialog(form.FormOfsAddr.dialogName(), [&form, &o](kit::DialogModel&) {
+            if (o.binAddress) form.FormOfsAddr.EditOfsAddr.setText(Hex(*o.binAddress));
+            form.FormOfsAddr.BitBtn1Click();
+            return kit::ModalResult::Ok;
+        });
+        form.Invoke([&form] { form.FileOpenBtnClick(); });
+        if (form.LastFileError || !form.State.Image.ImageLoaded) return finish(kExitUsage);  // its box said why
+    }
     SetOptions(form, o);
 
-    ChannelWatch watch(form, out);
+    ChannelWatch watch(out);
     const bool restart = o.operation->handler == &app::MainForm::RestProgrammer1Click;
     std::vector<protocol::Channel*> idle;
     for (protocol::Channel& ch : form.AllChannels())
@@ -295,7 +274,8 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
 
     if (restart) {
         if (idle.empty()) return finish(out.Fail(kExitNoUnit, kNoUnitText));
-        app::RunHeadless(form, [] { return false; }, kRestartDrain);
+        app::RunHeadless(
+            form, [] { return false; }, kRestartDrain);
         out.Event(JsonObject()
                       .Add("event", "result")
                       .Add("started", static_cast<uint64_t>(idle.size()))
@@ -311,7 +291,8 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         const bool noUnit = shown.size() > shownBefore && shown.back() == std::string("information: ") + kNoUnitText;
         return finish(noUnit ? kExitNoUnit : kExitUsage);
     }
-    if (!app::RunHeadless(form, [&watch] { return watch.Poll(); }, kRunLimit))
+    if (!app::RunHeadless(
+            form, [&watch] { return watch.Poll(); }, kRunLimit))
         return finish(out.Fail(kExitFailed, "the channels did not end in time"));
     out.Event(JsonObject()
                   .Add("event", "result")

@@ -8,9 +8,7 @@
 
 namespace protocol {
 
-void SetGaugeProgress(kit::Gauge& gauge, int progress) {
-    gauge.setProgress(std::clamp(progress, 0, gauge.maxValue()));
-}
+void SetGaugeProgress(kit::Gauge& gauge, int progress) { gauge.setProgress(std::clamp(progress, 0, gauge.maxValue())); }
 
 void ArmChannel(Channel& channel, const SharedState& state, uint16_t gaugeMax) {
     ChannelOperation& op = channel.Op;

@@ -20,10 +20,10 @@ using ReplyHook = std::function<void(Channel& channel, uint8_t code)>;
 struct EngineContext {
     SharedState& State;
     MessageLog Log;
-    kit::StatusBar& StatusBar1;              // panel 3 shows OnlineCounter
-    std::function<void()> AdvanceSerials;    // after each chip an automatic sequence finished
-    RecordSource Records;                    // what the chip header and configuration block are built from
-    const RandomByteSource& RandomByte;      // their filler bytes
+    kit::StatusBar& StatusBar1;            // panel 3 shows OnlineCounter
+    std::function<void()> AdvanceSerials;  // after each chip an automatic sequence finished
+    RecordSource Records;                  // what the chip header and configuration block are built from
+    const RandomByteSource& RandomByte;    // their filler bytes
     // The report handler: frames a unit sends by itself (states 25, 27,
     // 48, 240 and every state without a handler of its own).
     ReplyHook ReportReply = nullptr;

@@ -21,9 +21,7 @@ PacketSelectors Selectors(const EngineContext& context) {
 // The chip parameter header as the configuration gives it now; the packet
 // builder draws its random bytes afresh.
 struct FreshHeader {
-    explicit FreshHeader(const EngineContext& context) {
-        WriteChipHeader(context.Records, context.RandomByte, fields);
-    }
+    explicit FreshHeader(const EngineContext& context) { WriteChipHeader(context.Records, context.RandomByte, fields); }
     ChipHeaderSource Source(const EngineContext& context) const { return {fields, context.RandomByte}; }
     std::array<uint8_t, kChipHeaderSize> fields{};
 };
@@ -57,8 +55,8 @@ bool SendDownloadStep(Channel& channel, EngineContext& context) {
 
 bool SendProgramStep(Channel& channel, EngineContext& context) {
     const FreshHeader header(context);
-    return Send(channel, BuildProgramPacket(Packet(channel), Selectors(context), header.Source(context),
-                                            Flash(context), channel.Op.BlockCounter, channel.Op.BlockTotal));
+    return Send(channel, BuildProgramPacket(Packet(channel), Selectors(context), header.Source(context), Flash(context),
+                                            channel.Op.BlockCounter, channel.Op.BlockTotal));
 }
 
 bool SendReadStep(Channel& channel, EngineContext& context) {
@@ -88,8 +86,8 @@ bool SendWriteDataMemory(Channel& channel, EngineContext& context) {
 bool SendReadAddress(Channel& channel, EngineContext& context, uint32_t address, uint16_t length) {
     if (channel.Number != ChannelNumber(1)) return false;
     const FreshHeader header(context);
-    return Send(channel, BuildReadAddressPacket(Packet(channel), Selectors(context), header.Source(context), address,
-                                                length));
+    return Send(channel,
+                BuildReadAddressPacket(Packet(channel), Selectors(context), header.Source(context), address, length));
 }
 
 bool SendRestart(Channel& channel) { return Send(channel, BuildRestartPacket(Packet(channel))); }

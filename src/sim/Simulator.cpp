@@ -154,6 +154,7 @@ void Simulator::ReadLine(Line& line, TimePoint now) {
             continue;
         }
         const size_t count = static_cast<size_t>(n - 1);
+        Trace(line, LineTrace::Kind::Read, now, count);
         std::vector<FrameReader::Frame> frames;
         line.reader.Feed(buffer + 1, count, frames);
         TimePoint arrived = now;
@@ -195,6 +196,9 @@ void Simulator::Service(Line& line, TimePoint now) {
 void Simulator::Schedule(Line& line, std::vector<Emission> emissions, TimePoint from) {
     TimePoint last = from;
     for (auto& e : emissions) {
+        if (options_.trace)
+            options_.trace({LineTrace::Kind::Device, UnitOf(line), from, 0,
+                            std::chrono::duration_cast<std::chrono::microseconds>(e.after)});
         const TimePoint due = from + e.after;
         last = std::max(last, due);
         line.scheduled.emplace(due, std::move(e));
@@ -219,14 +223,23 @@ void Simulator::WriteWire(Line& line, TimePoint now) {
             return;
         }
         line.wireAt += static_cast<size_t>(w);
+        line.written += static_cast<size_t>(w);
         line.nextByteAt += DeviceTimes::kByteTime * w;
         if (line.wireAt >= kMaxPendingOutput) {  // keep only what is still to go
             line.wire.erase(line.wire.begin(), line.wire.begin() + static_cast<std::ptrdiff_t>(line.wireAt));
             line.wireAt = 0;
         }
     }
+    if (line.written > 0) Trace(line, LineTrace::Kind::Drained, now, line.written);
+    line.written = 0;
     line.wire.clear();
     line.wireAt = 0;
+}
+
+int Simulator::UnitOf(const Line& line) const { return static_cast<int>(&line - lines_.data()); }
+
+void Simulator::Trace(const Line& line, LineTrace::Kind kind, TimePoint at, size_t bytes) {
+    if (options_.trace) options_.trace({kind, UnitOf(line), at, bytes});
 }
 
 std::optional<Simulator::TimePoint> Simulator::Deadline(const Line& line) const {

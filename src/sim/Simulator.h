@@ -28,6 +28,20 @@ constexpr char kPortPrefix[] = "ttyRBX";
 constexpr char kDefaultVersion[] = "V2.14";
 constexpr int kMaxUnits = 32;
 
+// What the line of a unit saw, for timing a job (benchmarks).
+struct LineTrace {
+    enum class Kind {
+        Read,     // bytes read from the front-end
+        Device,   // a reply scheduled: `after` is the unit's time for the command
+        Drained,  // every byte the unit had to send is written
+    };
+    Kind kind;
+    int unit;
+    std::chrono::steady_clock::time_point at;
+    size_t bytes = 0;                     // Read: bytes read; Drained: bytes written since the last drain
+    std::chrono::microseconds after{0};  // Device
+};
+
 struct SimulatorOptions {
     std::filesystem::path dir;  // empty: a fresh temporary folder, removed again at Stop
     int units = 4;
@@ -35,6 +49,8 @@ struct SimulatorOptions {
     std::string version = kDefaultVersion;
     bool lineRate = false;  // pace bytes at 1,000,000 baud 8N2 and wait the chip-in delay
     DeviceTimes times;      // per operation; all zero by default
+    // Called on the simulator's thread, with the simulator held still.
+    std::function<void(const LineTrace&)> trace;
 };
 
 struct LineStatus {
@@ -100,6 +116,7 @@ private:
         TimePoint inboundFreeAt{};
         TimePoint busyUntil{};
         bool writeBlocked = false;
+        size_t written = 0;  // since the wire last drained
     };
 
     void Run();
@@ -109,6 +126,8 @@ private:
     void ReadLine(Line& line, TimePoint now);
     std::optional<TimePoint> Deadline(const Line& line) const;
     void Reset(Line& line);
+    int UnitOf(const Line& line) const;
+    void Trace(const Line& line, LineTrace::Kind kind, TimePoint at, size_t bytes);
     void Disconnect(Line& line);
     void Wake();
     // Checks the unit number; locks; runs f; wakes the loop.

@@ -52,10 +52,10 @@ struct CommandRow {
     std::function<void(app::MainForm&)> run;
     const char* startLine;  // channel 1's
     uint8_t state;
-    int gaugeMax;           // for a 512 KB chip
+    int gaugeMax;  // for a 512 KB chip
     uint8_t code;
     uint16_t param;
-    int automatic;          // 1, 0, or -1 unchanged
+    int automatic;  // 1, 0, or -1 unchanged
     bool separator;
     bool focus;
 };
@@ -153,7 +153,8 @@ TEST(OperatorCommands, OnlineSerialNumberGoesIntoTheImageBeforeProgramming) {
         b.form->AddrEdit.setText("0x100");
         (program ? b.form->SpdBtnProg : b.form->AutoSpdBtn).click();
         EXPECT_EQ(Bytes(b.form->State.Buffers.Flash.begin() + 0x100, b.form->State.Buffers.Flash.begin() + 0x104),
-                  (Bytes{0x12, 0x34, 0x56, 0x78})) << "most significant first: big-endian is ticked";
+                  (Bytes{0x12, 0x34, 0x56, 0x78}))
+            << "most significant first: big-endian is ticked";
     }
     CommandBench blank({1});
     blank.form->CheckBoxSN.setChecked(true);
@@ -187,8 +188,8 @@ TEST(OperatorCommands, KeysAndMenuItems) {
     EXPECT_TRUE(b.Channel(1).Op.AutoSequence);
     EXPECT_EQ(b.focused, 1);
     const std::pair<kit::MenuItem*, const char*> keys[] = {
-        {&b.form->Download1, "F4"},     {&b.form->AutoProgram1, "F5"},   {&b.form->BlankCheck1, "F7"},
-        {&b.form->EraseChip1, "F8"},    {&b.form->Programming1, "F9"},   {&b.form->Verification1, "F10"},
+        {&b.form->Download1, "F4"},         {&b.form->AutoProgram1, "F5"},        {&b.form->BlankCheck1, "F7"},
+        {&b.form->EraseChip1, "F8"},        {&b.form->Programming1, "F9"},        {&b.form->Verification1, "F10"},
         {&b.form->WriteOptionByte1, "F11"}, {&b.form->ReadOptionByte1, "Ctrl+O"},
     };
     for (const auto& [item, key] : keys) {

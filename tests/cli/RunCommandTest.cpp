@@ -47,8 +47,9 @@ TEST(CliRun, AutoOnTheDemoUnitsEndsWellOnFourChannels) {
     testing_support::TempDir dir;
     const auto run = RunCli({"run", "auto", "--chip", kChip, "--image", WriteHex(dir, "a.hex", 5), "--demo", "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
-    const auto ends = Matching(run, R"("event":"end")");
+    auto ends = Matching(run, R"("event":"end")");
     ASSERT_EQ(ends.size(), 4u) << run.out;
+    std::sort(ends.begin(), ends.end());  // in the order the channels ended
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(ends[n - 1], R"({"event":"end","channel":)" + std::to_string(n) + R"(,"ok":true,"code":0})");
     EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":4})");
@@ -85,6 +86,37 @@ TEST(CliRun, VerifyMismatchAnswersAbortAndLogsTheBox) {
     EXPECT_NE(verify.err.find("(Abort)"), std::string::npos);
 }
 
+TEST(CliRun, SerialNumberWrittenIntoTheImage) {
+    Units u;
+    testing_support::TempDir dir;
+    const auto run = RunCli({"run", "auto", "--chip", kChip, "--image", WriteHex(dir, "a.hex", 5), "--ports",
+                             u.Pattern(), "--serial-start", "0x12345678", "--serial-address", "0x100", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<uint8_t> flash;
+    u.units.Inspect(0, [&](const sim::Unit& unit) { flash = unit.Chip()->Flash(); });
+    ASSERT_GE(flash.size(), 0x104u);
+    EXPECT_EQ(std::vector<uint8_t>(flash.begin() + 0x100, flash.begin() + 0x104),
+              (std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12}))
+        << "least significant first without --big-endian";
+}
+
+TEST(CliRun, BinaryFileAtTheGivenAddress) {
+    Units u;
+    testing_support::TempDir dir;
+    const std::string bin = (dir.path() / "a.bin").string();
+    std::vector<uint8_t> data(3000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
+    std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
+    const auto run =
+        RunCli({"run", "program", "--chip", kChip, "--image", bin, "--bin-offset", "0x1000", "--ports", u.Pattern()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<uint8_t> flash;
+    u.units.Inspect(1, [&](const sim::Unit& unit) { flash = unit.Chip()->Flash(); });
+    ASSERT_GE(flash.size(), 0x1000 + data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + 0x1000));
+    EXPECT_EQ(flash[0xFFF], 0xFF);
+}
+
 TEST(CliRun, NoUnitAndUsageErrors) {
     testing_support::TempDir dir;
     const std::string none = (dir.path() / "none*").string();
@@ -105,6 +137,12 @@ TEST(CliRun, NoUnitAndUsageErrors) {
         {"run", "auto", "--chip", kChip, "--image", hex, "--serial-start", "5", "--ports", none},
     };
     for (const auto& args : usage) EXPECT_EQ(RunCli(args).status, 2) << args.back() << " " << args.size();
+
+    const std::string damaged = (dir.path() / "bad.hex").string();
+    std::ofstream(damaged) << ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00\n";
+    const auto bad = RunCli({"run", "auto", "--chip", kChip, "--image", damaged, "--ports", none});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("bad.hex:1:"), std::string::npos) << bad.err;
 }
 
 }  // namespace

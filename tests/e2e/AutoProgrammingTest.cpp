@@ -21,7 +21,7 @@ struct Job : FormOnUnits {
         EXPECT_TRUE(ChooseChip(*form, ui, kChip));
         const std::string hex = dir.folder() + "image.hex";
         data = WriteHexFile(hex, form->State.Image.FlashStart, 40 * 1024 + 100);
-        EXPECT_TRUE(LoadHexIntoImage(*form, hex));
+        EXPECT_TRUE(LoadObjectFile(*form, ui, hex));
     }
     bool RunToEnd() {
         return RunUntil([this] {
@@ -78,8 +78,9 @@ TEST(AutoProgramming, FourUnitsEachLeftAsItsChipAllows) {
         EXPECT_FALSE(job.ChipProtected(unit));
     }
     using Lines = std::vector<std::string>;
-    EXPECT_EQ(job.Lines(1), (Lines{"芯片1 ：芯片查空......", "芯片1 ：当前芯片为空!", "芯片1 ：开始芯片编程...",
-                                   "芯片1 ：编程操作成功!", "芯片1 ：开始数据校验......", "芯片1 ：Flash数据校验成功!"}));
+    EXPECT_EQ(job.Lines(1),
+              (Lines{"芯片1 ：芯片查空......", "芯片1 ：当前芯片为空!", "芯片1 ：开始芯片编程...",
+                     "芯片1 ：编程操作成功!", "芯片1 ：开始数据校验......", "芯片1 ：Flash数据校验成功!"}));
     EXPECT_EQ(job.Lines(2), (Lines{"芯片2 ：芯片查空......", "芯片2 ：芯片已保护，擦除芯片...",
                                    "芯片2 ：擦除芯片操作成功!", "芯片2 ：开始芯片编程...", "芯片2 ：编程操作成功!",
                                    "芯片2 ：开始数据校验......", "芯片2 ：Flash数据校验成功!"}));
@@ -121,6 +122,39 @@ TEST(AutoProgramming, VerifyFindsAByteTheChipDoesNotHold) {
         EXPECT_EQ(job.Lines(n).back(), "芯片" + std::to_string(n) + " ：数据校验错误！");
         EXPECT_EQ(job.Channel(n).Op.ResultCode, 0x31);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Download, RamCodeConfigurationAndImageReachEveryUnit) {
+    Job job;
+    job.form->SpdBtnDownLoad.click();
+    ASSERT_TRUE(job.RunToEnd());
+    for (int unit = 0; unit < 4; ++unit) {
+        SCOPED_TRACE(unit);
+        bool ready = false;
+        std::vector<uint8_t> image;
+        job.units.Inspect(unit, [&](const sim::Unit& u) {
+            ready = u.DownloadReady();
+            image = u.DownloadedImage();
+        });
+        EXPECT_TRUE(ready);
+        ASSERT_EQ(image.size(), job.form->State.Image.FlashSizeKB * 1024u);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), job.form->State.Buffers.Flash.begin()));
+        EXPECT_EQ(job.Channel(unit + 1).Op.ResultCode, 0);
+    }
+    std::vector<std::string> done;
+    for (const std::string& line : job.form->InfoMemo.lines())
+        if (line.find("下载") != std::string::npos) done.push_back(line.substr(line.find(' ', 2) + 1));
+    std::sort(done.begin(), done.end());  // the units answer in their own order
+    std::vector<std::string> expected{
+        "编程器1 ：下载RAMCode数据......", "编程器2 ：下载RAMCode数据......", "编程器3 ：下载RAMCode数据......",
+        "编程器4 ：下载RAMCode数据......", "编程器1 ：下载数据......",        "编程器1 : 下载操作成功!",
+        "编程器2 : 下载操作成功!",         "编程器3 : 下载操作成功!",         "编程器4 : 下载操作成功!"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(done, expected);
 }
 
 }  // namespace

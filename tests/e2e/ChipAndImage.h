@@ -37,16 +37,11 @@ inline std::vector<uint8_t> WriteHexFile(const std::string& path, uint32_t flash
     return data;
 }
 
-// Loads the file into the Flash image as the load command does, erased
-// bytes around it. Not yet the window's own load command.
-inline bool LoadHexIntoImage(app::MainForm& form, const std::string& path) {
-    image::ImageState& image = form.State.Image;
-    std::vector<uint8_t>& flash = form.State.Buffers.Flash;
-    std::fill(flash.begin(), flash.end(), 0xFF);
-    const image::LoadOutcome outcome = image::LoadIntelHexFile(path, {flash, image.FlashStart});
-    if (!outcome.Ok() || !outcome.Result.Stored) return false;
-    image.ImageLoaded = image.FileLoaded = true;
-    return true;
+// The window's load command with its file dialog answered with path.
+inline bool LoadObjectFile(app::MainForm& form, ScriptedUi& ui, const std::string& path) {
+    ui.fileAnswers.push_back({true, path, 1});
+    form.FileOpenBtnClick();
+    return form.State.Image.ImageLoaded && !form.LastFileError;
 }
 
 }  // namespace testing_support

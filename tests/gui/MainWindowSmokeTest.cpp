@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -169,23 +168,22 @@ TEST_F(MainWindowTest, ClicksAndTogglesReachTheModel) {
 TEST_F(MainWindowTest, SpaceAndEnterGoToTheFormFirstThenToTheFocusedControl) {
     Start();
     QApplication::setActiveWindow(&window);
-    form.CheckBoxSN.setChecked(true);  // the serial-number edits take typing
-    form.SNEdit1.setText("0x1");
-    auto* edit = Widget<QLineEdit>(form.SNEdit1);
-    edit->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == edit; }));
-    edit->setCursorPosition(0);
-
-    // The form sees the Space first (the command moves the focus to the
-    // button bar), then the edit gets it as usual.
-    PressKey(edit, Qt::Key_Space);
-    EXPECT_EQ(ui.texts("information").size(), 1u);
-    EXPECT_EQ(form.SNEdit1.text(), " 0x1");
-
     auto* check = Widget<QCheckBox>(form.ChkBoxBlkEr);
     check->setFocus();
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == check; }));
+
+    PressKey(check, Qt::Key_Space);
+    // the check box still got its Space (it toggles on release)
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(check, &release);
+    EXPECT_TRUE(form.ChkBoxBlkEr.checked());
+    // Automatic programming moves the focus to the button bar first thing.
+    EXPECT_NE(QApplication::focusWidget(), check);
+    check->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == check; }));
     PressKey(check, Qt::Key_Enter);
+    check->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == check; }));
     PressKey(check, Qt::Key_A);
     EXPECT_EQ(ui.texts("information").size(), 2u);
 

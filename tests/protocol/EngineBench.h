@@ -79,8 +79,12 @@ struct EngineBench {
     }
 
     protocol::EngineContext Context() {
-        protocol::EngineContext c{state, {memo, clock, ui}, status, [this] { ++advanced; },
-                                  {state.Config, state.Image, state.Buffers, {"HC32F030K8TA", "test.hex"}}, random};
+        protocol::EngineContext c{state,
+                                  {memo, clock, ui},
+                                  status,
+                                  [this] { ++advanced; },
+                                  {state.Config, state.Image, state.Buffers, {"HC32F030K8TA", "test.hex"}},
+                                  random};
         c.ReportReply = [this](protocol::Channel&, uint8_t) { hooked.push_back("report"); };
         c.ReadBackReply = [this](protocol::Channel&, uint8_t) { hooked.push_back("readback"); };
         c.FirmwareReply = [this](protocol::Channel&, uint8_t) { hooked.push_back("firmware"); };

@@ -58,8 +58,8 @@ TEST(Senders, PacketLengthsCodesAndParameters) {
         {"blank check", [](SenderBench& b) { return SendChipOperation(*b.channel, b.context, 0x93, 5); }, 74, 0x93, 5},
         {"option bytes", [](SenderBench& b) { return SendWriteOption(*b.channel, b.context); }, 202, 0x93, 0x35},
         {"OTP data", [](SenderBench& b) { return SendWriteDataMemory(*b.channel, b.context); }, 602, 0x99, 0x5000},
-        {"read address",
-         [](SenderBench& b) { return SendReadAddress(*b.channel, b.context, 0x00001234, 0x0100); }, 74, 0x93, 0x79},
+        {"read address", [](SenderBench& b) { return SendReadAddress(*b.channel, b.context, 0x00001234, 0x0100); }, 74,
+         0x93, 0x79},
         {"restart", [](SenderBench& b) { return SendRestart(*b.channel); }, 12, 0x8A, 0x4552},
     };
     for (const Case& c : cases) {
@@ -135,13 +135,15 @@ TEST(Senders, OptionOtpAndAddressPayloads) {
     for (size_t i = 0; i < 600; ++i) b.state.Buffers.Data[i] = static_cast<uint8_t>(i * 3);
     SendWriteOption(*b.channel, b.context);
     Bytes p = b.LastPacket();
-    EXPECT_EQ(Bytes(p.begin() + 72, p.begin() + 200), Bytes(b.state.Buffers.Option.begin(), b.state.Buffers.Option.begin() + 128));
+    EXPECT_EQ(Bytes(p.begin() + 72, p.begin() + 200),
+              Bytes(b.state.Buffers.Option.begin(), b.state.Buffers.Option.begin() + 128));
 
     SendWriteDataMemory(*b.channel, b.context);
     p = b.LastPacket();
     EXPECT_EQ(p[1], 0x00);
     EXPECT_EQ(p[2], 0x50);
-    EXPECT_EQ(Bytes(p.begin() + 72, p.begin() + 600), Bytes(b.state.Buffers.Data.begin(), b.state.Buffers.Data.begin() + 528));
+    EXPECT_EQ(Bytes(p.begin() + 72, p.begin() + 600),
+              Bytes(b.state.Buffers.Data.begin(), b.state.Buffers.Data.begin() + 528));
 
     SendReadAddress(*b.channel, b.context, 0x08001234, 0x0200);
     p = b.LastPacket();
