@@ -2,6 +2,7 @@
 // their buffers, and saving the buffers. Every file is read and checked into
 // a copy of its buffer first; only a file without fault replaces the buffer
 // and goes on to the address state, the views and the summary.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -71,6 +72,12 @@ image::LoadOutcome LoadTextFile(image::FileKind kind, const std::string& path, c
     return image::LoadSRecordFile(path, target);
 }
 
+// Copies a staged buffer into place. The buffers are copied, never swapped:
+// the dialogs keep views of them (the protection dialog of the option bytes).
+void Accept(const std::vector<uint8_t>& staged, std::vector<uint8_t>& buffer) {
+    std::copy(staged.begin(), staged.end(), buffer.begin());
+}
+
 std::string FileNameOnly(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 void SaveReported(MainForm& form, const std::optional<image::FileError>& error) {
@@ -106,37 +113,37 @@ bool MainForm::LoadObjectFile(const std::string& path, int refresh, ObjectLoad m
     uint32_t loadStart = image.LoadStart, loadEnd = image.LoadEnd;
     image::LoadOutcome outcome;
     switch (const image::FileKind kind = image::ObjectFileKind(path)) {
-    case image::FileKind::IntelHex:
-    case image::FileKind::SRecord:
-        outcome = LoadTextFile(kind, path, {flash, image.FlashStart});
-        if (outcome.Ok() && outcome.Result.Stored) {
-            loadStart = static_cast<uint32_t>(outcome.Result.First);
-            loadEnd = static_cast<uint32_t>(outcome.Result.Last);
+        case image::FileKind::IntelHex:
+        case image::FileKind::SRecord:
+            outcome = LoadTextFile(kind, path, {flash, image.FlashStart});
+            if (outcome.Ok() && outcome.Result.Stored) {
+                loadStart = static_cast<uint32_t>(outcome.Result.First);
+                loadEnd = static_cast<uint32_t>(outcome.Result.Last);
+            }
+            break;
+        case image::FileKind::Binary: {
+            FormOfsAddr.FormShow(image.FlashStart);
+            Ui().runModal(FormOfsAddr);
+            if (FormOfsAddr.ConvertError) Ui().showError(*FormOfsAddr.ConvertError);
+            const uint32_t offset = FormOfsAddr.BinOffset;
+            // The data go to the offset aligned down to 16; LoadStart reports it as typed.
+            outcome = image::LoadBinaryFile(path, {flash, 0}, offset & ~uint32_t{0xF});
+            if (outcome.Ok()) {
+                loadStart = image.FlashStart + offset;
+                // The end is the image index of the last byte loaded (the offset is in it).
+                loadEnd =
+                    outcome.Result.Stored ? image.FlashStart + static_cast<uint32_t>(outcome.Result.Last) : loadStart;
+            }
+            break;
         }
-        break;
-    case image::FileKind::Binary: {
-        FormOfsAddr.FormShow(image.FlashStart);
-        Ui().runModal(FormOfsAddr);
-        if (FormOfsAddr.ConvertError) Ui().showError(*FormOfsAddr.ConvertError);
-        const uint32_t offset = FormOfsAddr.BinOffset;
-        // The data go to the offset aligned down to 16; LoadStart reports it as typed.
-        outcome = image::LoadBinaryFile(path, {flash, 0}, offset & ~uint32_t{0xF});
-        if (outcome.Ok()) {
-            loadStart = image.FlashStart + offset;
-            // The end is the image index of the last byte loaded (the offset is in it).
-            loadEnd = outcome.Result.Stored ? image.FlashStart + static_cast<uint32_t>(outcome.Result.Last) : loadStart;
-        }
-        break;
-    }
-    case image::FileKind::None:
-        break;  // nothing is read; the image is still taken as loaded
+        case image::FileKind::None: break;  // nothing is read; the image is still taken as loaded
     }
     if (!outcome.Ok()) {
         ReportFileError(*this, *outcome.Error);
         return false;
     }
 
-    State.Buffers.Flash.swap(flash);
+    Accept(flash, State.Buffers.Flash);
     if (mode == ObjectLoad::Fresh) {
         image::FillBuffer(State.Buffers.Data, image::kDataBufferSize - 1, 0xFF);
         ProductEdit.setText(FileNameOnly(path));
@@ -175,21 +182,16 @@ bool MainForm::LoadOptionByteFile(const std::string& path) {
     image::FillBuffer(option, image::kOptionBytesUsed - 1, 0xFF);
     image::LoadOutcome outcome;
     switch (const image::FileKind kind = image::OptionFileKind(path)) {
-    case image::FileKind::IntelHex:
-    case image::FileKind::SRecord:
-        outcome = LoadTextFile(kind, path, {option, kOptionBaseAddress});
-        break;
-    case image::FileKind::Binary:
-        outcome = image::LoadBinaryFile(path, {option, 0}, 0);
-        break;
-    case image::FileKind::None:
-        break;
+        case image::FileKind::IntelHex:
+        case image::FileKind::SRecord: outcome = LoadTextFile(kind, path, {option, kOptionBaseAddress}); break;
+        case image::FileKind::Binary: outcome = image::LoadBinaryFile(path, {option, 0}, 0); break;
+        case image::FileKind::None: break;
     }
     if (!outcome.Ok()) {
         ReportFileError(*this, *outcome.Error);
         return false;
     }
-    State.Buffers.Option.swap(option);
+    Accept(option, State.Buffers.Option);
     ReportLeftOut(*this, path, outcome.Result, "option bytes");
     return true;
 }
@@ -216,17 +218,18 @@ void MainForm::SaveFlashImage(const std::string& path, int filterIndex) {
     const std::vector<uint8_t>& flash = State.Buffers.Flash;
     // Always the chip's whole Flash range, not only what the last file covered.
     switch (filterIndex) {
-    case kSaveBinaryFilter:
-        SaveReported(*this, image::SaveBinaryFile(path, flash, 0, image.FlashEnd - image.FlashStart));
-        break;
-    case kSaveIntelHexFilter:
-        SaveReported(*this, image::SaveIntelHexFile(path, flash, image.FlashStart, image.FlashStart, image.FlashEnd));
-        break;
-    case kSaveSRecordFilter:
-        SaveReported(*this, image::SaveSRecordFile(path, flash, image.FlashStart, image.FlashStart, image.FlashEnd));
-        break;
-    default:
-        break;  // no format chosen: nothing is written
+        case kSaveBinaryFilter:
+            SaveReported(*this, image::SaveBinaryFile(path, flash, 0, image.FlashEnd - image.FlashStart));
+            break;
+        case kSaveIntelHexFilter:
+            SaveReported(*this,
+                         image::SaveIntelHexFile(path, flash, image.FlashStart, image.FlashStart, image.FlashEnd));
+            break;
+        case kSaveSRecordFilter:
+            SaveReported(*this,
+                         image::SaveSRecordFile(path, flash, image.FlashStart, image.FlashStart, image.FlashEnd));
+            break;
+        default: break;  // no format chosen: nothing is written
     }
 }
 
@@ -243,19 +246,15 @@ void MainForm::LoadOTPDataFile1Click() {
 
     image::LoadOutcome outcome;
     switch (const image::FileKind kind = image::OtpFileKind(path)) {
-    case image::FileKind::IntelHex:
-    case image::FileKind::SRecord:
-        outcome = LoadTextFile(kind, path, {data, kOtpBaseAddress});
-        break;
-    default:
-        outcome = image::LoadBinaryFile(path, {data, 0}, 0);
-        break;
+        case image::FileKind::IntelHex:
+        case image::FileKind::SRecord: outcome = LoadTextFile(kind, path, {data, kOtpBaseAddress}); break;
+        default: outcome = image::LoadBinaryFile(path, {data, 0}, 0); break;
     }
     if (!outcome.Ok()) {
         ReportFileError(*this, *outcome.Error);
         return;
     }
-    State.Buffers.Data.swap(data);
+    Accept(data, State.Buffers.Data);
     ReportLeftOut(*this, path, outcome.Result, "data memory");
     image::ShowOtpData(DataView, TabSheetEEP, State.Buffers, State.Image, Log());
 }

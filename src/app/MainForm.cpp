@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
 
+#include "protocol/ProductionReport.h"
+
 #include <stdexcept>
 
 namespace app {
@@ -37,7 +39,13 @@ void MainForm::Timer1Timer() {
 }
 
 protocol::EngineContext MainForm::Engine() {
-    return {State, Messages(), StatusBar1, [this] { AdvanceSerials(); }, Records(), RandomByte};
+    protocol::EngineContext context{State, Messages(), StatusBar1, [this] { AdvanceSerials(); }, Records(), RandomByte};
+    context.ReportReply = [this](protocol::Channel& channel, uint8_t) {
+        protocol::ReportContext report{Messages(), Production, ProgramFolder()};
+        protocol::HandleReport(report, channel,
+                               std::span<const uint8_t>(channel.Link.PacketBuffer.get(), channel.Link.ReplyLength));
+    };
+    return context;
 }
 
 protocol::RecordSource MainForm::Records() const {

@@ -35,6 +35,7 @@
 #include "protocol/ChannelEngine.h"
 #include "protocol/ConfigRecords.h"
 #include "protocol/MessageLog.h"
+#include "protocol/ProductionReport.h"
 #include "protocol/SharedState.h"
 
 namespace app {
@@ -203,6 +204,8 @@ public:
 
     // Configuration, image buffers and counters, shared by the channels.
     protocol::SharedState State;
+    // Good and failed chips the units reported by themselves since start.
+    protocol::ProductionCounters Production;
 
     // The dialogs created with the window.
     chips::THC32xChipSelFm ChipSelFm;

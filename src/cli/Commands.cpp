@@ -38,8 +38,11 @@ constexpr std::array kCommands{
                  "rombexzoz-cli project info FILE.PBK [--json]\n"
                  "  loads a project file as \"Load From Project File\" does and prints what it restored\n"
                  "  (exit 1 when the file is corrupt)\n"
-                 "rombexzoz-cli project save OUT.PBK --chip NAME --image FILE [--product TEXT] [--json]\n"
-                 "  chooses the chip, loads the object file and saves the set-up as a project file",
+                 "rombexzoz-cli project save OUT.PBK --chip NAME --image FILE [--bin-offset ADDR]\n"
+                 "      [--product TEXT] [--rop] [--serial-start N --serial-address ADDR [--serial-step N]\n"
+                 "      [--big-endian]] [--json]\n"
+                 "  chooses the chip, loads the object file, ticks the settings and saves the set-up as\n"
+                 "  a project file",
                  RunProject},
 };
 

@@ -29,10 +29,10 @@ namespace {
 
 const char* FormatName(image::FileKind kind) {
     switch (kind) {
-    case image::FileKind::IntelHex: return "hex";
-    case image::FileKind::SRecord: return "s19";
-    case image::FileKind::Binary: return "bin";
-    case image::FileKind::None: break;
+        case image::FileKind::IntelHex: return "hex";
+        case image::FileKind::SRecord: return "s19";
+        case image::FileKind::Binary: return "bin";
+        case image::FileKind::None: break;
     }
     return "none";
 }
@@ -86,8 +86,7 @@ ImageRequest ReadRequest(const Args& args) {
 
 // Chooses the chip and loads the files. Returns the exit status when a step
 // failed, nothing when every file loaded.
-std::optional<int> LoadImage(ImageSession& session, const ImageRequest& request, const std::string& file,
-                             Output& out) {
+std::optional<int> LoadImage(ImageSession& session, const ImageRequest& request, const std::string& file, Output& out) {
     app::MainForm& form = session.form();
     ConsoleUi& ui = session.ui();
     // Typed into the selection as an operator would; the selection takes any name.
@@ -194,8 +193,7 @@ int RunImageConvert(const Args& args, CommandContext& context) {
 }  // namespace
 
 int RunImage(std::span<const std::string> words, CommandContext& context) {
-    static constexpr OptionSpec kOptions[] = {
-        {"json"}, {"chip", true}, {"bin-offset", true}, {"more", true, true}};
+    static constexpr OptionSpec kOptions[] = {{"json"}, {"chip", true}, {"bin-offset", true}, {"more", true, true}};
     const Args args = ParseArgs(words, kOptions);
     if (args.positional.empty()) throw UsageError("expected: image info|convert ...");
     if (args.positional[0] == "info") return RunImageInfo(args, context);

@@ -1,6 +1,5 @@
 // `project info` and `project save`: project files through the window's own
 // commands, on a headless main form without programmer ports.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,20 +12,17 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
-#include "image/BinaryFile.h"
+#include "cli/SettingOptions.h"
+#include "image/BinOffsetDialog.h"
+#include "image/Checksum.h"
 #include "image/FileKinds.h"
-#include "image/ImageSummary.h"
-#include "image/IntelHex.h"
 #include "image/ProjectFile.h"
-#include "image/SRecord.h"
 #include "kit/IntText.h"
 #include "serial/ProgrammerPort.h"
 
 namespace cli {
 
 namespace {
-
-constexpr size_t kProductPanel = 2;
 
 // The form as the window has it after start-up, with no programmer ports:
 // a project command never talks to a unit.
@@ -60,37 +56,6 @@ std::string OnOff(const kit::CheckBox& box) { return box.checked() ? "on" : "off
 std::optional<chips::CatalogueEntry> FindChip(const std::string& name) {
     for (const auto& entry : chips::CatalogueListing())
         if (entry.typeName == name) return entry;
-    return std::nullopt;
-}
-
-// Until the window's object-file command (FileOpenBtnClick) is in place:
-// a fresh load of an object file into the Flash image, as that command does
-// it, without its dialogs. Replace by FileOpenBtnClick with the path queued.
-std::optional<image::FileError> LoadObjectFileForProject(app::MainForm& form, const std::string& path) {
-    auto& state = form.State;
-    const image::LoadTarget target{std::span<uint8_t>(state.Buffers.Flash), state.Image.FlashStart};
-    const image::FileKind kind = image::ObjectFileKind(path);
-    if (kind == image::FileKind::None) return image::FileError{path, 0, "not an object file (.hex, .s19, .bin)"};
-    image::FillBuffer(state.Buffers.Flash, 0x3FFFF, 0xFF);
-    image::FillBuffer(state.Buffers.Data, image::kDataBufferSize - 1, 0xFF);
-    image::LoadOutcome outcome;
-    if (kind == image::FileKind::IntelHex)
-        outcome = image::LoadIntelHexFile(path, target);
-    else if (kind == image::FileKind::SRecord)
-        outcome = image::LoadSRecordFile(path, target);
-    else
-        outcome = image::LoadBinaryFile(path, target, 0);
-    if (!outcome.Ok()) return outcome.Error;
-    form.ProductEdit.setText(std::filesystem::path(path).filename().string());
-    form.StatusBar1.setPanelText(kProductPanel, path);
-    state.Image.FileLoaded = true;
-    state.Image.ImageLoaded = true;
-    if (outcome.Result.Stored) {
-        state.Image.LoadStart = static_cast<uint32_t>(outcome.Result.First);
-        state.Image.LoadEnd = static_cast<uint32_t>(outcome.Result.Last);
-    }
-    image::ShowImageSummary(state.Buffers, state.Image, state.Image.FlashStart, state.Image.FlashEnd, form.Log(),
-                            form.StatusBar1);
     return std::nullopt;
 }
 
@@ -190,6 +155,10 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     const auto entry = FindChip(chip);
     if (!entry) return out.Fail(kExitUsage, "unknown chip '" + chip + "' (see rombexzoz-cli chips)");
 
+    const SettingOptions settings = ParseSettingOptions(args);
+    std::optional<uint32_t> binAddress;
+    if (args.Has("bin-offset")) binAddress = ParseNumberOption("bin-offset", args.Value("bin-offset"));
+
     HeadlessForm headless(context);
     app::MainForm& m = *headless.form;
     out.FollowMemo(m.InfoMemo);
@@ -200,14 +169,30 @@ int RunProjectSave(const Args& args, CommandContext& context) {
         chips::CommitTypedName(selection, chip, series);
         return selection.ModalResult;
     });
-    m.DevButtonClick();
+    m.Invoke([&m] { m.DevButtonClick(); });
     if (!m.State.Image.ChipSelected) return out.Fail(kExitUsage, "chip '" + chip + "' was not selected");
 
-    if (const auto error = LoadObjectFileForProject(m, args.Value("image"))) {
-        out.FlushMemo();
-        return out.Fail(kExitUsage, error->Text());
+    // The image as the window loads it: "&Load Object File" with the path as
+    // the dialog's answer; a binary file goes to --bin-offset, an absolute
+    // address, or else to the chip's Flash start.
+    if (binAddress) {
+        headless.ui.AnswerDialog(image::TFormOfsAddr::kDialogName, [address = *binAddress](kit::DialogModel& dialog) {
+            auto& offset = dynamic_cast<image::TFormOfsAddr&>(dialog);
+            offset.EditOfsAddr.setText(image::Hex8(address));
+            offset.BitBtn1.click();
+            return offset.ModalResult;
+        });
     }
+    const std::string image = args.Value("image");
+    if (image::ObjectFileKind(image) == image::FileKind::None)
+        return out.Fail(kExitUsage, image + ": not an object file (.hex, .s19, .bin)");
+    headless.ui.QueueFile(image);
+    m.Invoke([&m] { m.FileOpenBtnClick(); });
+    out.FlushMemo();
+    if (m.LastFileError) return kExitUsage;  // the error box has said why
+    if (!m.State.Image.ImageLoaded) return out.Fail(kExitUsage, image + ": not loaded");
     if (args.Has("product")) m.ProductEdit.setText(args.Value("product"));
+    ApplySettingOptions(m, settings);
 
     headless.ui.QueueFile(path);
     const int errorsBefore = headless.ui.ErrorCount();
@@ -221,15 +206,19 @@ int RunProjectSave(const Args& args, CommandContext& context) {
 }  // namespace
 
 int RunProject(std::span<const std::string> words, CommandContext& context) {
-    static constexpr OptionSpec kOptions[] = {{"json"}, {"chip", true}, {"image", true}, {"product", true}};
-    const Args args = ParseArgs(words, kOptions);
-    if (args.positional.size() == 2 && args.positional[0] == "info") {
-        if (args.Has("chip") || args.Has("image") || args.Has("product"))
-            throw UsageError("project info takes no --chip, --image or --product");
-        return RunProjectInfo(args, context);
+    if (!words.empty() && words[0] == "info") {
+        static constexpr OptionSpec kInfoOptions[] = {{"json"}};
+        const Args args = ParseArgs(words, kInfoOptions);
+        if (args.positional.size() == 2) return RunProjectInfo(args, context);
     }
-    if (args.positional.size() == 2 && args.positional[0] == "save") return RunProjectSave(args, context);
-    throw UsageError("expected: project info FILE.PBK, or project save OUT.PBK --chip NAME --image FILE");
+    if (!words.empty() && words[0] == "save") {
+        std::vector<OptionSpec> specs = {{"json"}, {"chip", true}, {"image", true}, {"product", true},
+                                         {"bin-offset", true}};
+        specs.insert(specs.end(), std::begin(kSettingOptionSpecs), std::end(kSettingOptionSpecs));
+        const Args args = ParseArgs(words, specs);
+        if (args.positional.size() == 2) return RunProjectSave(args, context);
+    }
+    throw UsageError("expected: project info FILE.PBK, or project save OUT.PBK --chip NAME --image FILE [OPTIONS]");
 }
 
 }  // namespace cli

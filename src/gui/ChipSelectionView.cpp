@@ -22,7 +22,8 @@ constexpr int kButtonWidth = 90;
 class ChipSelectionView : public ModelDialog {
 public:
     ChipSelectionView(chips::THC32xChipSelFm& m, const Invoker& invoke, QWidget* parent)
-        : ModelDialog(parent, invoke, [&m] { return m.ModalResult; }, m.BitBtnCancel) {
+        : ModelDialog(
+              parent, invoke, [&m] { return m.ModalResult; }, m.BitBtnCancel) {
         setObjectName(QString::fromStdString(m.dialogName()));
         setWindowTitle(QString::fromUtf8(chips::THC32xChipSelFm::kCaption));
 

@@ -119,7 +119,7 @@ QWidget* MainWindow::buildChipGroup(QWidget* parent) {
     app::MainForm& f = form_;
     auto* group = bound<QGroupBox>(parent, f.GroupBoxChip);
     auto* rows = new QVBoxLayout(group);
-    rows->setContentsMargins(8, 4, 8, 6);
+    rows->setContentsMargins(6, 4, 6, 6);
     rows->setSpacing(4);
 
     auto* name = new QHBoxLayout;
@@ -141,9 +141,13 @@ QWidget* MainWindow::buildChipGroup(QWidget* parent) {
     sizes->addWidget(optButton);
     rows->addLayout(sizes);
 
+    // The two radio groups and the baud rate share one row: every pixel of
+    // the column is needed once a chip shows them all.
     auto* radios = new QHBoxLayout;
+    radios->setSpacing(4);
     auto* volt = bound<QGroupBox>(group, f.RadioGpVolt, 2);
     auto* iface = boundKeepingPlace<QGroupBox>(group, f.RadioGroupIF, 2);
+    for (QGroupBox* box : {volt, iface}) box->layout()->setContentsMargins(6, 2, 6, 4);
     auto* baud = new QVBoxLayout;
     baud->setSpacing(1);
     auto* baudCaption = boundKeepingPlace<QLabel>(group, f.LabelBDR);

@@ -21,7 +21,8 @@ constexpr int kButtonWidth = 90;
 class ProtectionView : public ModelDialog {
 public:
     ProtectionView(chips::THC32xOptSetFrm& m, const Invoker& invoke, QWidget* parent)
-        : ModelDialog(parent, invoke, [&m] { return m.ModalResult; }, m.BitBtnNO) {
+        : ModelDialog(
+              parent, invoke, [&m] { return m.ModalResult; }, m.BitBtnNO) {
         setObjectName(QString::fromStdString(m.dialogName()));
         setWindowTitle(QString::fromUtf8(chips::THC32xOptSetFrm::kCaption));
 

@@ -1,5 +1,6 @@
 #include "protocol/ProductionReport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "kit/AtomicFile.h"
@@ -109,6 +110,11 @@ void HandleReport(ReportContext& context, Channel& channel, std::span<const uint
         default: break;  // an unlisted step logs an empty message
     }
     context.Log.LogLine(ReportStepText(channel.Number, step));
+}
+
+void HandleReport(ReportContext& context, Channel& channel) {
+    const size_t length = std::min<size_t>(channel.Link.ReplyLength, kPacketBufferSize);
+    HandleReport(context, channel, std::span<const uint8_t>(channel.Link.PacketBuffer.get(), length));
 }
 
 std::string ProductionLogName(const kit::Clock& clock) {

@@ -56,6 +56,9 @@ struct ReportContext {
 // The reply handler of every channel state without a handler of its own.
 // It leaves the channel's state, busy flag and time-out alone.
 void HandleReport(ReportContext& context, Channel& channel, std::span<const uint8_t> packet);
+// The same for the reply DispatchReply has decoded into the channel's
+// PacketBuffer (ReplyLength bytes): the form of EngineContext::ReportReply.
+void HandleReport(ReportContext& context, Channel& channel);
 
 // After each final report: counts it, logs the totals, and on every 500th
 // writes the whole information log to ProgramFolder + ProductionLogName().

@@ -78,12 +78,47 @@ TEST(CliProject, SaveThenInfo) {
     EXPECT_EQ(corrupt.OutLines().back(), R"({"event":"result","result":16})");
 }
 
+TEST(CliProject, SettingsAndABinaryImageAtAnOffset) {
+    testing_support::TempDir dir;
+    const auto bin = dir.path() / "app.bin";
+    WriteBytes(bin, std::vector<char>(256, 0x5A));
+    const auto pbk = dir.path() / "serials.PBK";
+    const auto save = RunCli({"project", "save", pbk.string(), "--chip", "HC32L136K8TA", "--image", bin.string(),
+                              "--bin-offset", "0x1000", "--serial-start", "2147483648", "--serial-address",
+                              "0x00001FF0", "--serial-step", "2", "--big-endian", "--json"});
+    ASSERT_EQ(save.status, 0) << save.err;
+    EXPECT_EQ(save.OutLines().back(), R"({"event":"result","saved":true,"path":")" + pbk.string() + R"("})");
+
+    const auto info = RunCli({"project", "info", pbk.string(), "--json"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const std::string result = info.OutLines().back();
+    EXPECT_EQ(JsonValue(result, "product"), "\"app.bin\"");
+    EXPECT_NE(result.find(R"("serialStarts":[2147483648,2147483650,2147483652,2147483654])"), std::string::npos)
+        << result;
+    EXPECT_NE(result.find(R"("serialNumbers":true,"serialStep":2,"serialAddress":"0x00001ff0",)"
+                          R"("serialDecimal":false,"serialBigEndian":true,)"),
+              std::string::npos)
+        << result;
+    // The image went to 0x1000: the checksums are those of the bytes there.
+    EXPECT_EQ(JsonValue(result, "flashCrc"), JsonValue(result, "storedFlashCrc"));
+    const auto blank = RunCli({"project", "save", (dir.path() / "blank.PBK").string(), "--chip", "HC32L136K8TA",
+                               "--image", bin.string()});
+    ASSERT_EQ(blank.status, 0) << blank.err;
+    const auto blankInfo = RunCli({"project", "info", (dir.path() / "blank.PBK").string(), "--json"});
+    EXPECT_NE(JsonValue(blankInfo.OutLines().back(), "flashCrc"), JsonValue(result, "flashCrc"));
+}
+
 TEST(CliProject, UsageAndInputErrors) {
     testing_support::TempDir dir;
     const auto hex = dir.path() / "app.hex";
     std::ofstream(hex) << kHex;
     const std::string out = (dir.path() / "x.PBK").string();
     EXPECT_EQ(RunCli({"project"}).status, 2);
+    EXPECT_EQ(RunCli({"project", "info", out, "--chip", "HC32L136K8TA"}).status, 2);
+    EXPECT_EQ(RunCli({"project", "save", out, "--chip", "HC32L136K8TA", "--image", hex.string(), "--serial-start",
+                      "1"})
+                  .status,
+              2);
     EXPECT_EQ(RunCli({"project", "save", out, "--image", hex.string()}).status, 2);
     const auto unknown = RunCli({"project", "save", out, "--chip", "HC32X999", "--image", hex.string()});
     EXPECT_EQ(unknown.status, 2);

@@ -292,6 +292,9 @@ TEST_F(ChipDialogsTest, ProtectionDialogTakesAtMost36CharactersAndOkStoresTheLev
     });
     Widget<QPushButton>(form.ButtonOpt)->click();
     EXPECT_EQ(form.State.Config.ProtectByte, 0x81);
+    // The blanks typed into the code went to the edit, not to the main
+    // window's Space key (automatic programming).
+    EXPECT_EQ(ui.boxes.size(), 1u);
 }
 
 // What a person sees: every text whole in the house font. With
@@ -321,6 +324,27 @@ TEST_F(ChipDialogsTest, DialogTextsFitTheirWidgets) {
     ChooseChip(4, 0);
     WhenDialogOpens(check);
     Widget<QPushButton>(form.ButtonOpt)->click();
+
+    // The chip group with the controls a chip shows: HC32F46x, then a
+    // series with the interface choice and the boot loader's baud rate.
+    auto checkChipGroup = [&](const char* shot) {
+        QCoreApplication::sendPostedEvents();
+        for (kit::Control* c : std::initializer_list<kit::Control*>{
+                 &form.lbFlashSize, &form.ButtonOpt, &form.RadioGroupIF, &form.ChkBoxEnROP, &form.ChkBoxBlkEr,
+                 &form.LabelBDR, &form.ComBoxBDR, &form.MCUNameEdit}) {
+            auto* w = Widget<QWidget>(*c);
+            if (w->isVisible()) {
+                EXPECT_GE(w->width(), w->sizeHint().width()) << c->name();
+            }
+        }
+        if (!shots.isEmpty()) {
+            EXPECT_TRUE(window.grab().save(shots + "/" + shot));
+        }
+    };
+    checkChipGroup("MainWindowHC32F46x.png");
+    ChooseChip(9, 0);
+    form.RadioGroupIF.setItemIndex(1);
+    checkChipGroup("MainWindowHC32L17x.png");
     QApplication::setFont(oldFont);
 }
 

@@ -151,6 +151,20 @@ TEST(ProductionReport, FinalReportsCountAndLogInOrder) {
     EXPECT_EQ(f.counters.TotalGood, 2u);
 }
 
+TEST(ProductionReport, TheReplyInThePacketBuffer) {
+    ReportFixture f;
+    protocol::Channel& one = f.Channel(1);
+    const std::vector<uint8_t> packet = Report(0xF0, 6);
+    std::copy(packet.begin(), packet.end(), one.Link.PacketBuffer.get());
+    one.Link.ReplyLength = static_cast<uint16_t>(packet.size());
+    protocol::HandleReport(f.context, one);
+    EXPECT_EQ(f.counters.GoodCount[0], 1u);
+    // A reply shorter than a report header is no report.
+    one.Link.ReplyLength = 7;
+    protocol::HandleReport(f.context, one);
+    EXPECT_EQ(f.counters.GoodCount[0], 1u);
+}
+
 TEST(ProductionReport, The500thFinalReportWritesTheProductionLog) {
     ReportFixture f;
     f.clock.date = "2024/05/17";

@@ -28,10 +28,12 @@ public:
     }
     kit::FileDialogResult openFile(const kit::FileDialogRequest& request) override {
         shown.push_back({"open", request.title});
+        fileRequests.push_back(request);
         return nextFile();
     }
     kit::FileDialogResult saveFile(const kit::FileDialogRequest& request) override {
         shown.push_back({"save", request.title});
+        fileRequests.push_back(request);
         return nextFile();
     }
     kit::ModalResult runModal(kit::DialogModel& dialog) override {
@@ -54,6 +56,7 @@ public:
     }
 
     std::vector<Shown> shown;
+    std::vector<kit::FileDialogRequest> fileRequests;  // every file dialog, as asked
     std::deque<bool> yesAbortAnswers;
     std::deque<kit::FileDialogResult> fileAnswers;
     std::deque<std::function<kit::ModalResult(kit::DialogModel&)>> modalScript;

@@ -1,0 +1,36 @@
+#pragma once
+// The window settings a command line may tick before it runs a window
+// command: read protection and the serial numbers. Options: --rop,
+// --serial-start N --serial-address ADDR [--serial-step N] [--big-endian].
+#include <cstdint>
+
+#include "cli/Args.h"
+
+namespace app {
+class MainForm;
+}
+
+namespace cli {
+
+// The option specs, for a command's own table.
+inline constexpr OptionSpec kSettingOptionSpecs[] = {
+    {"rop"}, {"serial-start", true}, {"serial-address", true}, {"serial-step", true}, {"big-endian"},
+};
+
+struct SettingOptions {
+    bool rop = false;
+    bool serial = false;
+    uint32_t serialStart = 0, serialAddress = 0, serialStep = 1;
+    bool bigEndian = false;
+};
+
+// Throws UsageError for a bad number or --serial-start without
+// --serial-address (or the other way round).
+SettingOptions ParseSettingOptions(const Args& args);
+
+// Ticks the options in the window's controls. Each channel's serial numbers
+// start one step after the previous channel's, so that no two sockets hand
+// out the same number.
+void ApplySettingOptions(app::MainForm& form, const SettingOptions& options);
+
+}  // namespace cli
