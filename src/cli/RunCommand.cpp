@@ -22,6 +22,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
+#include "cli/SettingOptions.h"
 #include "demo/DemoUnits.h"
 #include "image/FileKinds.h"
 #include "kit/Clock.h"
@@ -196,18 +197,14 @@ struct RunOptions {
     std::optional<uint32_t> binAddress;  // where a binary file's first byte goes
     std::string ports;
     bool demo = false;
-    bool rop = false;
-    bool serial = false;
-    uint32_t serialStart = 0, serialAddress = 0, serialStep = 1;
-    bool bigEndian = false;
+    SettingOptions settings;
 };
 
 RunOptions ParseRunOptions(std::span<const std::string> words) {
-    static constexpr OptionSpec kOptions[] = {
-        {"json"}, {"chip", true},         {"image", true},          {"bin-offset", true},  {"ports", true}, {"demo"},
-        {"rop"},  {"serial-start", true}, {"serial-address", true}, {"serial-step", true}, {"big-endian"},
-    };
-    const Args args = ParseArgs(words, kOptions);
+    std::vector<OptionSpec> specs = {{"json"},        {"chip", true}, {"image", true}, {"bin-offset", true},
+                                     {"ports", true}, {"demo"}};
+    specs.insert(specs.end(), std::begin(kSettingOptionSpecs), std::end(kSettingOptionSpecs));
+    const Args args = ParseArgs(words, specs);
     RunOptions o;
     o.json = args.Has("json");
     if (args.positional.size() != 1) throw UsageError("run takes one OPERATION");
@@ -224,37 +221,8 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     if (o.demo && args.Has("ports")) throw UsageError("--ports and --demo exclude each other");
     if (!o.demo && o.ports.empty())
         if (const char* env = std::getenv("ROMBEX_PORTS")) o.ports = env;
-    o.rop = args.Has("rop");
-    o.serial = args.Has("serial-start");
-    if (o.serial != args.Has("serial-address")) throw UsageError("--serial-start and --serial-address go together");
-    if (o.serial) {
-        o.serialStart = ParseNumberOption("serial-start", args.Value("serial-start"));
-        o.serialAddress = ParseNumberOption("serial-address", args.Value("serial-address"));
-        if (args.Has("serial-step")) o.serialStep = ParseNumberOption("serial-step", args.Value("serial-step"));
-    }
-    o.bigEndian = args.Has("big-endian");
+    o.settings = ParseSettingOptions(args);
     return o;
-}
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
-
-// The options the arguments name, ticked in the window's controls.
-void SetOptions(app::MainForm& form, const RunOptions& o) {
-    form.ChkBoxEnROP.setChecked(o.rop);
-    if (!o.serial) return;
-    form.CheckBoxSN.setChecked(true);
-    form.CheckBoxSNClick();
-    form.ChkBoxPCSN.setChecked(true);
-    form.SNOrderChk.setChecked(o.bigEndian);
-    form.AddrEdit.setText(Hex(o.serialAddress));
-    form.GainEdit.setText(std::to_string(o.serialStep));
-    kit::Edit* edits[] = {&form.SNEdit1, &form.SNEdit2, &form.SNEdit3, &form.SNEdit4};
-    // Each socket starts one step further, so the four never hand out the same number.
-    for (size_t i = 0; i < 4; ++i) edits[i]->setText(Hex(o.serialStart + static_cast<uint32_t>(i) * o.serialStep));
 }
 
 }  // namespace
@@ -306,14 +274,14 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         // The window's load command, its file dialog and binary-offset dialog answered from the arguments.
         ui.QueueFile(o.imagePath);
         ui.AnswerDialog(form.FormOfsAddr.dialogName(), [&form, &o](kit::DialogModel&) {
-            if (o.binAddress) form.FormOfsAddr.EditOfsAddr.setText(Hex(*o.binAddress));
+            if (o.binAddress) form.FormOfsAddr.EditOfsAddr.setText(std::to_string(*o.binAddress));
             form.FormOfsAddr.BitBtn1Click();
             return kit::ModalResult::Ok;
         });
         form.Invoke([&form] { form.FileOpenBtnClick(); });
         if (form.LastFileError || !form.State.Image.ImageLoaded) return finish(kExitUsage);  // its box said why
     }
-    SetOptions(form, o);
+    ApplySettingOptions(form, o.settings);
 
     std::optional<ProgressLine> bars;
     if (!o.json && isatty(STDOUT_FILENO) == 1) {
