@@ -21,6 +21,8 @@ void MainForm::FormShow() {
 
     std::error_code ignored;
     fs::create_directory(programFolder_ + "Log", ignored);
+    if (!env_.executableFolder.empty() && env_.executableFolder != programFolder_)
+        AppendInfo("Program folder (Log, records, firmware file): " + programFolder_);
 
     State.OnlineCounter = 0;
     for (protocol::Channel& ch : channels_) ch.ClearState();
@@ -54,10 +56,15 @@ void MainForm::InitialWindowState() {
 }
 
 void MainForm::LoadFirmwareAtStartup() {
-    const std::string path = programFolder_ + kFirmwareFileName;
-    if (fs::exists(path)) {
-        LoadFirmwareFile(path);
-        return;
+    // Installed, the firmware file may be in the program folder or beside
+    // the executable.
+    for (const std::string& folder : {programFolder_, env_.executableFolder}) {
+        if (folder.empty()) continue;
+        const std::string path = folder + (folder.back() == '/' ? "" : "/") + kFirmwareFileName;
+        if (fs::exists(path)) {
+            LoadFirmwareFile(path);
+            return;
+        }
     }
     State.FirmwarePresent = false;
     AppendInfo("File of \"RombexZOZ.RFW\" not Found!");

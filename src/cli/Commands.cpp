@@ -44,6 +44,11 @@ constexpr std::array kCommands{
                  "  chooses the chip, loads the object file, ticks the settings and saves the set-up as\n"
                  "  a project file",
                  RunProject},
+    CommandEntry{"records",
+                 "rombexzoz-cli records [--date YYYY-MM-DD | --file FILE] [--json]\n"
+                 "  summarises a day's chip records (Log/records-YYYY-MM-DD.csv in the program folder,\n"
+                 "  today's by default): good, failed and yield per channel and in total, chips per hour",
+                 RunRecords},
 };
 
 }  // namespace

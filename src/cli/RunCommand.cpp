@@ -246,7 +246,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         ports = app::PortsMatching(events, o.ports);
     else
         ports = app::UsbSerialPorts(events);
-    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports)});
+    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder});
     out.FollowMemo(form.InfoMemo);
 
     const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);

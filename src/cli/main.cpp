@@ -4,19 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramFolder.h"
 #include "cli/Args.h"
 #include "cli/Commands.h"
 
 namespace {
-
-std::string ProgramFolder() {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "./";
-    std::string folder = exe.parent_path().string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
-}
 
 int UsageError(const std::string& message) {
     std::cerr << "rombexzoz-cli: " << message << "\n\n" << cli::Usage();
@@ -40,7 +32,8 @@ int main(int argc, char** argv) {
                 std::cout << "usage: " << command.synopsis << '\n';
                 return cli::kExitOk;
             }
-        cli::CommandContext context{std::cout, std::cerr, ProgramFolder()};
+        const app::ProgramPlace place = app::ChooseProgramFolder(app::ExecutableFolder());
+        cli::CommandContext context{std::cout, std::cerr, place.Folder, place.ExecutableFolder};
         try {
             return command.run(rest, context);
         } catch (const cli::UsageError& error) {
