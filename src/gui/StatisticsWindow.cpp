@@ -9,7 +9,7 @@ namespace gui {
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 470;
+constexpr int kWidth = 640, kHeight = 420, kChartHeight = 200;
 const QColor kGood(0x2e, 0x9e, 0x4a), kFailed(0xd0, 0x36, 0x2c), kHour(0x3a, 0x6e, 0xc8);
 
 QString Row(const QString& name, const app::YieldFigures& f) {
@@ -70,8 +70,9 @@ void StatisticsWindow::paintEvent(QPaintEvent*) {
     y = DrawTable(p, 330, y, QStringLiteral("Today (records file)"), today_);
 
     // Today's good and failed chips per channel, one stacked bar each.
-    const QRect bars(40, y + 10, 260, 150);
-    p.drawText(bars.left() - 28, bars.top() - 4, QStringLiteral("Chips per channel, today"));
+    y += line + 10;
+    const QRect bars(20, y, 280, kChartHeight);
+    p.drawText(bars.left(), bars.top() - 4, QStringLiteral("Chips per channel, today"));
     uint32_t most = 1;
     for (const auto& c : today_.Channels) most = std::max(most, c.Chips());
     const int slot = bars.width() / protocol::kChannelCount;
@@ -82,13 +83,13 @@ void StatisticsWindow::paintEvent(QPaintEvent*) {
         const int failed = static_cast<int>(int64_t{bars.height()} * c.Failed / most);
         p.fillRect(x, bars.bottom() - good, slot / 2, good, kGood);
         p.fillRect(x, bars.bottom() - good - failed, slot / 2, failed, kFailed);
-        p.drawText(QRect(x - 10, bars.bottom() + 2, slot / 2 + 20, line), Qt::AlignCenter,
+        p.drawText(QRect(bars.left() + n.Index() * slot, bars.bottom() + 2, slot, line), Qt::AlignCenter,
                    QStringLiteral("%1: %2%").arg(n.Value()).arg(c.YieldPercent(), 0, 'f', 1));
     }
     p.drawLine(bars.bottomLeft(), bars.bottomRight());
 
     // Today's chips per hour.
-    const QRect hours(340, y + 10, 280, 150);
+    const QRect hours(340, y, 280, kChartHeight);
     p.drawText(hours.left(), hours.top() - 4, QStringLiteral("Chips per hour, today"));
     uint32_t peak = 1;
     for (uint32_t h : today_.ChipsPerHour) peak = std::max(peak, h);
@@ -99,7 +100,8 @@ void StatisticsWindow::paintEvent(QPaintEvent*) {
         if (h % 6 == 0) p.drawText(hours.left() + h * w, hours.bottom() + line, QString::number(h));
     }
     p.drawLine(hours.bottomLeft(), hours.bottomRight());
-    p.drawText(hours.right() - 40, hours.top() + line, QStringLiteral("peak %1").arg(peak));
+    p.drawText(QRect(hours.left(), hours.top() - line - 4, hours.width(), line), Qt::AlignRight,
+               QStringLiteral("peak %1/h").arg(peak));
 
     p.setPen(kGood);
     p.drawText(12, height() - 10, QStringLiteral("good"));
