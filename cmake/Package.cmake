@@ -1,6 +1,9 @@
 # Installation and the Debian package (scripts/package; cpack -G DEB in the
 # build folder gives rombexzoz_VERSION_amd64.deb).
 include(GNUInstallDirs)
+# Packaging takes what the build made (scripts/package builds first): the
+# package test must not start a build of everything in the middle of a run.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(ROMBEX_PROGRAMS)
 foreach(program rombexzoz rombexzoz-cli rombexzoz-sim)

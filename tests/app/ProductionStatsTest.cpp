@@ -1,13 +1,18 @@
-// The production figures of a small records file, and where the program
-// folder is.
+// The production figures of a small records file; where the program folder
+// is, and what an installed program says at start-up.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "FirmwareTestFile.h"
+#include "app/MainForm.h"
 #include "app/ProductionStats.h"
 #include "app/ProgramFolder.h"
+#include "support/FixedClock.h"
+#include "support/MemoryPorts.h"
+#include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -81,6 +86,25 @@ TEST(ProgramFolder, BesideAWritableExecutableElseTheDataFolder) {
                   home + "/.local/share/rombexzoz/");
     // Nowhere to go: beside the executable after all.
     EXPECT_EQ(app::ChooseProgramFolder("/usr/bin", env(nullptr, nullptr)).Folder, "/usr/bin/");
+}
+
+TEST(ProgramFolder, InstalledStartUpNamesTheFolderAndFindsFirmwareBesideTheExecutable) {
+    testing_support::TempDir data, bin;
+    testing_support::PutFirmwareFile(bin.folder(), testing_support::FirmwareFileBytes("V2.14"));
+    testing_support::ScriptedUi ui;
+    kit::EventQueue events;
+    testing_support::FixedClock clock;
+    app::PortSource ports = testing_support::NoPorts();
+    ports.NoPortHint = [] { return std::string("No serial port found: not in dialout"); };
+    app::MainForm form({ui, events, clock, data.folder(), std::move(ports), bin.folder()});
+    form.FormShow();
+    const auto& lines = form.InfoMemo.lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "> 14:03:59 Program folder (Log, records, firmware file): " + data.folder());
+    EXPECT_TRUE(form.State.FirmwarePresent);
+    EXPECT_TRUE(ui.texts("message").empty());
+    EXPECT_EQ(lines.back(), "> 14:03:59 No serial port found: not in dialout");
+    EXPECT_TRUE(fs::is_directory(data.path() / "Log"));
 }
 
 }  // namespace
