@@ -55,16 +55,21 @@ void MainForm::InitialWindowState() {
     TabSheetEEP.setTabVisible(false);
 }
 
+// Installed, the firmware file may be in the program folder or beside the
+// executable.
+std::string MainForm::FirmwarePath() const {
+    std::string beside = env_.executableFolder;
+    if (!beside.empty() && beside.back() != '/') beside += '/';
+    for (const std::string& folder : {programFolder_, beside})
+        if (!folder.empty() && fs::exists(folder + kFirmwareFileName)) return folder + kFirmwareFileName;
+    return programFolder_ + kFirmwareFileName;
+}
+
 void MainForm::LoadFirmwareAtStartup() {
-    // Installed, the firmware file may be in the program folder or beside
-    // the executable.
-    for (const std::string& folder : {programFolder_, env_.executableFolder}) {
-        if (folder.empty()) continue;
-        const std::string path = folder + (folder.back() == '/' ? "" : "/") + kFirmwareFileName;
-        if (fs::exists(path)) {
-            LoadFirmwareFile(path);
-            return;
-        }
+    const std::string path = FirmwarePath();
+    if (fs::exists(path)) {
+        LoadFirmwareFile(path);
+        return;
     }
     State.FirmwarePresent = false;
     AppendInfo("File of \"RombexZOZ.RFW\" not Found!");
