@@ -3,9 +3,7 @@
 // operation ends, appended to Log/records-YYYY-MM-DD.csv in the program
 // folder. The file is only ever appended to, one whole line per write and
 // flushed to disk, so a crash costs at most the line being written.
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,41 +57,5 @@ std::optional<std::string> AppendRecordLine(const std::string& path, const std::
 // The operation name a record carries for the step an operation ended in;
 // empty for steps that are no chip operation (download, reads, upgrade).
 std::string OperationName(uint8_t state, bool automatic);
-
-// Keeps what a record needs from an operation's start, writes the records
-// and reports a failure once per failure spell.
-class ChipRecorder {
-public:
-    struct Start {
-        int64_t StartedMs = 0;
-        std::string Serial;
-        bool Known = false;
-    };
-    // Where the failure is reported (the log line and the error box).
-    using ReportFailure = std::function<void(const std::string& message)>;
-
-    // logFolder: the records' folder with a trailing separator.
-    void SetFolder(std::string logFolder) { folder_ = std::move(logFolder); }
-    const std::string& Folder() const { return folder_; }
-
-    void Started(protocol::ChannelNumber channel, int64_t nowMs, std::string serial);
-    // The start of the channel's operation, taken and forgotten.
-    Start TakeStart(protocol::ChannelNumber channel);
-
-    // Writes the record; a failure is reported through report the first
-    // time, and again only after a record has been written since.
-    void Write(const ChipRecord& record, const ReportFailure& report);
-
-    // Every record written or attempted since start-up, in order.
-    const std::vector<ChipRecord>& Session() const { return session_; }
-    // Called after each record (the statistics window refreshes).
-    std::function<void()> Changed;
-
-private:
-    std::string folder_;
-    std::array<Start, protocol::kChannelCount> starts_{};
-    bool failing_ = false;
-    std::vector<ChipRecord> session_;
-};
 
 }  // namespace app

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/AppTitle.h"
-#include "app/ChipRecords.h"
+#include "app/ChipRecorder.h"
 #include "app/FileDialogs.h"
 #include "app/MainWindowControls.h"
 #include "app/PortSource.h"

@@ -68,9 +68,9 @@ std::optional<RecordsFile> ReadRecordsFile(const std::string& path, std::string&
     return file;
 }
 
-ProductionFigures TodaysFigures(const ChipRecorder& recorder, const std::string& isoTime) {
+ProductionFigures DayFigures(const std::string& folder, const std::string& isoTime) {
     std::string error;
-    const auto file = ReadRecordsFile(recorder.Folder() + RecordsFileName(isoTime), error);
+    const auto file = ReadRecordsFile(folder + RecordsFileName(isoTime), error);
     return file ? Summarise(file->Records) : ProductionFigures{};
 }
 

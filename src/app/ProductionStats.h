@@ -40,9 +40,10 @@ struct RecordsFile {
 // Reads a records file; the error text when it cannot be read.
 std::optional<RecordsFile> ReadRecordsFile(const std::string& path, std::string& error);
 
-// The figures of today's records file in the recorder's folder (none when
-// there is no file yet); the date from the ISO 8601 time.
-ProductionFigures TodaysFigures(const ChipRecorder& recorder, const std::string& isoTime);
+// The figures of the day's records file in a records folder (with its
+// trailing separator; none when there is no file yet); the day from the
+// ISO 8601 time.
+ProductionFigures DayFigures(const std::string& folder, const std::string& isoTime);
 
 // The figures as lines of text, one per channel and the total.
 std::string FiguresText(const ProductionFigures& figures);

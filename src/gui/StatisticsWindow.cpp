@@ -55,8 +55,8 @@ StatisticsWindow::StatisticsWindow(app::MainForm& form, QWidget* parent) : QDial
 StatisticsWindow::~StatisticsWindow() { form_.ChipRecords.Changed = nullptr; }
 
 void StatisticsWindow::refresh() {
-    session_ = app::Summarise(form_.ChipRecords.Session());
-    today_ = app::TodaysFigures(form_.ChipRecords, form_.Clock().IsoLocalTimeText());
+    session_ = form_.ChipRecords.Session();
+    today_ = app::DayFigures(form_.ChipRecords.Folder(), form_.Clock().IsoLocalTimeText());
     update();
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "FormWithPorts.h"
+#include "app/ChipRecorder.h"
 #include "app/ChipRecords.h"
 #include "app/ProductionStats.h"
 #include "protocol/EngineBench.h"
@@ -132,7 +133,7 @@ TEST(ChipRecords, AWriteFailureIsReportedOncePerSpell) {
     fs::remove_all(dir.path() / "Log");
     recorder.Write(GoodChip(), report);  // a new one
     EXPECT_EQ(reports.size(), 2u);
-    EXPECT_EQ(recorder.Session().size(), 4u) << "the statistics count every chip, written or not";
+    EXPECT_EQ(recorder.Session().Total.Chips(), 4u) << "the statistics count every chip, written or not";
     EXPECT_EQ(changed, 4);
 }
 
@@ -200,7 +201,7 @@ TEST(ChipRecords, EngineOperationsEndInOneRecordEach) {
     EXPECT_FALSE(records[2].Good);
     EXPECT_EQ(records[2].Message, "芯片 1 ：操作超时！");
     EXPECT_EQ(records[2].DurationMs, 14250);
-    EXPECT_EQ(b.form->ChipRecords.Session().size(), 3u);
+    EXPECT_EQ(b.form->ChipRecords.Session().Total.Chips(), 3u);
 }
 
 TEST(ChipRecords, UnitFinalReportsAreRecordedAndFailuresReportedOnce) {
@@ -240,7 +241,7 @@ TEST(ChipRecords, UnitFinalReportsAreRecordedAndFailuresReportedOnce) {
     EXPECT_EQ(records[0].Message, "Failed : Error=0x2C!");
     EXPECT_EQ(records[0].ResultCode, 0x2C);
 
-    const app::ProductionFigures session = app::Summarise(b.form->ChipRecords.Session());
+    const app::ProductionFigures& session = b.form->ChipRecords.Session();
     EXPECT_EQ(session.Channels[1].Good, 1u);
     EXPECT_EQ(session.Channels[1].Failed, 3u);
     EXPECT_EQ(session.Total.Chips(), 4u);

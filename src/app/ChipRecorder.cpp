@@ -1,0 +1,27 @@
+#include "app/ChipRecorder.h"
+
+namespace app {
+
+void ChipRecorder::Started(protocol::ChannelNumber channel, int64_t nowMs, std::string serial) {
+    starts_[channel.Index()] = {nowMs, std::move(serial), true};
+}
+
+ChipRecorder::Start ChipRecorder::TakeStart(protocol::ChannelNumber channel) {
+    Start start = std::move(starts_[channel.Index()]);
+    starts_[channel.Index()] = {};
+    return start;
+}
+
+void ChipRecorder::Write(const ChipRecord& record, const ReportFailure& report) {
+    session_.Add(record);
+    const std::string path = folder_ + RecordsFileName(record.Time);
+    if (const auto error = AppendRecordLine(path, RecordLine(record))) {
+        if (!failing_ && report) report("Cannot write chip record \"" + path + "\": " + *error);
+        failing_ = true;
+    } else {
+        failing_ = false;
+    }
+    if (Changed) Changed();
+}
+
+}  // namespace app
