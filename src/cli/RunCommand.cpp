@@ -2,8 +2,14 @@
 // chip and loads the image through the window's own handlers, ticks the
 // options the arguments name, presses the command's button and plays the UI
 // thread until every channel that started has ended.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,10 +24,12 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
+#include "cli/SettingOptions.h"
 #include "demo/DemoUnits.h"
 #include "image/FileKinds.h"
 #include "kit/Clock.h"
 #include "protocol/OperationState.h"
+#include "readback/ReadAddressDialog.h"
 
 namespace cli {
 
@@ -33,6 +41,8 @@ struct Operation {
     const char* name;
     Handler handler;
     bool needsImage;
+    bool needsChip = true;
+    size_t arguments = 0;  // words after the operation's name
 };
 
 constexpr Operation kOperations[] = {
@@ -45,6 +55,10 @@ constexpr Operation kOperations[] = {
     {"protect", &app::MainForm::SpdBtnWrtOPBClick, false},
     {"read-option", &app::MainForm::ReadOptionByte1Click, false},
     {"reset", &app::MainForm::RestProgrammer1Click, false},
+    {"upgrade", &app::MainForm::DoFirmwareUpgrade1Click, false, false},
+    {"read-id", &app::MainForm::ReadVA32xxChipID1Click, false},
+    {"read-memory", &app::MainForm::ReadChipMemory1Click, false, true, 1},  // OUT
+    {"read-address", &app::MainForm::ReadAddress1Click, false, false, 2},   // ADDR LENGTH
 };
 
 constexpr const char* kNoUnitText = "请连接好设备！";
@@ -83,10 +97,55 @@ private:
     Output& out_;
 };
 
+// The channels' progress as one line of bars under the log, when standard
+// output is a terminal and no JSON is asked for. Log lines are printed over
+// it and the line drawn again below them.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::ostream& out) : out_(out) {}
+
+    void Set(int channel, int position, int maximum) {
+        bars_[channel - 1] = {position, maximum, true};
+        const auto now = std::chrono::steady_clock::now();
+        if (now - drawnAt_ < kRedrawPeriod) return;
+        drawnAt_ = now;
+        Draw();
+    }
+    void Clear() {
+        if (!drawn_) return;
+        out_ << "\r\x1b[K" << std::flush;
+        drawn_ = false;
+    }
+    void Draw() {
+        std::string line = "\r";
+        for (size_t i = 0; i < bars_.size(); ++i) {
+            const Bar& b = bars_[i];
+            if (!b.shown) continue;
+            const int filled = b.maximum > 0 ? std::clamp(b.position * kWidth / b.maximum, 0, kWidth) : 0;
+            line += "[" + std::to_string(i + 1) + " " + std::string(static_cast<size_t>(filled), '#') +
+                    std::string(static_cast<size_t>(kWidth - filled), '.') + "] ";
+        }
+        out_ << line << "\x1b[K" << std::flush;
+        drawn_ = true;
+    }
+
+private:
+    static constexpr int kWidth = 12;
+    static constexpr std::chrono::milliseconds kRedrawPeriod{100};
+    struct Bar {
+        int position = 0, maximum = 0;
+        bool shown = false;
+    };
+    std::ostream& out_;
+    std::array<Bar, protocol::kChannelCount> bars_{};
+    std::chrono::steady_clock::time_point drawnAt_{};
+    bool drawn_ = false;
+};
+
 // Watches the started channels: progress while they run, one end each.
 class ChannelWatch {
 public:
-    explicit ChannelWatch(Output& out) : out_(out) {}
+    ChannelWatch(Output& out, ProgressLine* bars) : out_(out), bars_(bars) {}
 
     void Start(protocol::Channel& ch) { watched_.push_back({&ch}); }
     size_t Started() const { return watched_.size(); }
@@ -102,6 +161,7 @@ public:
             if (!w.ended && (position != w.position || maximum != w.maximum)) {
                 w.position = position;
                 w.maximum = maximum;
+                if (bars_) bars_->Set(ch.Number.Value(), position, maximum);
                 out_.Event(JsonObject()
                                .Add("event", "progress")
                                .Add("channel", ch.Number.Value())
@@ -133,6 +193,7 @@ private:
         bool ended = false;
     };
     Output& out_;
+    ProgressLine* bars_;
     std::vector<Watched> watched_;
     int ok_ = 0, failed_ = 0;
 };
@@ -145,25 +206,51 @@ struct RunOptions {
     std::optional<uint32_t> binAddress;  // where a binary file's first byte goes
     std::string ports;
     bool demo = false;
-    bool rop = false;
-    bool serial = false;
-    uint32_t serialStart = 0, serialAddress = 0, serialStep = 1;
-    bool bigEndian = false;
+    SettingOptions settings;
+    std::string outFile;      // read-memory
+    int outFilter = 0;        // its save format
+    std::string readAddress;  // read-address, as typed into the dialog
+    std::string readLength;
 };
 
+// The save dialog's filter for an output file: by its extension.
+int SaveFilterFor(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".bin") return app::kSaveBinaryFilter;
+    if (ext == ".hex") return app::kSaveIntelHexFilter;
+    if (ext == ".s19" || ext == ".srec" || ext == ".mot") return app::kSaveSRecordFilter;
+    throw UsageError("read-memory: cannot tell the format of '" + path + "' (use .bin, .hex, .s19, .srec or .mot)");
+}
+
 RunOptions ParseRunOptions(std::span<const std::string> words) {
-    static constexpr OptionSpec kOptions[] = {
-        {"json"}, {"chip", true},         {"image", true},          {"bin-offset", true},  {"ports", true}, {"demo"},
-        {"rop"},  {"serial-start", true}, {"serial-address", true}, {"serial-step", true}, {"big-endian"},
-    };
-    const Args args = ParseArgs(words, kOptions);
+    std::vector<OptionSpec> specs = {{"json"},        {"chip", true}, {"image", true}, {"bin-offset", true},
+                                     {"ports", true}, {"demo"}};
+    specs.insert(specs.end(), std::begin(kSettingOptionSpecs), std::end(kSettingOptionSpecs));
+    const Args args = ParseArgs(words, specs);
     RunOptions o;
     o.json = args.Has("json");
-    if (args.positional.size() != 1) throw UsageError("run takes one OPERATION");
+    if (args.positional.empty()) throw UsageError("run takes one OPERATION");
     o.operation = FindOperation(args.positional[0]);
     if (!o.operation) throw UsageError("unknown operation '" + args.positional[0] + "'");
+    if (args.positional.size() != 1 + o.operation->arguments) {
+        if (o.operation->arguments == 0) throw UsageError("run takes one OPERATION");
+        throw UsageError(std::string("expected: run ") + o.operation->name +
+                         (o.operation->arguments == 1 ? " OUT" : " ADDR LENGTH"));
+    }
+    if (o.operation->handler == &app::MainForm::ReadChipMemory1Click) {
+        o.outFile = args.positional[1];
+        o.outFilter = SaveFilterFor(o.outFile);
+    }
+    if (o.operation->handler == &app::MainForm::ReadAddress1Click) {
+        // Checked here, so that nothing is sent for a range that is no number.
+        ParseNumberOption("ADDR", args.positional[1]);
+        ParseNumberOption("LENGTH", args.positional[2]);
+        o.readAddress = args.positional[1];
+        o.readLength = args.positional[2];
+    }
     o.chip = args.Value("chip");
-    if (o.chip.empty()) throw UsageError("run needs --chip NAME");
+    if (o.chip.empty() && o.operation->needsChip) throw UsageError("run needs --chip NAME");
     o.imagePath = args.Value("image");
     if (o.operation->needsImage && o.imagePath.empty())
         throw UsageError(std::string(o.operation->name) + " needs --image FILE");
@@ -173,37 +260,18 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     if (o.demo && args.Has("ports")) throw UsageError("--ports and --demo exclude each other");
     if (!o.demo && o.ports.empty())
         if (const char* env = std::getenv("ROMBEX_PORTS")) o.ports = env;
-    o.rop = args.Has("rop");
-    o.serial = args.Has("serial-start");
-    if (o.serial != args.Has("serial-address")) throw UsageError("--serial-start and --serial-address go together");
-    if (o.serial) {
-        o.serialStart = ParseNumberOption("serial-start", args.Value("serial-start"));
-        o.serialAddress = ParseNumberOption("serial-address", args.Value("serial-address"));
-        if (args.Has("serial-step")) o.serialStep = ParseNumberOption("serial-step", args.Value("serial-step"));
-    }
-    o.bigEndian = args.Has("big-endian");
+    o.settings = ParseSettingOptions(args);
     return o;
 }
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
-
-// The options the arguments name, ticked in the window's controls.
-void SetOptions(app::MainForm& form, const RunOptions& o) {
-    form.ChkBoxEnROP.setChecked(o.rop);
-    if (!o.serial) return;
-    form.CheckBoxSN.setChecked(true);
-    form.CheckBoxSNClick();
-    form.ChkBoxPCSN.setChecked(true);
-    form.SNOrderChk.setChecked(o.bigEndian);
-    form.AddrEdit.setText(Hex(o.serialAddress));
-    form.GainEdit.setText(std::to_string(o.serialStep));
-    kit::Edit* edits[] = {&form.SNEdit1, &form.SNEdit2, &form.SNEdit3, &form.SNEdit4};
-    // Each socket starts one step further, so the four never hand out the same number.
-    for (size_t i = 0; i < 4; ++i) edits[i]->setText(Hex(o.serialStart + static_cast<uint32_t>(i) * o.serialStep));
+// One event per channel that read its chip's identifier.
+void ReportChipIds(app::MainForm& form, Output& out) {
+    for (protocol::Channel& ch : form.AllChannels()) {
+        std::string uid = form.ChipIds[ch.Number.Index()];
+        if (uid.empty()) continue;
+        if (uid.back() == ' ') uid.pop_back();
+        out.Event(JsonObject().Add("event", "uid").Add("channel", ch.Number.Value()).Add("uid", uid));
+    }
 }
 
 }  // namespace
@@ -211,7 +279,8 @@ void SetOptions(app::MainForm& form, const RunOptions& o) {
 int RunRun(std::span<const std::string> words, CommandContext& context) {
     const RunOptions o = ParseRunOptions(words);
     Output out(context.out, context.err, o.json);
-    if (!ChipKnown(o.chip)) return out.Fail(kExitUsage, "--chip " + o.chip + ": no such chip type (see `chips`)");
+    if (!o.chip.empty() && !ChipKnown(o.chip))
+        return out.Fail(kExitUsage, "--chip " + o.chip + ": no such chip type (see `chips`)");
     if (!o.imagePath.empty() && image::ObjectFileKind(o.imagePath) == image::FileKind::None)
         return out.Fail(kExitUsage, o.imagePath + ": not a .hex, .s19 or .bin file");
 
@@ -230,9 +299,19 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports)});
     out.FollowMemo(form.InfoMemo);
 
-    const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);
-    ui.AnswerDialog(form.ChipSelFm.dialogName(), [&form, &o, series = typed.seriesIndex](kit::DialogModel&) {
-        chips::CommitTypedName(form.ChipSelFm, o.chip, series);
+    if (!o.chip.empty()) {
+        const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);
+        ui.AnswerDialog(form.ChipSelFm.dialogName(), [&form, &o, series = typed.seriesIndex](kit::DialogModel&) {
+            chips::CommitTypedName(form.ChipSelFm, o.chip, series);
+            return kit::ModalResult::Ok;
+        });
+    }
+    // "Read Address": the dialog typed into as the operator would, then OK.
+    ui.AnswerDialog(readback::TSetAddressForm::kDialogName, [&o](kit::DialogModel& dialog) {
+        auto& setAddress = static_cast<readback::TSetAddressForm&>(dialog);
+        setAddress.EditAddr.setText(o.readAddress);
+        setAddress.SpinEditRD.setText(o.readLength);
+        setAddress.BitBtnOKClick();
         return kit::ModalResult::Ok;
     });
 
@@ -249,26 +328,38 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         out.FlushMemo();
         return status;
     };
-    form.Invoke([&form] { form.DevButtonClick(); });
-    if (!form.State.Image.ChipSelected) return finish(out.Fail(kExitUsage, "--chip " + o.chip + ": not chosen"));
+    if (!o.chip.empty()) {
+        form.Invoke([&form] { form.DevButtonClick(); });
+        if (!form.State.Image.ChipSelected) return finish(out.Fail(kExitUsage, "--chip " + o.chip + ": not chosen"));
+    }
     if (!o.imagePath.empty()) {
         // The window's load command, its file dialog and binary-offset dialog answered from the arguments.
         ui.QueueFile(o.imagePath);
         ui.AnswerDialog(form.FormOfsAddr.dialogName(), [&form, &o](kit::DialogModel&) {
-            if (o.binAddress) form.FormOfsAddr.EditOfsAddr.setText(Hex(*o.binAddress));
+            if (o.binAddress) form.FormOfsAddr.EditOfsAddr.setText(std::to_string(*o.binAddress));
             form.FormOfsAddr.BitBtn1Click();
             return kit::ModalResult::Ok;
         });
         form.Invoke([&form] { form.FileOpenBtnClick(); });
         if (form.LastFileError || !form.State.Image.ImageLoaded) return finish(kExitUsage);  // its box said why
     }
-    SetOptions(form, o);
+    ApplySettingOptions(form, o.settings);
 
-    ChannelWatch watch(out);
+    std::optional<ProgressLine> bars;
+    if (!o.json && isatty(STDOUT_FILENO) == 1) {
+        bars.emplace(context.out);
+        form.InfoMemo.setObserver([&out, &bars] {
+            bars->Clear();
+            out.FlushMemo();
+        });
+    }
+    ChannelWatch watch(out, bars ? &*bars : nullptr);
     const bool restart = o.operation->handler == &app::MainForm::RestProgrammer1Click;
+    const bool upgrade = o.operation->handler == &app::MainForm::DoFirmwareUpgrade1Click;
     std::vector<protocol::Channel*> idle;
     for (protocol::Channel& ch : form.AllChannels())
-        if (ch.ChannelOnline && !ch.Op.ChannelBusy) idle.push_back(&ch);
+        // The upgrade takes busy units over as well (one upgraded at start-up starts again).
+        if (ch.ChannelOnline && (upgrade || !ch.Op.ChannelBusy)) idle.push_back(&ch);
     const size_t shownBefore = ui.Shown().size();
     form.Invoke([&form, &o] { (form.*(o.operation->handler))(); });
 
@@ -286,14 +377,32 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     }
     for (protocol::Channel* ch : idle)
         if (ch->Op.ChannelBusy) watch.Start(*ch);
+    if (watch.Started() == 0 && upgrade) {
+        // The handler said what was wrong with the file; no unit is no fault of it.
+        if (!std::filesystem::exists(form.ProgramFolder() + app::kFirmwareFileName)) return finish(kExitUsage);
+        if (!form.State.FirmwarePresent) return finish(kExitFailed);
+        return finish(out.Fail(kExitNoUnit, kNoUnitText));
+    }
     if (watch.Started() == 0) {
         const std::vector<std::string>& shown = ui.Shown();
         const bool noUnit = shown.size() > shownBefore && shown.back() == std::string("information: ") + kNoUnitText;
         return finish(noUnit ? kExitNoUnit : kExitUsage);
     }
-    if (!app::RunHeadless(
-            form, [&watch] { return watch.Poll(); }, kRunLimit))
-        return finish(out.Fail(kExitFailed, "the channels did not end in time"));
+    const bool ended = app::RunHeadless(
+        form, [&watch] { return watch.Poll(); }, kRunLimit);
+    if (bars) {
+        bars->Draw();
+        context.out << '\n';
+    }
+    if (!ended) return finish(out.Fail(kExitFailed, "the channels did not end in time"));
+    if (o.operation->handler == &app::MainForm::ReadVA32xxChipID1Click) ReportChipIds(form, out);
+    if (!o.outFile.empty() && watch.Failed() == 0) {
+        // The window's save command, its dialog answered with OUT.
+        ui.QueueFile(o.outFile, o.outFilter);
+        form.Invoke([&form] { form.FileSaveBtnClick(); });
+        if (form.LastFileError) return finish(out.Fail(kExitFailed, form.LastFileError->Text()));
+        out.Line("Saved the chip's Flash to " + o.outFile);
+    }
     out.Event(JsonObject()
                   .Add("event", "result")
                   .Add("started", static_cast<uint64_t>(watch.Started()))
