@@ -121,8 +121,8 @@ private:
     sim::Simulator& units_;
     uint64_t count_;
     uint64_t inserted_ = 0;
-    std::map<int, int> unitOf_;                 // channel number -> unit
-    std::map<int, Clock::time_point> due_;      // unit -> when its next chip goes in
+    std::map<int, int> unitOf_;             // channel number -> unit
+    std::map<int, Clock::time_point> due_;  // unit -> when its next chip goes in
 };
 
 // Presses "下载" on every online, idle unit and waits until each has ended.
@@ -148,7 +148,8 @@ std::optional<int> Download(app::MainForm& form, ConsoleUi& ui, Output& out, kit
             if (ch->Op.ChannelBusy) return false;
         return true;
     };
-    if (!app::RunHeadless(form, ended, kDownloadLimit)) return out.Fail(kExitFailed, "the download did not end in time");
+    if (!app::RunHeadless(form, ended, kDownloadLimit))
+        return out.Fail(kExitFailed, "the download did not end in time");
     if (interrupted) return kExitFailed;
     for (const protocol::Channel* ch : started) {
         if (ch->Op.ChannelState == protocol::StateEnded && ch->Op.ResultCode == 0) continue;

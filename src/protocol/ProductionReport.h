@@ -61,9 +61,9 @@ struct ProductionCounters {
 
 // What the report handler works with besides the channel.
 struct ReportContext {
-    MessageLog Log;                // the information log, its clock and the error box
+    MessageLog Log;  // the information log, its clock and the error box
     ProductionCounters& Counters;
-    std::string ProgramFolder;     // where production log files go, with a trailing separator
+    std::string ProgramFolder;  // where production log files go, with a trailing separator
 };
 
 // The reply handler of every channel state without a handler of its own.

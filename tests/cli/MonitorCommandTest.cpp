@@ -45,7 +45,8 @@ struct DownloadedUnits {
 
     DownloadedUnits() {
         units.Start();
-        const auto download = RunCli({"run", "download", "--chip", kChip, "--image", WriteHex(dir), "--ports", Pattern()});
+        const auto download =
+            RunCli({"run", "download", "--chip", kChip, "--image", WriteHex(dir), "--ports", Pattern()});
         EXPECT_EQ(download.status, 0) << download.err << download.out;
     }
     std::string Pattern() const { return units.Dir().string() + "/" + sim::kPortPrefix + "*"; }
@@ -59,7 +60,8 @@ struct DownloadedUnits {
         auto run = std::async(std::launch::async, [args] { return RunCli(args); });
         const auto until = std::chrono::steady_clock::now() + 10s;
         for (int u = 0; u < 4; ++u)
-            while (Frames(u) == before[u] && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+            while (Frames(u) == before[u] && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(10ms);
         std::this_thread::sleep_for(300ms);  // the identification replies on their way back
         return run;
     }
@@ -131,8 +133,7 @@ std::vector<pid_t> Children() {
 
 TEST(CliMonitor, TerminationEndsCleanlyWithTheResultAndTheLogFile) {
     DownloadedUnits u;
-    const auto logFolder =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Log";
+    const auto logFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Log";
     const auto started = std::filesystem::file_time_type::clock::now() - 1s;
     auto pending = u.Monitor({"--json"});
     u.Insert(0);
