@@ -322,6 +322,14 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         return true;
     };
     app::RunHeadless(form, identified, kIdentifyWait);
+    // Units older than the firmware file are being upgraded: the command
+    // waits for them (each upgrade ends by itself, at worst by its time-out).
+    const auto upgradesDone = [&form] {
+        for (protocol::Channel& ch : form.AllChannels())
+            if (ch.Op.ChannelBusy && ch.Op.ChannelState == protocol::StateFirmwareUpgrade) return false;
+        return true;
+    };
+    app::RunHeadless(form, upgradesDone, kRunLimit);
 
     const auto finish = [&](int status) {
         form.FormClose();

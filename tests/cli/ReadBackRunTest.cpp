@@ -6,7 +6,9 @@
 #include <regex>
 
 #include "RunCli.h"
+#include "firmware/FirmwareWriter.h"
 #include "image/IntelHex.h"
+#include "sim/SampleFirmware.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -75,6 +77,21 @@ TEST(CliUpgrade, EveryDemoUnitUpgradedAndRestarted) {
     EXPECT_EQ(Matching(run, R"("ok":true,"code":0})").size(), 4u) << run.out;
     EXPECT_EQ(Matching(run, "Upgrade Completed!").size(), 4u);
     EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":0})");
+}
+
+// A firmware file newer than the units beside the program: start-up
+// upgrades them by themselves, and the command runs once they are back.
+TEST(CliUpgrade, UnitsOlderThanTheFileAreUpgradedBeforeTheCommand) {
+    testing_support::TempDir folder;
+    const std::filesystem::path exe = folder.path() / "rombexzoz-cli";
+    std::filesystem::copy_file(cli_test::CliBeside(), exe);
+    ASSERT_EQ(firmware::SaveFirmwareFile((folder.path() / "RombexZOZ.RFW").string(),
+                                         firmware::BuildFirmwareFile(sim::MakeSampleFirmware("V2.15", 0x4800))),
+              "");
+    const auto run = RunCli({"run", "read-id", "--chip", "HC32F002C4PZ", "--demo"}, exe.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Matching(run, "Upgrade Completed!").size(), 4u) << run.out;
+    EXPECT_EQ(Matching(run, "UID=").size(), 4u);
 }
 
 }  // namespace
