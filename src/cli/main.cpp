@@ -17,6 +17,7 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kit::PrepareConsole();
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) return UsageError("no command given");
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {

@@ -30,6 +30,10 @@ std::string ProgramFolder() {
     return folder;
 }
 
+std::string ToSystemText(const std::string& utf8) { return utf8; }
+
+void PrepareConsole() {}
+
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 int OpenForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }

@@ -18,6 +18,15 @@ bool StdoutIsTerminal();
 // Read and close it with ::read and ::close.
 int OpenForReading(const std::string& path);
 
+// Text for files the system's own tools show, from the program's UTF-8:
+// unchanged on POSIX systems; GBK (code page 936, the ANSI code page of the
+// Chinese Windows the production lines run) on Windows.
+std::string ToSystemText(const std::string& utf8);
+
+// Makes the console show the program's UTF-8 output as it is (Windows
+// consoles start in the ANSI code page); nothing elsewhere.
+void PrepareConsole();
+
 // The current local time in the system's long time and short date formats.
 std::string LocalLongTimeText();
 std::string LocalShortDateText();

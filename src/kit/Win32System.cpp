@@ -2,6 +2,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "kit/Gbk.h"
 #include "kit/System.h"
 
 namespace kit {
@@ -36,6 +37,10 @@ std::string ProgramFolder() {
     if (slash == std::string::npos) return "./";
     return path.substr(0, slash + 1);
 }
+
+std::string ToSystemText(const std::string& utf8) { return Utf8ToGbk(utf8); }
+
+void PrepareConsole() { SetConsoleOutputCP(CP_UTF8); }
 
 bool StdoutIsTerminal() {
     DWORD mode = 0;
