@@ -1,22 +1,13 @@
 // rombexzoz-cli: the headless front-end for test stations and scripts.
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "kit/System.h"
 
 namespace {
-
-std::string ProgramFolder() {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "./";
-    std::string folder = exe.parent_path().string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
-}
 
 int UsageError(const std::string& message) {
     std::cerr << "rombexzoz-cli: " << message << "\n\n" << cli::Usage();
@@ -26,6 +17,7 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kit::PrepareConsole();
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) return UsageError("no command given");
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
@@ -40,7 +32,7 @@ int main(int argc, char** argv) {
                 std::cout << "usage: " << command.synopsis << '\n';
                 return cli::kExitOk;
             }
-        cli::CommandContext context{std::cout, std::cerr, ProgramFolder()};
+        cli::CommandContext context{std::cout, std::cerr, kit::ProgramFolder()};
         try {
             return command.run(rest, context);
         } catch (const cli::UsageError& error) {
