@@ -22,6 +22,8 @@ void MainForm::FormShow() {
 
     std::error_code ignored;
     fs::create_directory(programFolder_ + "Log", ignored);
+    if (!env_.executableFolder.empty() && env_.executableFolder != programFolder_)
+        AppendInfo("Program folder (Log, records, firmware file): " + programFolder_);
 
     State.OnlineCounter = 0;
     for (protocol::Channel& ch : channels_) ch.ClearState();
@@ -54,8 +56,18 @@ void MainForm::InitialWindowState() {
     TabSheetEEP.setTabVisible(false);
 }
 
+// Installed, the firmware file may be in the program folder or beside the
+// executable.
+std::string MainForm::FirmwarePath() const {
+    std::string beside = env_.executableFolder;
+    if (!beside.empty() && beside.back() != '/') beside += '/';
+    for (const std::string& folder : {programFolder_, beside})
+        if (!folder.empty() && fs::exists(folder + kFirmwareFileName)) return folder + kFirmwareFileName;
+    return programFolder_ + kFirmwareFileName;
+}
+
 void MainForm::LoadFirmwareAtStartup() {
-    const std::string path = programFolder_ + kFirmwareFileName;
+    const std::string path = FirmwarePath();
     if (fs::exists(path)) {
         LoadFirmwareFile(path);
         return;

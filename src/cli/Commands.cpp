@@ -60,6 +60,11 @@ constexpr std::array kCommands{
                  "  --demo needs it, and then puts a fresh chip into each demo unit's socket, the next\n"
                  "  one shortly after each chip's final report (exit 1 when a chip failed)",
                  RunMonitor},
+    CommandEntry{"records",
+                 "rombexzoz-cli records [--date YYYY-MM-DD | --file FILE] [--json]\n"
+                 "  summarises a day's chip records (Log/records-YYYY-MM-DD.csv in the program folder,\n"
+                 "  today's by default): good, failed and yield per channel and in total, chips per hour",
+                 RunRecords},
 };
 
 }  // namespace

@@ -296,7 +296,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         ports = app::PortsMatching(events, o.ports);
     else
         ports = app::UsbSerialPorts(events);
-    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports)});
+    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder});
     out.FollowMemo(form.InfoMemo);
 
     if (!o.chip.empty()) {
@@ -387,7 +387,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         if (ch->Op.ChannelBusy) watch.Start(*ch);
     if (watch.Started() == 0 && upgrade) {
         // The handler said what was wrong with the file; no unit is no fault of it.
-        if (!std::filesystem::exists(form.ProgramFolder() + app::kFirmwareFileName)) return finish(kExitUsage);
+        if (!std::filesystem::exists(form.FirmwarePath())) return finish(kExitUsage);
         if (!form.State.FirmwarePresent) return finish(kExitFailed);
         return finish(out.Fail(kExitNoUnit, kNoUnitText));
     }
