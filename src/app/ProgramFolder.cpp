@@ -1,9 +1,11 @@
 #include "app/ProgramFolder.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "kit/System.h"
 
 namespace app {
 
@@ -12,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string WithSeparator(std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
     return folder;
 }
 
@@ -25,6 +27,21 @@ std::string DataHome(const EnvLookup& env) {
     return {};
 }
 
+// Whether a file can be made in the folder: the one test that holds on every
+// system, whatever permission model it has.
+bool FolderWritable(const std::string& folder) {
+    std::random_device random;
+    const fs::path probe = fs::path(folder) / (".rombexzoz-write-test-" + std::to_string(random()));
+    bool writable = false;
+    {
+        std::ofstream file(probe);
+        writable = file.good();
+    }
+    std::error_code error;
+    fs::remove(probe, error);
+    return writable;
+}
+
 }  // namespace
 
 ProgramPlace ChooseProgramFolder(const std::string& executableFolder, const EnvLookup& env) {
@@ -32,7 +49,7 @@ ProgramPlace ChooseProgramFolder(const std::string& executableFolder, const EnvL
     // An installed executable (under /usr) never writes beside itself, even
     // when run by a user who could.
     const bool installed = place.ExecutableFolder.rfind("/usr/", 0) == 0;
-    if (!installed && ::access(place.ExecutableFolder.c_str(), W_OK) == 0) return place;
+    if (!installed && FolderWritable(place.ExecutableFolder)) return place;
     const std::string dataHome = DataHome(env);
     if (dataHome.empty()) return place;
     const std::string folder = WithSeparator(dataHome + "/rombexzoz");
@@ -47,11 +64,6 @@ ProgramPlace ChooseProgramFolder(const std::string& executableFolder) {
     return ChooseProgramFolder(executableFolder, [](const char* name) { return std::getenv(name); });
 }
 
-std::string ExecutableFolder() {
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (error) return "./";
-    return WithSeparator(exe.parent_path().string());
-}
+std::string ExecutableFolder() { return WithSeparator(kit::ProgramFolder()); }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/MainForm.h"
+#include "kit/System.h"
 
 namespace app {
 
@@ -98,7 +99,7 @@ void MainForm::FormClose() {
     if (lines.size() < kLogFileMinLines) return;
     const std::string path = programFolder_ + "Log/" + LogFileName();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
+    for (const std::string& line : lines) out << kit::ToSystemText(line) << '\n';
     out.flush();
     if (!out) env_.ui.showMessage("Write Log File error!");
 }

@@ -51,6 +51,15 @@ constexpr std::array kCommands{
                  "  chooses the chip, loads the object file, ticks the settings and saves the set-up as\n"
                  "  a project file",
                  RunProject},
+    CommandEntry{"monitor",
+                 "rombexzoz-cli monitor [--ports GLOB | --demo] [--project FILE.PBK] [--count N] [--json]\n"
+                 "  connects as run does and reports the chips the units program by themselves after a\n"
+                 "  download, step by step with OK/NG counts, until N final reports have come or it is\n"
+                 "  interrupted (the log file is written either way). --project first downloads the\n"
+                 "  project's set-up to every online unit, as \"下载\" after \"Load From Project File\";\n"
+                 "  --demo needs it, and then puts a fresh chip into each demo unit's socket, the next\n"
+                 "  one shortly after each chip's final report (exit 1 when a chip failed)",
+                 RunMonitor},
     CommandEntry{"records",
                  "rombexzoz-cli records [--date YYYY-MM-DD | --file FILE] [--json]\n"
                  "  summarises a day's chip records (Log/records-YYYY-MM-DD.csv in the program folder,\n"

@@ -2,7 +2,6 @@
 // chip and loads the image through the window's own handlers, ticks the
 // options the arguments name, presses the command's button and plays the UI
 // thread until every channel that started has ended.
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +27,7 @@
 #include "demo/DemoUnits.h"
 #include "image/FileKinds.h"
 #include "kit/Clock.h"
+#include "kit/System.h"
 #include "protocol/OperationState.h"
 #include "readback/ReadAddressDialog.h"
 
@@ -354,7 +354,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     ApplySettingOptions(form, o.settings);
 
     std::optional<ProgressLine> bars;
-    if (!o.json && isatty(STDOUT_FILENO) == 1) {
+    if (!o.json && kit::StdoutIsTerminal()) {
         bars.emplace(context.out);
         form.InfoMemo.setObserver([&out, &bars] {
             bars->Clear();

@@ -1,5 +1,4 @@
 // rombexzoz-cli: the headless front-end for test stations and scripts.
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,6 +6,7 @@
 #include "app/ProgramFolder.h"
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "kit/System.h"
 
 namespace {
 
@@ -18,6 +18,7 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kit::PrepareConsole();
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) return UsageError("no command given");
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {

@@ -1,6 +1,5 @@
 #include "image/BinaryFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "kit/AtomicFile.h"
+#include "kit/System.h"
 
 namespace image {
 
@@ -32,7 +32,7 @@ LoadOutcome LoadBinaryFile(const std::string& path, const LoadTarget& target, si
         outcome.Error = FileError{path, 0, std::string(what) + ": " + std::strerror(error)};
         return outcome;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = kit::OpenForReading(path);
     if (fd < 0) return fail("cannot open the file", errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

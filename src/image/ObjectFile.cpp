@@ -1,6 +1,5 @@
 #include "image/ObjectFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+
+#include "kit/System.h"
 
 namespace image {
 
@@ -35,7 +36,7 @@ std::string FormatRanges(const std::vector<AddressRange>& ranges) {
 }
 
 std::optional<FileError> ReadWholeFile(const std::string& path, std::string& contents) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = kit::OpenForReading(path);
     if (fd < 0) return FileError{path, 0, std::string("cannot open the file: ") + std::strerror(errno)};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

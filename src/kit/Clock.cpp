@@ -1,34 +1,38 @@
 #include "kit/Clock.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
+#include "kit/System.h"
+
 namespace kit {
 
-namespace {
-
-std::string formatNow(const char* format) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[64];
-    const size_t n = std::strftime(text, sizeof text, format, &local);
-    return std::string(text, n);
-}
-
-}  // namespace
-
-// %X and %x follow LC_TIME, which the application takes from the environment.
-std::string SystemClock::LongTimeText() const { return formatNow("%X"); }
-std::string SystemClock::ShortDateText() const { return formatNow("%x"); }
+std::string SystemClock::LongTimeText() const { return LocalLongTimeText(); }
+std::string SystemClock::ShortDateText() const { return LocalShortDateText(); }
 
 std::string Clock::IsoLocalTimeText() const {
-    const std::string text = formatNow("%Y-%m-%dT%H:%M:%S%z");
-    // strftime writes the offset as +0800; ISO 8601's extended form has +08:00.
-    if (text.size() < 5) return text;
-    const size_t minutes = text.size() - 2;
-    return text.substr(0, minutes) + ":" + text.substr(minutes);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{}, utc{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+    gmtime_s(&utc, &now);
+#else
+    localtime_r(&now, &local);
+    gmtime_r(&now, &utc);
+#endif
+    // The offset from the two broken-down times: strftime's %z is not the
+    // same on every system.
+    int days = local.tm_yday - utc.tm_yday;
+    if (local.tm_year != utc.tm_year) days = local.tm_year > utc.tm_year ? 1 : -1;
+    const int minutes = days * 1440 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
+    const int offset = minutes < 0 ? -minutes : minutes;
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, minutes < 0 ? '-' : '+',
+                  offset / 60, offset % 60);
+    return text;
 }
 
 int64_t Clock::ElapsedMs() const {

@@ -1,7 +1,11 @@
 #pragma once
 // Finding the programmer ports: the USB virtual serial ports of the machine
-// (ttyUSB*, ttyACM* in sysfs), or the paths an operator's glob names, that
-// can be opened right now. Sorted as text, as the port list shows them.
+// (ttyUSB*, ttyACM* in sysfs; on Windows the \Device\VCP ports of the
+// registry's SERIALCOMM key), or the ports an operator's pattern names,
+// that can be opened right now. Sorted as text, as the port list shows
+// them. On Windows the pattern is a comma-separated list of port names
+// (COM5,COM6), each of which may be a glob matched against the ports the
+// registry lists (COM*).
 // Only terminals are ever opened: opening some devices has effects (a
 // watchdog starts counting), so a path is first checked by its device
 // number against the kernel's tty drivers.
@@ -21,6 +25,15 @@ struct PortScanOptions {
     std::string ttyDriversFile = "/proc/tty/drivers";
     // Opens, checks and closes one terminal; empty: ProbePort.
     std::function<bool(const std::string&)> probe = nullptr;
+
+    // Windows: the key under HKEY_LOCAL_MACHINE whose values name the
+    // serial ports (value name the device, data the port name), ...
+    std::string registryKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
+    // ... under HKEY_CURRENT_USER instead, where tests write their own.
+    bool registryInCurrentUser = false;
+    // Every port of the key, not only the units' USB virtual ports
+    // (devices named \Device\VCP...).
+    bool allPorts = false;
 };
 
 // The device numbers one tty driver serves.

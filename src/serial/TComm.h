@@ -5,6 +5,7 @@
 // Events still queued when the port closes are delivered all the same; those
 // of a destroyed component are dropped.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -114,6 +115,9 @@ private:
         if (IsOpen()) ApplyTimeouts();
     }
 
+    // A new connection's way to post to the UI thread; the events of the
+    // earlier ones are dropped from now on (see connection_).
+    std::function<void(Notification)> NewConnection();
     // Runs on the UI thread for each notification the threads posted.
     void HandleNotification(const Notification& notification);
     void HaltReceiver();

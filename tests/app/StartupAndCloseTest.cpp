@@ -31,7 +31,7 @@ struct Fixture {
     std::vector<std::string> LogFiles() const {
         std::vector<std::string> names;
         if (fs::exists(dir.path() / "Log"))
-            for (const auto& e : fs::directory_iterator(dir.path() / "Log")) names.push_back(e.path().filename());
+            for (const auto& e : fs::directory_iterator(dir.path() / "Log")) names.push_back(e.path().filename().string());
         return names;
     }
 };

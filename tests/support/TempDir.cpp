@@ -1,14 +1,24 @@
 #include "support/TempDir.h"
 
-#include <cstdlib>
+#include <random>
 #include <stdexcept>
 
 namespace testing_support {
 
+// create_directory says whether it made the folder, so a name that is
+// already taken is simply passed over (mkdtemp is not everywhere).
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rombex-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = base / ("rombex-test-" + std::to_string(random() % 1000000000000ULL));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempDir::~TempDir() {

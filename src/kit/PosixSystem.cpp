@@ -1,0 +1,45 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "kit/System.h"
+
+namespace kit {
+
+namespace {
+
+std::string FormatNow(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    const size_t n = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, n);
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "./";
+    std::string folder = exe.parent_path().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string ToSystemText(const std::string& utf8) { return utf8; }
+
+void PrepareConsole() {}
+
+bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+int OpenForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+// %X and %x follow LC_TIME, which the application takes from the environment.
+std::string LocalLongTimeText() { return FormatNow("%X"); }
+std::string LocalShortDateText() { return FormatNow("%x"); }
+
+}  // namespace kit

@@ -1,0 +1,34 @@
+#pragma once
+// The few things the toolkit-free code asks of the operating system that
+// differ between the systems it runs on. PosixSystem.cpp and Win32System.cpp
+// answer them; the build takes one.
+#include <string>
+
+namespace kit {
+
+// The folder of the running executable, ending in a separator; "./" when
+// it cannot be found.
+std::string ProgramFolder();
+
+// True when standard output is a terminal (a console on Windows).
+bool StdoutIsTerminal();
+
+// Opens a file for reading its bytes as they are (no text translation),
+// not inherited by child processes; -1 with errno set when it cannot.
+// Read and close it with ::read and ::close.
+int OpenForReading(const std::string& path);
+
+// Text for files the system's own tools show, from the program's UTF-8:
+// unchanged on POSIX systems; GBK (code page 936, the ANSI code page of the
+// Chinese Windows the production lines run) on Windows.
+std::string ToSystemText(const std::string& utf8);
+
+// Makes the console show the program's UTF-8 output as it is (Windows
+// consoles start in the ANSI code page); nothing elsewhere.
+void PrepareConsole();
+
+// The current local time in the system's long time and short date formats.
+std::string LocalLongTimeText();
+std::string LocalShortDateText();
+
+}  // namespace kit

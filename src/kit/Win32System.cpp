@@ -1,0 +1,55 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "kit/Gbk.h"
+#include "kit/System.h"
+
+namespace kit {
+
+namespace {
+
+// GetTimeFormatA / GetDateFormatA in the user's settings: the texts Windows
+// shows everywhere else, in the ANSI code page.
+std::string FormatNow(bool time) {
+    char text[128];
+    const int n = time ? GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, text, sizeof text)
+                       : GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, text, sizeof text);
+    return n > 0 ? std::string(text, static_cast<size_t>(n - 1)) : std::string();
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+    // A long path needs a bigger buffer: grow until the name fits.
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return "./";
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        if (path.size() >= 32768) return "./";
+        path.resize(path.size() * 2);
+    }
+    const size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) return "./";
+    return path.substr(0, slash + 1);
+}
+
+std::string ToSystemText(const std::string& utf8) { return Utf8ToGbk(utf8); }
+
+void PrepareConsole() { SetConsoleOutputCP(CP_UTF8); }
+
+bool StdoutIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+int OpenForReading(const std::string& path) { return ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+
+std::string LocalLongTimeText() { return FormatNow(true); }
+std::string LocalShortDateText() { return FormatNow(false); }
+
+}  // namespace kit

@@ -1,0 +1,100 @@
+#include "serial/Win32Threads.h"
+
+namespace serial {
+
+namespace {
+
+class Transmitter {
+public:
+    explicit Transmitter(PortSession& s) : s_(s) {}
+
+    void run() {
+        if (!event_.create(true, true)) {
+            s_.hangup();
+            return;
+        }
+        record_.hEvent = event_.get();
+        bool announce = true;
+        for (;;) {
+            std::optional<std::vector<uint8_t>> block = s_.writes.take();
+            if (!block) {
+                if (announce && !s_.notify(MSG_COMM_TX_EMPTY)) {
+                    s_.hangup();
+                    return;
+                }
+                announce = false;
+                const HANDLE handles[2] = {s_.closeEvent.get(), s_.writes.wakeEvent()};
+                const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+                if (woke == WAIT_OBJECT_0) return;
+                if (woke != WAIT_OBJECT_0 + 1) {
+                    s_.hangup();
+                    return;
+                }
+                continue;
+            }
+            if (s_.closeEvent.signalled()) return;
+            if (!write(*block)) return;
+            announce = true;
+        }
+    }
+
+private:
+    // With both write time-outs 0 a write completes once all its bytes are
+    // in the driver's queue; a short one goes on with the rest.
+    bool write(const std::vector<uint8_t>& block) {
+        size_t done = 0;
+        while (done < block.size()) {
+            const HANDLE e = record_.hEvent;
+            record_ = OVERLAPPED{};
+            record_.hEvent = e;
+            DWORD written = 0;
+            const DWORD length = static_cast<DWORD>(block.size() - done);
+            if (!WriteFile(s_.port, block.data() + done, length, &written, &record_)) {
+                const DWORD error = GetLastError();
+                if (error != ERROR_IO_PENDING) {
+                    s_.failed(error);
+                    return false;
+                }
+                const HANDLE handles[2] = {s_.closeEvent.get(), record_.hEvent};
+                const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+                if (woke == WAIT_OBJECT_0) {
+                    // Closing: the write is cancelled and waited for, since
+                    // the driver still holds the block and the record.
+                    CancelIoEx(s_.port, &record_);
+                    GetOverlappedResult(s_.port, &record_, &written, TRUE);
+                    return false;
+                }
+                if (woke != WAIT_OBJECT_0 + 1) {
+                    CancelIoEx(s_.port, &record_);
+                    GetOverlappedResult(s_.port, &record_, &written, TRUE);
+                    s_.hangup();
+                    return false;
+                }
+                if (!GetOverlappedResult(s_.port, &record_, &written, TRUE)) {
+                    s_.failed(GetLastError());
+                    return false;
+                }
+            }
+            done += written;
+        }
+        return true;
+    }
+
+    PortSession& s_;
+    EventHandle event_;
+    OVERLAPPED record_{};
+};
+
+}  // namespace
+
+std::thread StartWriteThread(PortSession& session) {
+    return std::thread([&session] {
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+        Transmitter(session).run();
+        // What was not written is dropped, so that closing never waits for it.
+        PurgeComm(session.port, PURGE_TXABORT | PURGE_TXCLEAR);
+        session.writes.discard();
+    });
+}
+
+}  // namespace serial
