@@ -1,7 +1,9 @@
 #include "app/PortSource.h"
 
+#ifndef _WIN32
 #include <grp.h>
 #include <unistd.h>
+#endif
 
 #include <stdexcept>
 
@@ -32,6 +34,9 @@ namespace {
 // The serial devices belong to the group dialout: a user outside it sees
 // no port at all.
 std::string DialoutHint() {
+#ifdef _WIN32
+    return {};  // no such group
+#else
     if (::geteuid() == 0) return {};
     const group* dialout = ::getgrnam("dialout");
     if (!dialout) return {};
@@ -45,6 +50,7 @@ std::string DialoutHint() {
         if (g == dialout->gr_gid) return {};
     return "No serial port found: this user is not in the group dialout, which the serial ports belong to "
            "(sudo usermod -aG dialout $USER, then log in again).";
+#endif
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // `records`: the production figures of a day's chip records.
 #include <cstdio>
-#include <ctime>
 #include <ostream>
 
 #include "app/ProductionStats.h"
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "kit/Clock.h"
 
 namespace cli {
 
@@ -20,14 +20,7 @@ bool IsDate(const std::string& text) {
     return true;
 }
 
-std::string Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
-}
+std::string Today() { return kit::SystemClock().IsoLocalTimeText().substr(0, 10); }
 
 double OneDecimal(double value) { return static_cast<double>(static_cast<int64_t>(value * 10 + 0.5)) / 10; }
 
