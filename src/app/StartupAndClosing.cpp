@@ -1,6 +1,10 @@
 // The window's start-up when it is first shown, and its closing.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "app/MainForm.h"
 
@@ -11,6 +15,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kLogFileMinLines = 7;  // a log of six lines or fewer is not kept
+// Lines the information log holds in memory; older ones wait in a file of
+// the Log folder until the log is written out, so that a port flooding the
+// log all shift cannot exhaust memory.
+constexpr size_t kInfoMemoKeepLines = 10000;
 
 }  // namespace
 
@@ -21,6 +29,8 @@ void MainForm::FormShow() {
 
     std::error_code ignored;
     fs::create_directory(programFolder_ + "Log", ignored);
+    InfoMemo.setSpill(kInfoMemoKeepLines, std::make_shared<kit::LogSpill>(programFolder_ + "Log/ZOZ_spill_" +
+                                                                          std::to_string(getpid()) + ".tmp"));
 
     State.OnlineCounter = 0;
     for (protocol::Channel& ch : channels_) ch.ClearState();
@@ -82,11 +92,10 @@ void MainForm::FormClose() {
     closed_ = true;
     CloseAllPorts();
 
-    const auto& lines = InfoMemo.lines();
-    if (lines.size() < kLogFileMinLines) return;
+    if (InfoMemo.lineCount() < kLogFileMinLines) return;
     const std::string path = programFolder_ + "Log/" + LogFileName();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
+    InfoMemo.forEachLine([&out](const std::string& line) { out << line << '\n'; });
     out.flush();
     if (!out) env_.ui.showMessage("Write Log File error!");
 }

@@ -24,8 +24,15 @@ void TComm::OpenPort() {
 
     std::weak_ptr<TComm*> owner = self_;
     const uint64_t connection = ++connection_;
-    auto post = [&queue = events_, owner, connection](Notification n) {
-        queue.post([owner, connection, n = std::move(n)] {
+    auto queued = std::make_shared<std::atomic<uint32_t>>(0);
+    auto post = [&queue = events_, owner, connection, queued](Notification n) {
+        // Counts a chunk from its post until its event is run or dropped.
+        std::shared_ptr<void> chunk;
+        if (n.message == MSG_COMM_DATA) {
+            ++*queued;
+            chunk.reset(static_cast<void*>(nullptr), [queued](void*) { --*queued; });
+        }
+        queue.post([owner, connection, n = std::move(n), chunk = std::move(chunk)] {
             auto self = owner.lock();
             if (!self) return;
             TComm& comm = **self;
@@ -34,6 +41,7 @@ void TComm::OpenPort() {
         });
     };
     auto session = std::make_unique<PortSession>(std::move(post), sendIdle_);
+    session->queuedChunks = queued;
     switch (session->port.open(DevicePath(commName_))) {
         case PortHandle::OpenError::None: break;
         case PortHandle::OpenError::CannotOpen: throw ECommsError("Error opening serial port:" + commName_);
