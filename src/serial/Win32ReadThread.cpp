@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "serial/Win32Threads.h"
 
@@ -27,12 +28,11 @@ struct Overlapped {
         record = OVERLAPPED{};
         record.hEvent = e;
     }
-    void abandon(HANDLE port) {
-        if (!pending) return;
-        CancelIoEx(port, &record);
-        DWORD ignored = 0;
-        GetOverlappedResult(port, &record, &ignored, TRUE);
-        pending = false;
+    // False when the driver still holds the operation.
+    bool abandon(HANDLE port) {
+        if (!pending) return true;
+        pending = !CancelAndWait(port, record);
+        return !pending;
     }
 };
 
@@ -81,6 +81,11 @@ public:
         }
         finish();
     }
+
+private:
+public:
+    // True when no operation is left pending and the receiver may go.
+    bool finished() const { return !read_.pending && !wait_.pending; }
 
 private:
     void finish() {
@@ -198,11 +203,21 @@ private:
 
 }  // namespace
 
+bool CancelAndWait(HANDLE port, OVERLAPPED& record) {
+    CancelIoEx(port, &record);
+    DWORD ignored = 0;
+    if (GetOverlappedResultEx(port, &record, &ignored, 2000, FALSE)) return true;
+    return GetLastError() != WAIT_TIMEOUT && GetLastError() != WAIT_IO_COMPLETION;
+}
+
 std::thread StartReadThread(PortSession& session) {
     return std::thread([&session] {
         // The highest level below time-critical: a byte comes every 11 us.
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-        Receiver(session).run();
+        auto receiver = std::make_unique<Receiver>(session);
+        receiver->run();
+        // A driver that never gave back a cancelled read keeps its buffer.
+        if (!receiver->finished()) receiver.release();
     });
 }
 
