@@ -53,11 +53,16 @@ public:
             events_ = !noEvents_;
         }
         if (!startRead()) return finish();
+        // In this order of priority: a line error is posted before the
+        // bytes that came with it.
+        const HANDLE withEvents[3] = {s_.closeEvent.get(), wait_.event.get(), read_.event.get()};
+        const HANDLE readsOnly[2] = {s_.closeEvent.get(), read_.event.get()};
+        const DWORD readWoke = WAIT_OBJECT_0 + (events_ ? 2 : 1);
         for (;;) {
-            const HANDLE handles[3] = {s_.closeEvent.get(), read_.event.get(), wait_.event.get()};
-            const DWORD woke = WaitForMultipleObjects(events_ ? 3 : 2, handles, FALSE, INFINITE);
+            const DWORD woke = events_ ? WaitForMultipleObjects(3, withEvents, FALSE, INFINITE)
+                                       : WaitForMultipleObjects(2, readsOnly, FALSE, INFINITE);
             if (woke == WAIT_OBJECT_0) break;
-            if (woke == WAIT_OBJECT_0 + 1) {
+            if (woke == readWoke) {
                 read_.pending = false;
                 DWORD count = 0;
                 if (!GetOverlappedResult(s_.port, &read_.record, &count, FALSE)) {
@@ -66,7 +71,7 @@ public:
                 }
                 if (!events_ && !checkLineErrors()) break;
                 if (!deliver(count) || !startRead()) break;
-            } else if (events_ && woke == WAIT_OBJECT_0 + 2) {
+            } else if (events_ && woke == WAIT_OBJECT_0 + 1) {
                 wait_.pending = false;
                 DWORD ignored = 0;
                 if (!GetOverlappedResult(s_.port, &wait_.record, &ignored, FALSE)) {
