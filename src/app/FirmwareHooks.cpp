@@ -1,11 +1,20 @@
-// Where the firmware file meets the window: read at start-up, compared with
-// each identified unit.
+// Where the firmware file meets the window: read at start-up and by "Do
+// Firmware Upgrade", compared with each identified unit, and sent to the
+// units block by block.
+#include <filesystem>
+
 #include "app/MainForm.h"
+#include "protocol/ChannelLink.h"
+#include "protocol/CommandSenders.h"
+#include "protocol/Frame.h"
+#include "protocol/OperationState.h"
+#include "protocol/ResultText.h"
 
 namespace app {
 
 namespace {
 
+constexpr const char* kNotFoundText = "文件\"RombexZOZ.RFW\"没有找到，请确认！";
 constexpr const char* kOversizedText = "文件超出规定的范围，缓冲溢出!!!";
 constexpr const char* kInvalidFileText = "文件\"RombexZOZ.RFW\"校验错误，不能升级编程器固件，请确认！";
 
@@ -24,9 +33,83 @@ void MainForm::LoadFirmwareFile(const std::string& path) {
 
 // Only a valid file's version counts: a damaged file must neither upgrade a
 // unit nor keep it from coming online.
-bool MainForm::UnitNeedsUpgrade(protocol::ChannelNumber /*channel*/, const std::string& idText) {
-    if (!firmware_ || !firmware_->Valid) return false;
-    return firmware::UnitNeedsUpgrade(idText, firmware_->VersionText());
+bool MainForm::UnitNeedsUpgrade(protocol::ChannelNumber channel, const std::string& idText) {
+    if (!State.FirmwarePresent || !firmware_ || !firmware_->Valid) return false;
+    if (!firmware::UnitNeedsUpgrade(idText, firmware_->VersionText())) return false;
+    StartFirmwareUpgrade(channel);
+    return true;
+}
+
+void MainForm::DoFirmwareUpgrade1Click() {
+    const std::string path = programFolder_ + kFirmwareFileName;
+    if (!std::filesystem::exists(path)) {
+        State.FirmwarePresent = false;
+        env_.ui.showMessage(kNotFoundText);
+        return;
+    }
+    LoadFirmwareFile(path);  // says itself what is wrong with the file
+    if (!State.FirmwarePresent) return;
+    for (protocol::Channel& ch : channels_) {
+        ch.Link.RxCount = 0;
+        if (ch.ChannelOnline) StartFirmwareUpgrade(ch.Number);
+    }
+}
+
+// Takes the channel over whatever it was doing: the upgrade starts at once.
+void MainForm::StartFirmwareUpgrade(protocol::ChannelNumber n) {
+    if (!State.FirmwarePresent || !firmware_ || !firmware_->Valid) return;
+    protocol::Channel& ch = Channel(n);
+    ch.ChannelOnline = true;
+    ch.Op.ChannelState = protocol::StateFirmwareUpgrade;
+    ch.Op.ChannelBusy = true;
+    ch.Op.TimeoutTicks = firmware::kFirstBlockTimeoutTicks;
+    firmware::FirmwareUpgrade& upgrade = upgrades_[n.Index()];
+    const firmware::UpgradeStep first = upgrade.Start(firmware_->FirmwareStart, firmware_->FirmwareEnd);
+    ch.Op.BlockCounter = first.address;
+    ch.Op.BlockTotal = upgrade.BlockTotal();
+    ch.Gauge.setEnabled(true);
+    ch.Gauge.setMaxValue(ch.Op.BlockTotal);
+    protocol::SetGaugeProgress(ch.Gauge, firmware::kUpgradeGaugeStart);
+    ch.Gauge.setForeColour(kit::kBlue);
+    AppendInfo(firmware::UpgradeStartText(n.Value()));
+    SendFirmwareBlock(ch, ch.Op.BlockCounter);
+}
+
+// A unit that answers a block with an error code holds a partial image: its
+// upgrade ends there with the code's message, and it is not restarted into
+// that image.
+void MainForm::ContinueFirmwareUpgrade(protocol::Channel& ch, uint8_t code) {
+    protocol::SetGaugeProgress(ch.Gauge, ch.Gauge.progress() + 1);
+    const firmware::UpgradeStep step = upgrades_[ch.Number.Index()].OnReply(code);
+    switch (step.kind) {
+        case firmware::UpgradeStep::Kind::SendBlock:
+            ch.Op.BlockCounter = step.address;
+            SendFirmwareBlock(ch, step.address);
+            return;
+        case firmware::UpgradeStep::Kind::Restart:
+            protocol::SendRestart(ch);
+            AppendInfo(firmware::UpgradeCompletedText(ch.Number.Value()));
+            protocol::EndOperation(ch, 0);
+            return;
+        case firmware::UpgradeStep::Kind::Fail: FailUpgrade(ch, step.result); return;
+    }
+}
+
+void MainForm::FailUpgrade(protocol::Channel& ch, uint8_t code) {
+    protocol::EndOperation(ch, 1);
+    ch.Op.ResultCode = code;
+    // The unit's prefix: the failure is the programmer's, not a chip's.
+    Messages().ReportResult(ch.Number.Value(), code, protocol::StateDownload);
+}
+
+bool MainForm::SendFirmwareBlock(protocol::Channel& ch, uint16_t address) {
+    const std::span<uint8_t> packet(ch.Link.PacketBuffer.get(), protocol::kPacketBufferSize);
+    // Never from a file that is not valid (a later read may have replaced it).
+    if (!firmware_ || !firmware::BuildFirmwareBlockPacket(*firmware_, address, ch.Op.BlockTotal, packet)) {
+        FailUpgrade(ch, protocol::FrameFormatError);
+        return false;
+    }
+    return protocol::SendPacket(ch.Link, ch.Port(), firmware::kBlockImageBytes);
 }
 
 }  // namespace app

@@ -65,9 +65,13 @@ void MainForm::BindHandlers() {
     CheckBoxCtrl.onClick = [this] { CheckBoxCtrlClick(); };
     RadioGroupIF.onClick = [this] { RadioGroupIFClick(); };
 
-    // Not yet bound, each waiting for its handler:
-    // ReadVA32xxChipID1, ReadChipMemory1, ReadOTPMemory1, ReadAddress1: the read-back commands.
-    // DoFirmwareUpgrade1: DoFirmwareUpgrade1Click, upgrading every unit's firmware.
+    // read-back and the units' firmware
+    ReadChipMemory1.onClick = [this] { ReadChipMemory1Click(); };
+    ReadChipID1.onClick = [this] { ReadVA32xxChipID1Click(); };
+    ReadAddress1.onClick = [this] { ReadAddress1Click(); };
+    ReadOTPMemory1.onClick = [this] { ReadOTPMemory1Click(); };
+    DoFirmwareUpgrade1.onClick = [this] { DoFirmwareUpgrade1Click(); };
+
     // ShowOptionByte1 does nothing, by design.
 }
 

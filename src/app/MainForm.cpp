@@ -45,6 +45,8 @@ protocol::EngineContext MainForm::Engine() {
         protocol::HandleReport(report, channel,
                                std::span<const uint8_t>(channel.Link.PacketBuffer.get(), channel.Link.ReplyLength));
     };
+    context.ReadBackReply = [this](protocol::Channel& ch, uint8_t code) { ReadBackReply(ch, code); };
+    context.FirmwareReply = [this](protocol::Channel& ch, uint8_t code) { ContinueFirmwareUpgrade(ch, code); };
     return context;
 }
 

@@ -8,6 +8,7 @@
 //   form.FormShow();                          // start-up: scans and connects
 //   app::RunHeadless(form, done, timeout);    // posted events + Timer1Timer every 10 ms
 //   form.FormClose();
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "chips/ChipSelectionDialog.h"
 #include "chips/ProtectionDialog.h"
 #include "firmware/FirmwareFile.h"
+#include "firmware/FirmwareUpgrade.h"
 #include "image/BinOffsetDialog.h"
 #include "image/HexView.h"
 #include "image/InfoLog.h"
@@ -37,6 +39,7 @@
 #include "protocol/MessageLog.h"
 #include "protocol/ProductionReport.h"
 #include "protocol/SharedState.h"
+#include "readback/ReadAddressDialog.h"
 
 namespace app {
 
@@ -169,6 +172,26 @@ public:
     // first read. Only a Valid file is ever sent.
     const firmware::FirmwareFile* Firmware() const { return firmware_.get(); }
 
+    // ---- firmware upgrade of the units (FirmwareHooks.cpp) ----
+    void DoFirmwareUpgrade1Click();
+    // Takes the channel over for the upgrade; nothing without a valid file.
+    void StartFirmwareUpgrade(protocol::ChannelNumber channel);
+    // A reply to the outstanding block (state 0xA0).
+    void ContinueFirmwareUpgrade(protocol::Channel& channel, uint8_t code);
+    bool SendFirmwareBlock(protocol::Channel& channel, uint16_t address);
+
+    // ---- read-back (ReadBackCommands.cpp) ----
+    void ReadChipMemory1Click();
+    void ReadVA32xxChipID1Click();
+    void ReadAddress1Click();
+    void ReadOTPMemory1Click();
+    // A reply in a read-back state (13, 21, 22, 27, 37).
+    void ReadBackReply(protocol::Channel& channel, uint8_t code);
+    // The range "Read Address" reads; the dialog shows the last one used.
+    readback::ReadBackRange ReadBack;
+    // The identifier each channel read last ("41 0A ..."), empty before.
+    std::array<std::string, protocol::kChannelCount> ChipIds;
+
     // ---- configuration: settings -> state (ConfigCollect.cpp, SettingsHandlers.cpp) ----
     void CollectConfig();
     void UpdateOptionSum();
@@ -245,6 +268,9 @@ private:
     bool closed_ = false;
     // 64 KB with its buffer: kept on the heap, replaced whole by every read.
     std::unique_ptr<firmware::FirmwareFile> firmware_;
+    std::array<firmware::FirmwareUpgrade, protocol::kChannelCount> upgrades_;
+    // Ends a channel's upgrade with the unit's message for the code.
+    void FailUpgrade(protocol::Channel& channel, uint8_t code);
 };
 
 }  // namespace app

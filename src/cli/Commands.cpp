@@ -21,9 +21,16 @@ constexpr std::array kCommands{
                  "rombexzoz-cli run OPERATION --chip NAME [--image FILE [--bin-offset ADDR]]\n"
                  "      [--ports GLOB | --demo] [--json] [--rop]\n"
                  "      [--serial-start N --serial-address ADDR [--serial-step N] [--big-endian]]\n"
-                 "  OPERATION: download, auto, blank, erase, program, verify, protect, read-option or\n"
-                 "  reset; runs the window's command on every online, idle unit and waits until each\n"
-                 "  has ended (exit 1 when one failed, 3 when no unit was online and idle)",
+                 "  OPERATION: download, auto, blank, erase, program, verify, protect, read-option,\n"
+                 "  reset or read-id; runs the window's command on every online, idle unit and waits\n"
+                 "  until each has ended (exit 1 when one failed, 3 when no unit was online and idle)\n"
+                 "rombexzoz-cli run read-memory OUT --chip NAME [--ports GLOB | --demo] [--json]\n"
+                 "  reads channel 1's chip and saves the chip's whole Flash to OUT (.bin, .hex, .s19)\n"
+                 "rombexzoz-cli run read-address ADDR LENGTH [--ports GLOB | --demo] [--json]\n"
+                 "  prints LENGTH bytes (16..4096) from ADDR (low four bits cleared) of channel 1's chip\n"
+                 "rombexzoz-cli run upgrade [--ports GLOB | --demo] [--json]\n"
+                 "  sends the firmware file beside the program to every connected unit (exit 1 when the\n"
+                 "  file is invalid or a unit failed, 2 when it is missing, 3 when no unit is connected)",
                  RunRun},
     CommandEntry{"image",
                  "rombexzoz-cli image info FILE --chip NAME [--bin-offset ADDR] [--more FILE]... [--json]\n"
@@ -44,6 +51,15 @@ constexpr std::array kCommands{
                  "  chooses the chip, loads the object file, ticks the settings and saves the set-up as\n"
                  "  a project file",
                  RunProject},
+    CommandEntry{"monitor",
+                 "rombexzoz-cli monitor [--ports GLOB | --demo] [--project FILE.PBK] [--count N] [--json]\n"
+                 "  connects as run does and reports the chips the units program by themselves after a\n"
+                 "  download, step by step with OK/NG counts, until N final reports have come or it is\n"
+                 "  interrupted (the log file is written either way). --project first downloads the\n"
+                 "  project's set-up to every online unit, as \"下载\" after \"Load From Project File\";\n"
+                 "  --demo needs it, and then puts a fresh chip into each demo unit's socket, the next\n"
+                 "  one shortly after each chip's final report (exit 1 when a chip failed)",
+                 RunMonitor},
 };
 
 }  // namespace
@@ -59,8 +75,9 @@ std::string Usage() {
         for (const char* c = command.synopsis; *c; ++c) text += *c == '\n' ? std::string("\n  ") : std::string(1, *c);
         text += "\n";
     }
-    text += "\nexit status: 0 success, 1 a channel or check failed, 2 usage or input error,\n"
-            "3 no unit online and idle\n";
+    text +=
+        "\nexit status: 0 success, 1 a channel or check failed, 2 usage or input error,\n"
+        "3 no unit online and idle\n";
     return text;
 }
 

@@ -33,5 +33,6 @@ int RunFirmware(std::span<const std::string> words, CommandContext& context);
 int RunRun(std::span<const std::string> words, CommandContext& context);
 int RunImage(std::span<const std::string> words, CommandContext& context);
 int RunProject(std::span<const std::string> words, CommandContext& context);
+int RunMonitor(std::span<const std::string> words, CommandContext& context);
 
 }  // namespace cli

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -27,6 +29,7 @@
 #include "kit/Clock.h"
 #include "kit/System.h"
 #include "protocol/OperationState.h"
+#include "readback/ReadAddressDialog.h"
 
 namespace cli {
 
@@ -38,6 +41,8 @@ struct Operation {
     const char* name;
     Handler handler;
     bool needsImage;
+    bool needsChip = true;
+    size_t arguments = 0;  // words after the operation's name
 };
 
 constexpr Operation kOperations[] = {
@@ -50,6 +55,10 @@ constexpr Operation kOperations[] = {
     {"protect", &app::MainForm::SpdBtnWrtOPBClick, false},
     {"read-option", &app::MainForm::ReadOptionByte1Click, false},
     {"reset", &app::MainForm::RestProgrammer1Click, false},
+    {"upgrade", &app::MainForm::DoFirmwareUpgrade1Click, false, false},
+    {"read-id", &app::MainForm::ReadVA32xxChipID1Click, false},
+    {"read-memory", &app::MainForm::ReadChipMemory1Click, false, true, 1},  // OUT
+    {"read-address", &app::MainForm::ReadAddress1Click, false, false, 2},   // ADDR LENGTH
 };
 
 constexpr const char* kNoUnitText = "请连接好设备！";
@@ -198,7 +207,21 @@ struct RunOptions {
     std::string ports;
     bool demo = false;
     SettingOptions settings;
+    std::string outFile;      // read-memory
+    int outFilter = 0;        // its save format
+    std::string readAddress;  // read-address, as typed into the dialog
+    std::string readLength;
 };
+
+// The save dialog's filter for an output file: by its extension.
+int SaveFilterFor(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".bin") return app::kSaveBinaryFilter;
+    if (ext == ".hex") return app::kSaveIntelHexFilter;
+    if (ext == ".s19" || ext == ".srec" || ext == ".mot") return app::kSaveSRecordFilter;
+    throw UsageError("read-memory: cannot tell the format of '" + path + "' (use .bin, .hex, .s19, .srec or .mot)");
+}
 
 RunOptions ParseRunOptions(std::span<const std::string> words) {
     std::vector<OptionSpec> specs = {{"json"},        {"chip", true}, {"image", true}, {"bin-offset", true},
@@ -207,11 +230,27 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     const Args args = ParseArgs(words, specs);
     RunOptions o;
     o.json = args.Has("json");
-    if (args.positional.size() != 1) throw UsageError("run takes one OPERATION");
+    if (args.positional.empty()) throw UsageError("run takes one OPERATION");
     o.operation = FindOperation(args.positional[0]);
     if (!o.operation) throw UsageError("unknown operation '" + args.positional[0] + "'");
+    if (args.positional.size() != 1 + o.operation->arguments) {
+        if (o.operation->arguments == 0) throw UsageError("run takes one OPERATION");
+        throw UsageError(std::string("expected: run ") + o.operation->name +
+                         (o.operation->arguments == 1 ? " OUT" : " ADDR LENGTH"));
+    }
+    if (o.operation->handler == &app::MainForm::ReadChipMemory1Click) {
+        o.outFile = args.positional[1];
+        o.outFilter = SaveFilterFor(o.outFile);
+    }
+    if (o.operation->handler == &app::MainForm::ReadAddress1Click) {
+        // Checked here, so that nothing is sent for a range that is no number.
+        ParseNumberOption("ADDR", args.positional[1]);
+        ParseNumberOption("LENGTH", args.positional[2]);
+        o.readAddress = args.positional[1];
+        o.readLength = args.positional[2];
+    }
     o.chip = args.Value("chip");
-    if (o.chip.empty()) throw UsageError("run needs --chip NAME");
+    if (o.chip.empty() && o.operation->needsChip) throw UsageError("run needs --chip NAME");
     o.imagePath = args.Value("image");
     if (o.operation->needsImage && o.imagePath.empty())
         throw UsageError(std::string(o.operation->name) + " needs --image FILE");
@@ -225,12 +264,23 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     return o;
 }
 
+// One event per channel that read its chip's identifier.
+void ReportChipIds(app::MainForm& form, Output& out) {
+    for (protocol::Channel& ch : form.AllChannels()) {
+        std::string uid = form.ChipIds[ch.Number.Index()];
+        if (uid.empty()) continue;
+        if (uid.back() == ' ') uid.pop_back();
+        out.Event(JsonObject().Add("event", "uid").Add("channel", ch.Number.Value()).Add("uid", uid));
+    }
+}
+
 }  // namespace
 
 int RunRun(std::span<const std::string> words, CommandContext& context) {
     const RunOptions o = ParseRunOptions(words);
     Output out(context.out, context.err, o.json);
-    if (!ChipKnown(o.chip)) return out.Fail(kExitUsage, "--chip " + o.chip + ": no such chip type (see `chips`)");
+    if (!o.chip.empty() && !ChipKnown(o.chip))
+        return out.Fail(kExitUsage, "--chip " + o.chip + ": no such chip type (see `chips`)");
     if (!o.imagePath.empty() && image::ObjectFileKind(o.imagePath) == image::FileKind::None)
         return out.Fail(kExitUsage, o.imagePath + ": not a .hex, .s19 or .bin file");
 
@@ -249,9 +299,19 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports)});
     out.FollowMemo(form.InfoMemo);
 
-    const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);
-    ui.AnswerDialog(form.ChipSelFm.dialogName(), [&form, &o, series = typed.seriesIndex](kit::DialogModel&) {
-        chips::CommitTypedName(form.ChipSelFm, o.chip, series);
+    if (!o.chip.empty()) {
+        const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);
+        ui.AnswerDialog(form.ChipSelFm.dialogName(), [&form, &o, series = typed.seriesIndex](kit::DialogModel&) {
+            chips::CommitTypedName(form.ChipSelFm, o.chip, series);
+            return kit::ModalResult::Ok;
+        });
+    }
+    // "Read Address": the dialog typed into as the operator would, then OK.
+    ui.AnswerDialog(readback::TSetAddressForm::kDialogName, [&o](kit::DialogModel& dialog) {
+        auto& setAddress = static_cast<readback::TSetAddressForm&>(dialog);
+        setAddress.EditAddr.setText(o.readAddress);
+        setAddress.SpinEditRD.setText(o.readLength);
+        setAddress.BitBtnOKClick();
         return kit::ModalResult::Ok;
     });
 
@@ -262,14 +322,24 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         return true;
     };
     app::RunHeadless(form, identified, kIdentifyWait);
+    // Units older than the firmware file are being upgraded: the command
+    // waits for them (each upgrade ends by itself, at worst by its time-out).
+    const auto upgradesDone = [&form] {
+        for (protocol::Channel& ch : form.AllChannels())
+            if (ch.Op.ChannelBusy && ch.Op.ChannelState == protocol::StateFirmwareUpgrade) return false;
+        return true;
+    };
+    app::RunHeadless(form, upgradesDone, kRunLimit);
 
     const auto finish = [&](int status) {
         form.FormClose();
         out.FlushMemo();
         return status;
     };
-    form.Invoke([&form] { form.DevButtonClick(); });
-    if (!form.State.Image.ChipSelected) return finish(out.Fail(kExitUsage, "--chip " + o.chip + ": not chosen"));
+    if (!o.chip.empty()) {
+        form.Invoke([&form] { form.DevButtonClick(); });
+        if (!form.State.Image.ChipSelected) return finish(out.Fail(kExitUsage, "--chip " + o.chip + ": not chosen"));
+    }
     if (!o.imagePath.empty()) {
         // The window's load command, its file dialog and binary-offset dialog answered from the arguments.
         ui.QueueFile(o.imagePath);
@@ -293,9 +363,11 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     }
     ChannelWatch watch(out, bars ? &*bars : nullptr);
     const bool restart = o.operation->handler == &app::MainForm::RestProgrammer1Click;
+    const bool upgrade = o.operation->handler == &app::MainForm::DoFirmwareUpgrade1Click;
     std::vector<protocol::Channel*> idle;
     for (protocol::Channel& ch : form.AllChannels())
-        if (ch.ChannelOnline && !ch.Op.ChannelBusy) idle.push_back(&ch);
+        // The upgrade takes busy units over as well (one upgraded at start-up starts again).
+        if (ch.ChannelOnline && (upgrade || !ch.Op.ChannelBusy)) idle.push_back(&ch);
     const size_t shownBefore = ui.Shown().size();
     form.Invoke([&form, &o] { (form.*(o.operation->handler))(); });
 
@@ -313,6 +385,12 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     }
     for (protocol::Channel* ch : idle)
         if (ch->Op.ChannelBusy) watch.Start(*ch);
+    if (watch.Started() == 0 && upgrade) {
+        // The handler said what was wrong with the file; no unit is no fault of it.
+        if (!std::filesystem::exists(form.ProgramFolder() + app::kFirmwareFileName)) return finish(kExitUsage);
+        if (!form.State.FirmwarePresent) return finish(kExitFailed);
+        return finish(out.Fail(kExitNoUnit, kNoUnitText));
+    }
     if (watch.Started() == 0) {
         const std::vector<std::string>& shown = ui.Shown();
         const bool noUnit = shown.size() > shownBefore && shown.back() == std::string("information: ") + kNoUnitText;
@@ -325,6 +403,14 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         context.out << '\n';
     }
     if (!ended) return finish(out.Fail(kExitFailed, "the channels did not end in time"));
+    if (o.operation->handler == &app::MainForm::ReadVA32xxChipID1Click) ReportChipIds(form, out);
+    if (!o.outFile.empty() && watch.Failed() == 0) {
+        // The window's save command, its dialog answered with OUT.
+        ui.QueueFile(o.outFile, o.outFilter);
+        form.Invoke([&form] { form.FileSaveBtnClick(); });
+        if (form.LastFileError) return finish(out.Fail(kExitFailed, form.LastFileError->Text()));
+        out.Line("Saved the chip's Flash to " + o.outFile);
+    }
     out.Event(JsonObject()
                   .Add("event", "result")
                   .Add("started", static_cast<uint64_t>(watch.Started()))

@@ -65,7 +65,8 @@ void DispatchReply(Channel& channel, EngineContext& context) {
         case StateWriteOption: OptionReply(channel, context, code); break;
         case StateReadFlash:
         case StateReadOption:
-        case StateReadChipId: Hand(context.ReadBackReply, channel, code); break;
+        case StateReadChipId:
+        case StateReadOtp: Hand(context.ReadBackReply, channel, code); break;
         case StateReadAddress:
             // Reading at an address is channel 1's alone.
             Hand(channel.Number == ChannelNumber(1) ? context.ReadBackReply : context.ReportReply, channel, code);

@@ -24,11 +24,11 @@ struct EngineContext {
     std::function<void()> AdvanceSerials;  // after each chip an automatic sequence finished
     RecordSource Records;                  // what the chip header and configuration block are built from
     const RandomByteSource& RandomByte;    // their filler bytes
-    // The report handler: frames a unit sends by itself (states 25, 27,
+    // The report handler: frames a unit sends by itself (states 25,
     // 48, 240 and every state without a handler of its own).
     ReplyHook ReportReply = nullptr;
     // The read-back steps: chip memory, option bytes, chip identifier, read
-    // at address (states 13, 21, 22, 37).
+    // at address, OTP data (states 13, 21, 22, 37, 27).
     ReplyHook ReadBackReply = nullptr;
     // The firmware upgrade's next block (state 160).
     ReplyHook FirmwareReply = nullptr;

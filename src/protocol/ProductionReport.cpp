@@ -82,12 +82,11 @@ std::string ReportStepText(ChannelNumber channel, uint8_t step) {
     return Prefix(channel) + text;
 }
 
-void HandleReport(ReportContext& context, Channel& channel, std::span<const uint8_t> packet) {
-    if (packet.size() < kReportHeaderSize || !HeaderAddsUp(packet)) return;
-    const uint8_t step = packet[kStepAt];
-    const uint8_t result = packet[kResultAt];
-    const uint16_t position = Word(packet, kPositionAt);
-    const uint16_t size = Word(packet, kSizeAt);
+namespace {
+
+void HandleFrame(ReportContext& context, Channel& channel, const ReportFrame& frame) {
+    const uint8_t step = frame.Step;
+    const uint16_t position = frame.Position;
     kit::Gauge& gauge = channel.Gauge;
 
     switch (step) {
@@ -102,14 +101,23 @@ void HandleReport(ReportContext& context, Channel& channel, std::span<const uint
         case kReportOptionProgram: SetGauge(gauge, kHalfWay, kFullScale); break;
         case kReportFlashProgram:
         case kReportDataProgram:
-            SetGauge(gauge, position + kPositionLead, size);
+            SetGauge(gauge, position + kPositionLead, frame.Size);
             // A step's later reports only move the gauge.
             if (position != 0) return;
             break;
-        case kReportFinal: FinalReport(context, channel, result); return;
+        case kReportFinal: FinalReport(context, channel, frame.Result); return;
         default: break;  // an unlisted step logs an empty message
     }
     context.Log.LogLine(ReportStepText(channel.Number, step));
+}
+
+}  // namespace
+
+void HandleReport(ReportContext& context, Channel& channel, std::span<const uint8_t> packet) {
+    if (packet.size() < kReportHeaderSize || !HeaderAddsUp(packet)) return;
+    const ReportFrame frame{packet[kStepAt], packet[kResultAt], Word(packet, kPositionAt), Word(packet, kSizeAt)};
+    HandleFrame(context, channel, frame);
+    if (context.Counters.OnReport) context.Counters.OnReport(channel.Number, frame);
 }
 
 void HandleReport(ReportContext& context, Channel& channel) {

@@ -11,6 +11,7 @@
 // not add up to 0, or that is too short to have one, is ignored silently.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -36,6 +37,14 @@ inline constexpr uint8_t kReportNotReadProtected = 0x1E;
 // Final reports between two production log files.
 inline constexpr uint32_t kReportsPerProductionLog = 500;
 
+// The fields of a report frame that passed the header test.
+struct ReportFrame {
+    uint8_t Step = 0;
+    uint8_t Result = 0;
+    uint16_t Position = 0;
+    uint16_t Size = 0;
+};
+
 // Counted from program start and never reset (ReportCount wraps at each
 // production log file). Shared by the four channels on the UI thread.
 struct ProductionCounters {
@@ -44,13 +53,17 @@ struct ProductionCounters {
     uint32_t TotalGood = 0;
     uint32_t TotalFail = 0;
     uint32_t ReportCount = 0;  // final reports since the last production log file
+    // Told of every report the handler took, once it has handled it (so a
+    // final report is already counted); for watchers such as the command
+    // line's monitor. Empty in the window.
+    std::function<void(ChannelNumber, const ReportFrame&)> OnReport;
 };
 
 // What the report handler works with besides the channel.
 struct ReportContext {
-    MessageLog Log;                // the information log, its clock and the error box
+    MessageLog Log;  // the information log, its clock and the error box
     ProductionCounters& Counters;
-    std::string ProgramFolder;     // where production log files go, with a trailing separator
+    std::string ProgramFolder;  // where production log files go, with a trailing separator
 };
 
 // The reply handler of every channel state without a handler of its own.

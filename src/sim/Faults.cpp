@@ -167,7 +167,13 @@ std::vector<Emission> ApplyFaults(std::vector<Fault>& faults, const CommandKey& 
     }
     for (auto& e : out) {
         if (e.kind != Emission::Kind::Packet) continue;
-        if (has(FaultKind::BadSum)) e.bytes[e.bytes.size() - 2] ^= 0x5A;
+        if (has(FaultKind::BadSum)) {
+            // A report frame's own test is the sum of its header, which the
+            // front-end checks instead of the packet checksum: spoil that one
+            // (the packet checksum then no longer matches either).
+            const bool report = e.bytes.size() == kPacketOverhead && e.bytes[0] == kReportCode;
+            e.bytes[report ? kPacketHeaderSize - 1 : e.bytes.size() - 2] ^= 0x5A;
+        }
         if (has(FaultKind::BadEscape)) {
             Bytes wire = FrameBytes(e.bytes);
             const uint8_t bad[] = {0xDB, 0x41};  // an escape followed by neither DC nor DD

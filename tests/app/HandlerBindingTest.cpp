@@ -15,12 +15,7 @@
 namespace {
 
 // Controls whose handlers are still to come.
-const std::set<std::string> kNotYetBound = {
-    // "&Command"
-    "ReadVA32xxChipID1", "ReadChipMemory1", "ReadOTPMemory1", "DoFirmwareUpgrade1",
-    // "Else"
-    "ReadAddress1",
-};
+const std::set<std::string> kNotYetBound = {};
 
 // Controls that do nothing by design.
 const std::set<std::string> kNeverBound = {"ShowOptionByte1"};

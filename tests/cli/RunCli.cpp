@@ -29,9 +29,12 @@ std::vector<std::string> CliRun::OutLines() const {
     return lines;
 }
 
-CliRun RunCli(const std::vector<std::string>& args) {
-    const std::string exe =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "rombexzoz-cli").string();
+std::string CliBeside() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "rombexzoz-cli").string();
+}
+
+CliRun RunCli(const std::vector<std::string>& args, const std::string& executable) {
+    const std::string exe = executable.empty() ? CliBeside() : executable;
     char outName[] = "/tmp/rombexzoz-cli-out-XXXXXX";
     char errName[] = "/tmp/rombexzoz-cli-err-XXXXXX";
     const int outFd = mkstemp(outName);

@@ -13,6 +13,10 @@ struct CliRun {
     std::vector<std::string> OutLines() const;
 };
 
-CliRun RunCli(const std::vector<std::string>& args);
+// executable: another copy of the program (its own program folder); empty:
+// the one beside the test binary.
+CliRun RunCli(const std::vector<std::string>& args, const std::string& executable = {});
+// The program beside the test binary.
+std::string CliBeside();
 
 }  // namespace cli_test

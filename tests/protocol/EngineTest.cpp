@@ -208,7 +208,7 @@ TEST(EngineReplies, OtherStatesGoToTheirOwnHandlers) {
         {StateReadAddress, "readback"},
         {StateFirmwareUpgrade, "firmware"},
         {StateWriteOtp, "report"},
-        {StateReadOtp, "report"},
+        {StateReadOtp, "readback"},  // its reply is the OTP data
         {StateEnded, "report"},
         {StateIdle, "report"},
         {77, "report"},

@@ -1,0 +1,126 @@
+// The read-back commands of the "&Command" and "Else" menus and the replies
+// of their operations: chip memory into the image, chip identifiers, memory
+// at an address, option bytes and OTP data.
+#include "app/MainForm.h"
+#include "image/HexView.h"
+#include "image/ImageSummary.h"
+#include "protocol/CommandSenders.h"
+#include "protocol/OperationState.h"
+#include "protocol/PacketCodes.h"
+#include "readback/ReadBackTexts.h"
+#include "readback/ReplySteps.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kChooseChipText = "请选择并确认芯片型号！";
+constexpr const char* kConnectText = "请连接好设备！";
+constexpr uint16_t kReadAddressGaugeMax = 500;
+constexpr int kReadAddressGaugeAt = 250;
+
+}  // namespace
+
+void MainForm::ReadChipMemory1Click() {
+    ViewPageCtrl.setActivePage(ChipSett);
+    if (!State.Image.ChipSelected) return env_.ui.showInformation(kChooseChipText);
+    protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
+    if (!ch.ChannelOnline) return env_.ui.showInformation(kConnectText);
+    State.Image.FlashSizeKB = State.ReadBackSizeKB;
+    ch.Op.ChannelState = protocol::StateReadFlash;
+    ch.Op.AutoSequence = false;
+    AppendInfo(readback::ReadMemoryStartText(1));
+    protocol::ArmChannel(ch, State, State.Image.FlashSizeKB);
+    protocol::EngineContext engine = Engine();
+    protocol::SendReadStep(ch, engine);
+}
+
+void MainForm::ReadVA32xxChipID1Click() {
+    ViewPageCtrl.setActivePage(ChipSett);
+    if (!State.Image.ChipSelected) return env_.ui.showInformation(kChooseChipText);
+    protocol::EngineContext engine = Engine();
+    int started = 0;
+    for (protocol::Channel& ch : channels_) {
+        if (ch.Op.ChannelBusy || !ch.ChannelOnline) continue;
+        ++started;
+        ch.Op.ChannelState = protocol::StateReadChipId;
+        ch.Op.TimeoutTicks = protocol::kArmTimeoutTicks;
+        AppendInfo(readback::ReadChipIdStartText(ch.Number.Value()));
+        protocol::ArmChannel(ch, State, State.Image.FlashSizeKB);
+        protocol::SendChipOperation(ch, engine, protocol::CmdChipOperation, protocol::SubReadChipId);
+    }
+    if (started == 0) env_.ui.showInformation(kConnectText);
+}
+
+// Reading at an address talks to channel 1 alone. A unit that is not there
+// or is busy with another operation would take the read for that
+// operation's answer: such a channel is refused before the dialog.
+void MainForm::ReadAddress1Click() {
+    protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
+    if (!ch.ChannelOnline || ch.Op.ChannelBusy) return env_.ui.showInformation(kConnectText);
+    {
+        readback::TSetAddressForm SetAddressForm(ReadBack);
+        SetAddressForm.FormShow();
+        env_.ui.runModal(SetAddressForm);  // OK or the close box: the stored range decides
+    }
+    if (ReadBack.ReadBackLength == 0) return;  // never confirmed
+    ch.Op.ChannelState = protocol::StateReadAddress;
+    protocol::ArmChannel(ch, State, kReadAddressGaugeMax);
+    protocol::SetGaugeProgress(ch.Gauge, kReadAddressGaugeAt);
+    protocol::EngineContext engine = Engine();
+    protocol::SendReadAddress(ch, engine, ReadBack.ReadBackAddress, ReadBack.ReadBackLength);
+}
+
+void MainForm::ReadOTPMemory1Click() {
+    if (!State.Image.ChipSelected) return env_.ui.showInformation(kChooseChipText);
+    protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
+    if (!ch.ChannelOnline) return env_.ui.showInformation(kConnectText);
+    ch.Op.ChannelState = protocol::StateReadOtp;
+    ch.Op.AutoSequence = false;
+    AppendInfo(readback::ReadOtpStartText(1));
+    protocol::ArmChannel(ch, State, State.Image.FlashSizeKB);
+    protocol::EngineContext engine = Engine();
+    protocol::SendChipOperation(ch, engine, protocol::CmdReadDataBlock, ch.Op.BlockCounter);
+}
+
+void MainForm::ReadBackReply(protocol::Channel& ch, uint8_t code) {
+    const readback::Reply reply{code, {ch.Link.PacketBuffer.get(), protocol::kPacketBufferSize}, ch.Link.ReplyLength};
+    const int n = ch.Number.Value();
+    const uint8_t state = ch.Op.ChannelState;
+    readback::StepOutcome outcome;
+    switch (state) {
+        case protocol::StateReadFlash:
+            outcome = readback::FlashBlockStep(reply, State.Buffers.Flash, ch.Op.BlockCounter, ch.Op.BlockTotal);
+            if (outcome.Next != readback::StepOutcome::Kind::Fail)
+                protocol::SetGaugeProgress(ch.Gauge, ch.Op.BlockCounter + 1);
+            break;
+        case protocol::StateReadChipId: outcome = readback::ChipIdStep(reply, n); break;
+        case protocol::StateReadAddress:
+            outcome = readback::AddressDumpStep(reply, ReadBack.ReadBackAddress, ReadBack.ReadBackLength);
+            break;
+        case protocol::StateReadOption: outcome = readback::OptionByteStep(code); break;
+        case protocol::StateReadOtp: outcome = readback::OtpReadStep(reply, State.Buffers.Data, n); break;
+        default: return;
+    }
+
+    protocol::EngineContext engine = Engine();
+    switch (outcome.Next) {
+        case readback::StepOutcome::Kind::Fail: return protocol::FailOperation(ch, engine, outcome.Code);
+        case readback::StepOutcome::Kind::ReadNext: protocol::SendReadStep(ch, engine); return;
+        case readback::StepOutcome::Kind::Succeed: break;
+    }
+    if (!outcome.LogLine.empty()) AppendInfo(outcome.LogLine);
+    protocol::EndOperation(ch, 0);
+    for (const std::string& line : outcome.PlainLines) AppendPlain(line);
+    if (state == protocol::StateReadChipId)
+        ChipIds[ch.Number.Index()] = readback::ChipIdText(reply.Data().first(readback::kChipIdBytes));
+    if (state == protocol::StateReadFlash) {
+        image::ImageState& image = State.Image;
+        image.ImageLoaded = true;
+        image::ShowFlashImage(FlashView, State.Buffers, image, image.FileStart, image.FileEnd);
+        image::ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), StatusBar1);
+    }
+    if (state == protocol::StateReadOtp) image::ShowOtpData(DataView, TabSheetEEP, State.Buffers, State.Image, Log());
+}
+
+}  // namespace app

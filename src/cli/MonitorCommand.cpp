@@ -1,0 +1,238 @@
+// `rombexzoz-cli monitor`: starts up as the window does and reports the
+// units' own production, the chips they program by themselves after a
+// download, until enough chips have been reported or the command is
+// interrupted. With --project it downloads that set-up first; with --demo
+// the demo units get a fresh chip in their sockets one after another.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/HeadlessLoop.h"
+#include "app/MainForm.h"
+#include "cli/Args.h"
+#include "cli/Commands.h"
+#include "cli/ConsoleUi.h"
+#include "cli/Output.h"
+#include "demo/DemoUnits.h"
+#include "image/ProjectFile.h"
+#include "kit/Clock.h"
+#include "kit/IntText.h"
+#include "kit/TerminationSignals.h"
+#include "protocol/OperationState.h"
+#include "protocol/ProductionReport.h"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kNoUnitText = "请连接好设备！";
+// The units answer the identification within milliseconds; a firmware
+// upgrade at start-up takes longer.
+constexpr std::chrono::seconds kIdentifyWait{3};
+// The download is supervised by the engine's own time-outs; this only stops
+// a wait that something outside the engine keeps alive.
+constexpr std::chrono::minutes kDownloadLimit{30};
+// Monitoring has no end of its own: the loop is played in slices of this.
+constexpr std::chrono::hours kSlice{1};
+// The demo operator takes the programmed chip out and puts the next one in.
+constexpr std::chrono::milliseconds kDemoNextChip{500};
+
+struct MonitorOptions {
+    bool json = false;
+    std::string ports;
+    bool demo = false;
+    std::string project;
+    uint64_t count = 0;  // 0: until interrupted
+};
+
+MonitorOptions ParseMonitorOptions(std::span<const std::string> words) {
+    static constexpr OptionSpec kOptions[] = {
+        {"json"}, {"ports", true}, {"demo"}, {"project", true}, {"count", true},
+    };
+    const Args args = ParseArgs(words, kOptions);
+    if (!args.positional.empty()) throw UsageError("monitor takes no arguments besides its options");
+    MonitorOptions o;
+    o.json = args.Has("json");
+    o.demo = args.Has("demo");
+    o.ports = args.Value("ports");
+    if (o.demo && args.Has("ports")) throw UsageError("--ports and --demo exclude each other");
+    if (!o.demo && o.ports.empty())
+        if (const char* env = std::getenv("ROMBEX_PORTS")) o.ports = env;
+    o.project = args.Value("project");
+    if (o.demo && o.project.empty())
+        throw UsageError("--demo needs --project FILE.PBK: the demo units program chips only after a download");
+    if (args.Has("count")) {
+        const auto count = kit::TryStrToInt64(args.Value("count"));
+        if (!count || *count < 1) throw UsageError("--count needs a number of chips from 1 on");
+        o.count = static_cast<uint64_t>(*count);
+    }
+    return o;
+}
+
+// The demo line's operator: a fresh chip into every unit's socket after the
+// download, and the next one a moment after each chip's final report,
+// until as many chips as asked for are in.
+class DemoOperator {
+public:
+    DemoOperator(sim::Simulator& units, uint64_t count) : units_(units), count_(count) {}
+
+    void Start(const protocol::Channels& channels) {
+        for (const protocol::Channel& ch : channels) {
+            if (!ch.ChannelOnline) continue;
+            const auto unit = UnitOf(ch);
+            if (!unit) continue;
+            unitOf_[ch.Number.Value()] = *unit;
+            due_[*unit] = Clock::now();
+        }
+    }
+    void Finished(protocol::ChannelNumber channel) {
+        const auto it = unitOf_.find(channel.Value());
+        if (it != unitOf_.end()) due_[it->second] = Clock::now() + kDemoNextChip;
+    }
+    void Tick() {
+        const auto now = Clock::now();
+        for (auto it = due_.begin(); it != due_.end();) {
+            if (it->second > now) {
+                ++it;
+                continue;
+            }
+            if (count_ != 0 && inserted_ >= count_) return;
+            units_.Remove(it->first);  // the socket may be empty already
+            if (units_.Insert(it->first).empty()) ++inserted_;
+            it = due_.erase(it);
+        }
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // The unit whose port the channel is bound to.
+    std::optional<int> UnitOf(const protocol::Channel& ch) const {
+        const auto name = std::filesystem::path(ch.PortName).filename();
+        for (int u = 0; u < units_.UnitCount(); ++u)
+            if (units_.PortPath(u).filename() == name) return u;
+        return std::nullopt;
+    }
+
+    sim::Simulator& units_;
+    uint64_t count_;
+    uint64_t inserted_ = 0;
+    std::map<int, int> unitOf_;             // channel number -> unit
+    std::map<int, Clock::time_point> due_;  // unit -> when its next chip goes in
+};
+
+// Presses "下载" on every online, idle unit and waits until each has ended.
+// Returns the exit status of a failed download, or nothing when all went well.
+std::optional<int> Download(app::MainForm& form, ConsoleUi& ui, Output& out, kit::TerminationSignals& signals) {
+    std::vector<protocol::Channel*> idle, started;
+    for (protocol::Channel& ch : form.AllChannels())
+        if (ch.ChannelOnline && !ch.Op.ChannelBusy) idle.push_back(&ch);
+    const size_t shownBefore = ui.Shown().size();
+    form.Invoke([&form] { form.SpdBtnDownLoadClick(); });
+    for (protocol::Channel* ch : idle)
+        if (ch->Op.ChannelBusy) started.push_back(ch);
+    if (started.empty()) {
+        const auto& shown = ui.Shown();
+        const bool noUnit = shown.size() > shownBefore && shown.back() == std::string("information: ") + kNoUnitText;
+        return noUnit ? kExitNoUnit : kExitUsage;  // a box has said why
+    }
+    bool interrupted = false;
+    const auto ended = [&] {
+        if (signals.Drain()) interrupted = true;
+        if (interrupted) return true;
+        for (const protocol::Channel* ch : started)
+            if (ch->Op.ChannelBusy) return false;
+        return true;
+    };
+    if (!app::RunHeadless(form, ended, kDownloadLimit))
+        return out.Fail(kExitFailed, "the download did not end in time");
+    if (interrupted) return kExitFailed;
+    for (const protocol::Channel* ch : started) {
+        if (ch->Op.ChannelState == protocol::StateEnded && ch->Op.ResultCode == 0) continue;
+        return out.Fail(kExitFailed, "the download failed on channel " + std::to_string(ch->Number.Value()));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int RunMonitor(std::span<const std::string> words, CommandContext& context) {
+    const MonitorOptions o = ParseMonitorOptions(words);
+    Output out(context.out, context.err, o.json);
+    kit::TerminationSignals signals(kit::TerminationSignals::Second::EndsAtOnce);
+
+    std::unique_ptr<demo::DemoUnits> demoUnits;
+    if (o.demo) demoUnits = std::make_unique<demo::DemoUnits>(context.programFolder);
+    ConsoleUi ui(context.err);
+    kit::EventQueue events;
+    kit::SystemClock clock;
+    app::PortSource ports;
+    if (demoUnits)
+        ports = app::PortsMatching(events, demoUnits->PortPattern());
+    else if (!o.ports.empty())
+        ports = app::PortsMatching(events, o.ports);
+    else
+        ports = app::UsbSerialPorts(events);
+    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports)});
+    out.FollowMemo(form.InfoMemo);
+
+    uint64_t good = 0, failed = 0;
+    std::optional<DemoOperator> demoOperator;
+    if (demoUnits) demoOperator.emplace(demoUnits->Units(), o.count);
+    form.Production.OnReport = [&](protocol::ChannelNumber channel, const protocol::ReportFrame& frame) {
+        out.Event(JsonObject()
+                      .Add("event", "report")
+                      .Add("channel", channel.Value())
+                      .Add("step", unsigned{frame.Step})
+                      .Add("result", unsigned{frame.Result})
+                      .Add("position", unsigned{frame.Position})
+                      .Add("size", unsigned{frame.Size}));
+        if (frame.Step != protocol::kReportFinal) return;
+        (frame.Result == protocol::kReportSuccess ? good : failed)++;
+        if (demoOperator) demoOperator->Finished(channel);
+    };
+
+    form.FormShow();
+    const auto identified = [&form] {
+        for (protocol::Channel& ch : form.AllChannels())
+            if (ch.PortOpen() && !ch.ChannelOnline) return false;
+        return true;
+    };
+    app::RunHeadless(form, identified, kIdentifyWait);
+
+    const auto finish = [&](int status) {
+        form.FormClose();
+        out.FlushMemo();
+        return status;
+    };
+    bool online = false;
+    for (const protocol::Channel& ch : form.AllChannels()) online = online || ch.ChannelOnline;
+    if (!online) return finish(out.Fail(kExitNoUnit, kNoUnitText));
+
+    if (!o.project.empty()) {
+        const uint8_t loaded = form.LoadProjectFile(o.project);
+        if (loaded != image::kProjectOk) return finish(loaded == image::kProjectUnreadable ? kExitUsage : kExitFailed);
+        if (const auto status = Download(form, ui, out, signals)) return finish(*status);
+    }
+    if (demoOperator) demoOperator->Start(form.AllChannels());
+
+    bool interrupted = false;
+    const auto done = [&] {
+        if (signals.Drain()) interrupted = true;
+        if (interrupted || (o.count != 0 && good + failed >= o.count)) return true;
+        if (demoOperator) demoOperator->Tick();
+        return false;
+    };
+    while (!app::RunHeadless(form, done, kSlice)) {
+    }
+    out.Event(JsonObject().Add("event", "result").Add("good", good).Add("failed", failed));
+    out.Line("good " + std::to_string(good) + ", failed " + std::to_string(failed) +
+             (interrupted ? " (interrupted)" : ""));
+    return finish(failed == 0 ? kExitOk : kExitFailed);
+}
+
+}  // namespace cli

@@ -1,0 +1,180 @@
+// `monitor` end to end: the executable watching simulated units program
+// chips by themselves after a download, over pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "RunCli.h"
+#include "image/IntelHex.h"
+#include "sim/Simulator.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using cli_test::RunCli;
+using namespace std::chrono_literals;
+
+constexpr const char* kChip = "HC32F030K8TA";
+
+std::string WriteHex(const testing_support::TempDir& dir) {
+    std::vector<uint8_t> data(9000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * 5) >> 3);
+    const std::string path = (dir.path() / "a.hex").string();
+    std::ofstream(path) << image::WriteIntelHex(data, 0, 0, data.size() - 1);
+    return path;
+}
+
+std::vector<std::string> Matching(const cli_test::CliRun& run, const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& line : run.OutLines())
+        if (line.find(part) != std::string::npos) out.push_back(line);
+    return out;
+}
+
+// Four units that already hold a download of the test image.
+struct DownloadedUnits {
+    testing_support::TempDir dir;
+    sim::Simulator units{Options(dir)};
+
+    DownloadedUnits() {
+        units.Start();
+        const auto download =
+            RunCli({"run", "download", "--chip", kChip, "--image", WriteHex(dir), "--ports", Pattern()});
+        EXPECT_EQ(download.status, 0) << download.err << download.out;
+    }
+    std::string Pattern() const { return units.Dir().string() + "/" + sim::kPortPrefix + "*"; }
+    uint32_t Frames(int unit) const { return units.Status(unit)->unitStatus.frames; }
+
+    // Starts the monitor and waits until it has identified every unit.
+    std::future<cli_test::CliRun> Monitor(std::vector<std::string> args) {
+        uint32_t before[4];
+        for (int u = 0; u < 4; ++u) before[u] = Frames(u);
+        args.insert(args.begin(), {"monitor", "--ports", Pattern()});
+        auto run = std::async(std::launch::async, [args] { return RunCli(args); });
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        for (int u = 0; u < 4; ++u)
+            while (Frames(u) == before[u] && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(300ms);  // the identification replies on their way back
+        return run;
+    }
+    void Insert(int unit) {
+        units.Remove(unit);
+        EXPECT_EQ(units.Insert(unit), "");
+    }
+    void Fault(int unit, const std::string& kind) {
+        std::string why;
+        EXPECT_EQ(units.AddFault(unit, *sim::ParseFault(kind, "auto", why)), "");
+    }
+
+    static sim::SimulatorOptions Options(const testing_support::TempDir& dir) {
+        sim::SimulatorOptions o;
+        o.dir = dir.path() / "units";
+        return o;
+    }
+};
+
+TEST(CliMonitor, CountsFourChipsProgrammedByTheUnits) {
+    DownloadedUnits u;
+    auto pending = u.Monitor({"--count", "4", "--json"});
+    for (int unit = 0; unit < 4; ++unit) u.Insert(unit);
+    const auto run = pending.get();
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_FALSE(run.OutLines().empty());
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","good":4,"failed":0})");
+
+    // 64 KB in 16 blocks: start, blank check, 16 positions, verify, final.
+    const auto channel3 = Matching(run, R"({"event":"report","channel":3,)");
+    ASSERT_EQ(channel3.size(), 20u) << run.out;
+    EXPECT_EQ(channel3[0], R"({"event":"report","channel":3,"step":16,"result":6,"position":0,"size":0})");
+    EXPECT_EQ(channel3[2], R"({"event":"report","channel":3,"step":64,"result":6,"position":0,"size":16})");
+    EXPECT_EQ(channel3[17], R"({"event":"report","channel":3,"step":64,"result":6,"position":15,"size":16})");
+    EXPECT_EQ(channel3[19], R"({"event":"report","channel":3,"step":240,"result":6,"position":0,"size":0})");
+    EXPECT_EQ(Matching(run, "Do Main Flash Programming....").size(), 4u);  // only at position 0
+    EXPECT_EQ(Matching(run, "Channel 1 : Progrmming Completed : Successed !").size(), 1u);
+    EXPECT_EQ(Matching(run, "Channel 2 : Progrmming Completed : Successed!").size(), 1u);
+    EXPECT_EQ(Matching(run, "Total OK Number is : 4, NG is 0").size(), 1u);
+}
+
+TEST(CliMonitor, AFailedChipFailsTheRunAndASpoiledReportIsNotCounted) {
+    DownloadedUnits u;
+    u.Fault(2, "code=0x1E");
+    u.Fault(3, "badsum");
+    auto pending = u.Monitor({"--count", "4", "--json"});
+    for (int unit = 0; unit < 4; ++unit) u.Insert(unit);
+    std::this_thread::sleep_for(1500ms);  // unit 3's spoiled run goes by unheard
+    u.units.Clear(3);
+    u.Insert(3);
+    const auto run = pending.get();
+    EXPECT_EQ(run.status, 1) << run.err;
+    ASSERT_FALSE(run.OutLines().empty());
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","good":3,"failed":1})");
+    EXPECT_EQ(Matching(run, "Channel 3 : Progrmming Completed : Error：芯片未设定读保护！").size(), 1u) << run.out;
+    EXPECT_EQ(Matching(run, R"({"event":"report","channel":4,)").size(), 20u);  // the second run only
+    EXPECT_EQ(Matching(run, "Channel 3 : OK=0, NG=1.").size(), 1u);
+}
+
+// The pids of the monitor processes this test started.
+std::vector<pid_t> Children() {
+    std::vector<pid_t> pids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t pid; in >> pid;) pids.push_back(pid);
+    }
+    return pids;
+}
+
+TEST(CliMonitor, TerminationEndsCleanlyWithTheResultAndTheLogFile) {
+    DownloadedUnits u;
+    const auto logFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Log";
+    const auto started = std::filesystem::file_time_type::clock::now() - 1s;
+    auto pending = u.Monitor({"--json"});
+    u.Insert(0);
+    u.Insert(1);
+    std::this_thread::sleep_for(1500ms);
+    const auto children = Children();
+    ASSERT_EQ(children.size(), 1u);
+    kill(children[0], SIGTERM);
+    const auto run = pending.get();
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_FALSE(run.OutLines().empty());
+    EXPECT_EQ(run.OutLines().back().rfind(R"({"event":"result","good":)", 0), 0u) << run.out;
+    bool logWritten = false;
+    for (const auto& entry : std::filesystem::directory_iterator(logFolder))
+        logWritten = logWritten || entry.last_write_time() >= started;
+    EXPECT_TRUE(logWritten);
+}
+
+TEST(CliMonitor, DemoDownloadsTheProjectAndFeedsChips) {
+    testing_support::TempDir dir;
+    const std::string project = (dir.path() / "line.pbk").string();
+    const auto save = RunCli({"project", "save", project, "--chip", kChip, "--image", WriteHex(dir)});
+    ASSERT_EQ(save.status, 0) << save.err;
+    // Six chips from four units: two units get a second chip.
+    const auto run = RunCli({"monitor", "--demo", "--project", project, "--count", "6", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_FALSE(run.OutLines().empty());
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","good":6,"failed":0})");
+    EXPECT_EQ(Matching(run, "下载操作成功!").size(), 4u);
+}
+
+TEST(CliMonitor, UsageErrors) {
+    const std::vector<std::string> cases[] = {
+        {"monitor", "--demo"},  // nothing to program without a download
+        {"monitor", "--demo", "--ports", "/dev/null*", "--project", "x.pbk"},
+        {"monitor", "--ports", "/nonexistent/tty*", "--count", "0"},
+        {"monitor", "--ports", "/nonexistent/tty*", "--count", "many"},
+        {"monitor", "extra"},
+    };
+    for (const auto& args : cases) EXPECT_EQ(RunCli(args).status, 2) << args.back();
+    EXPECT_EQ(RunCli({"monitor", "--ports", "/nonexistent/tty*"}).status, 3);
+}
+
+}  // namespace
