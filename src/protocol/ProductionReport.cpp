@@ -94,7 +94,7 @@ void HandleFrame(ReportContext& context, Channel& channel, const ReportFrame& fr
         case kReportStart:
             SetGauge(gauge, kStartProgress, kFullScale);
             gauge.setForeColour(kit::kBlue);
-            if (context.ChipReported) context.ChipReported(channel, step, result);
+            if (context.ChipReported) context.ChipReported(channel, step, frame.Result);
             break;
         case kReportBlankCheck:
         case kReportErase:
