@@ -1,9 +1,9 @@
 #include "firmware/FirmwareWriter.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+
+#include "kit/AtomicFile.h"
 
 namespace firmware {
 
@@ -50,21 +50,10 @@ std::vector<uint8_t> BuildFirmwareFile(const FirmwareFileParts& parts) {
     return file;
 }
 
+// Written beside the target and renamed over it in one step, also on
+// Windows, where a plain rename refuses an existing file.
 std::string SaveFirmwareFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".part";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) return "cannot create " + temporary + ": " + std::strerror(errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) {
-        std::remove(temporary.c_str());
-        return "cannot write " + temporary;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return "cannot rename " + temporary + " to " + path + ": " + reason;
-    }
+    if (const auto error = kit::WriteFileAtomically(path, bytes)) return "cannot save " + path + ": " + *error;
     return {};
 }
 

@@ -50,6 +50,7 @@ public:
         Op = {};
         ChannelOnline = false;
         Link.RxCount = 0;
+        Link.RxOverflowed = false;
     }
 
     const ChannelNumber Number;

@@ -145,7 +145,7 @@ void WriteProductionLog(ReportContext& context) {
 
     const std::string path = context.ProgramFolder + ProductionLogName(context.Log.Clock);
     std::string text;
-    for (const std::string& line : context.Log.InfoMemo.lines()) text += line + '\n';
+    context.Log.InfoMemo.forEachLine([&text](const std::string& line) { text += line + '\n'; });
     if (const auto error = kit::WriteFileAtomically(path, text)) {
         const std::string message = "Cannot write production log \"" + path + "\": " + *error;
         context.Log.LogLine(message);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "serial/Win32Threads.h"
 
@@ -27,12 +28,11 @@ struct Overlapped {
         record = OVERLAPPED{};
         record.hEvent = e;
     }
-    void abandon(HANDLE port) {
-        if (!pending) return;
-        CancelIoEx(port, &record);
-        DWORD ignored = 0;
-        GetOverlappedResult(port, &record, &ignored, TRUE);
-        pending = false;
+    // False when the driver still holds the operation.
+    bool abandon(HANDLE port) {
+        if (!pending) return true;
+        pending = !CancelAndWait(port, record);
+        return !pending;
     }
 };
 
@@ -53,11 +53,16 @@ public:
             events_ = !noEvents_;
         }
         if (!startRead()) return finish();
+        // In this order of priority: a line error is posted before the
+        // bytes that came with it.
+        const HANDLE withEvents[3] = {s_.closeEvent.get(), wait_.event.get(), read_.event.get()};
+        const HANDLE readsOnly[2] = {s_.closeEvent.get(), read_.event.get()};
+        const DWORD readWoke = WAIT_OBJECT_0 + (events_ ? 2 : 1);
         for (;;) {
-            const HANDLE handles[3] = {s_.closeEvent.get(), read_.event.get(), wait_.event.get()};
-            const DWORD woke = WaitForMultipleObjects(events_ ? 3 : 2, handles, FALSE, INFINITE);
+            const DWORD woke = events_ ? WaitForMultipleObjects(3, withEvents, FALSE, INFINITE)
+                                       : WaitForMultipleObjects(2, readsOnly, FALSE, INFINITE);
             if (woke == WAIT_OBJECT_0) break;
-            if (woke == WAIT_OBJECT_0 + 1) {
+            if (woke == readWoke) {
                 read_.pending = false;
                 DWORD count = 0;
                 if (!GetOverlappedResult(s_.port, &read_.record, &count, FALSE)) {
@@ -66,7 +71,7 @@ public:
                 }
                 if (!events_ && !checkLineErrors()) break;
                 if (!deliver(count) || !startRead()) break;
-            } else if (events_ && woke == WAIT_OBJECT_0 + 2) {
+            } else if (events_ && woke == WAIT_OBJECT_0 + 1) {
                 wait_.pending = false;
                 DWORD ignored = 0;
                 if (!GetOverlappedResult(s_.port, &wait_.record, &ignored, FALSE)) {
@@ -81,6 +86,11 @@ public:
         }
         finish();
     }
+
+private:
+public:
+    // True when no operation is left pending and the receiver may go.
+    bool finished() const { return !read_.pending && !wait_.pending; }
 
 private:
     void finish() {
@@ -198,11 +208,21 @@ private:
 
 }  // namespace
 
+bool CancelAndWait(HANDLE port, OVERLAPPED& record) {
+    CancelIoEx(port, &record);
+    DWORD ignored = 0;
+    if (GetOverlappedResultEx(port, &record, &ignored, 2000, FALSE)) return true;
+    return GetLastError() != WAIT_TIMEOUT && GetLastError() != WAIT_IO_COMPLETION;
+}
+
 std::thread StartReadThread(PortSession& session) {
     return std::thread([&session] {
         // The highest level below time-critical: a byte comes every 11 us.
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-        Receiver(session).run();
+        auto receiver = std::make_unique<Receiver>(session);
+        receiver->run();
+        // A driver that never gave back a cancelled read keeps its buffer.
+        if (!receiver->finished()) receiver.release();
     });
 }
 

@@ -9,6 +9,12 @@ namespace serial {
 
 constexpr DWORD kWin32ReadChunkSize = 2048;
 
+// Cancels an overlapped operation and waits, for a while, until the driver
+// has let go of its record and buffer. False when it has not: the caller
+// must then leave that memory allocated rather than free it under the
+// driver (a thread is never terminated instead).
+bool CancelAndWait(HANDLE port, OVERLAPPED& record);
+
 // Waits on the close event, the comm events (line errors, carrier, ring)
 // and the overlapped read; runs two steps above normal priority.
 std::thread StartReadThread(PortSession& session);

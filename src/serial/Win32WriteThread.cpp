@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "serial/Win32Threads.h"
 
 namespace serial {
@@ -41,7 +43,7 @@ public:
 private:
     // With both write time-outs 0 a write completes once all its bytes are
     // in the driver's queue; a short one goes on with the rest.
-    bool write(const std::vector<uint8_t>& block) {
+    bool write(std::vector<uint8_t>& block) {
         size_t done = 0;
         while (done < block.size()) {
             const HANDLE e = record_.hEvent;
@@ -57,17 +59,11 @@ private:
                 }
                 const HANDLE handles[2] = {s_.closeEvent.get(), record_.hEvent};
                 const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-                if (woke == WAIT_OBJECT_0) {
-                    // Closing: the write is cancelled and waited for, since
-                    // the driver still holds the block and the record.
-                    CancelIoEx(s_.port, &record_);
-                    GetOverlappedResult(s_.port, &record_, &written, TRUE);
-                    return false;
-                }
                 if (woke != WAIT_OBJECT_0 + 1) {
-                    CancelIoEx(s_.port, &record_);
-                    GetOverlappedResult(s_.port, &record_, &written, TRUE);
-                    s_.hangup();
+                    // Closing (or a failed wait): the write is cancelled, and
+                    // the block kept while the driver may still hold it.
+                    if (!CancelAndWait(s_.port, record_)) held_ = std::move(block);
+                    if (woke != WAIT_OBJECT_0) s_.hangup();
                     return false;
                 }
                 if (!GetOverlappedResult(s_.port, &record_, &written, TRUE)) {
@@ -80,9 +76,15 @@ private:
         return true;
     }
 
+public:
+    // False while a cancelled write may still be in the driver's hands.
+    bool finished() const { return held_.empty(); }
+
+private:
     PortSession& s_;
     EventHandle event_;
     OVERLAPPED record_{};
+    std::vector<uint8_t> held_;
 };
 
 }  // namespace
@@ -90,7 +92,10 @@ private:
 std::thread StartWriteThread(PortSession& session) {
     return std::thread([&session] {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
-        Transmitter(session).run();
+        auto transmitter = std::make_unique<Transmitter>(session);
+        transmitter->run();
+        // A driver that never gave back a cancelled write keeps its block.
+        if (!transmitter->finished()) transmitter.release();
         // What was not written is dropped, so that closing never waits for it.
         PurgeComm(session.port, PURGE_TXABORT | PURGE_TXCLEAR);
         session.writes.discard();

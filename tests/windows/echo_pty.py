@@ -2,9 +2,8 @@
 """Serves an echo line on a pseudo-terminal for the Windows serial tests.
 
 Usage: echo_pty.py LINK. LINK (Wine's dosdevices/comN) is pointed at the
-pty; every byte that comes in goes back. "HANGUP" closes the pty, as a
-unit that is unplugged, and a fresh one takes its place under the link.
-Ends on SIGTERM or when standard input closes.
+pty; every byte that comes in goes back. Ends on SIGTERM or when standard
+input closes.
 """
 import os
 import pty
@@ -25,12 +24,9 @@ def serve(link):
         while True:
             ready, _, _ = select.select([master, sys.stdin], [], [])
             if sys.stdin in ready and not sys.stdin.buffer.read1(64):
-                return False
+                return
             if master in ready:
-                data = os.read(master, 4096)
-                if b"HANGUP" in data:
-                    return True
-                view = memoryview(data)
+                view = memoryview(os.read(master, 4096))
                 while view:
                     view = view[os.write(master, view):]
     finally:
@@ -38,11 +34,5 @@ def serve(link):
         os.close(slave)
 
 
-def main():
-    link = sys.argv[1]
-    while serve(link):
-        pass
-
-
 if __name__ == "__main__":
-    main()
+    serve(sys.argv[1])
