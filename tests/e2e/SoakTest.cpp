@@ -86,8 +86,12 @@ TEST(Soak, ChipAfterChipWithRandomFaults) {
         for (int unit = 0; unit < 4; ++unit) {
             const bool ok = soak.Channel(unit + 1).Op.ResultCode == 0;
             ok ? ++good : ++failed;
-            if (ok) EXPECT_TRUE(soak.HoldsTheImage(unit)) << "round " << round << " unit " << unit;
-            if (!faulty[unit]) EXPECT_TRUE(ok) << "round " << round << " unit " << unit;
+            if (ok) {
+                EXPECT_TRUE(soak.HoldsTheImage(unit)) << "round " << round << " unit " << unit;
+            }
+            if (!faulty[unit]) {
+                EXPECT_TRUE(ok) << "round " << round << " unit " << unit;
+            }
         }
         EXPECT_EQ(soak.form->State.OnlineCounter, good);
         // A unit that hung up comes back; the operator looks for units again.

@@ -113,6 +113,13 @@ TEST(TCommOpen, FailuresRaiseTheirTextAndLeaveNothingBehind) {
 
 TEST(TCommOpen, EventsThatCannotBeCreatedLeaveThePortClosedAndFree) {
     PortUnderTest t;
+    // An opening and a refusal first: a checked build's runtime needs
+    // descriptors of its own the first time it inspects an object type
+    // (UndefinedBehaviorSanitizer's vptr check probes memory through a pipe)
+    // and would find none below.
+    t.port->OpenPort();
+    EXPECT_EQ(openError(*t.port), "This serial port already opened");
+    t.port->ClosePort();
     const size_t fds = procEntries("fd");
     const size_t threads = procEntries("task");
     // The descriptor limit lets the device open but leaves no room for the
