@@ -5,8 +5,6 @@
 // the demo units get a fresh chip in their sockets one after another.
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +15,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
+#include "demo/DemoOperator.h"
 #include "demo/DemoUnits.h"
 #include "image/ProjectFile.h"
 #include "kit/Clock.h"
@@ -38,8 +37,6 @@ constexpr std::chrono::seconds kIdentifyWait{3};
 constexpr std::chrono::minutes kDownloadLimit{30};
 // Monitoring has no end of its own: the loop is played in slices of this.
 constexpr std::chrono::hours kSlice{1};
-// The demo operator takes the programmed chip out and puts the next one in.
-constexpr std::chrono::milliseconds kDemoNextChip{500};
 
 struct MonitorOptions {
     bool json = false;
@@ -72,58 +69,6 @@ MonitorOptions ParseMonitorOptions(std::span<const std::string> words) {
     }
     return o;
 }
-
-// The demo line's operator: a fresh chip into every unit's socket after the
-// download, and the next one a moment after each chip's final report,
-// until as many chips as asked for are in.
-class DemoOperator {
-public:
-    DemoOperator(sim::Simulator& units, uint64_t count) : units_(units), count_(count) {}
-
-    void Start(const protocol::Channels& channels) {
-        for (const protocol::Channel& ch : channels) {
-            if (!ch.ChannelOnline) continue;
-            const auto unit = UnitOf(ch);
-            if (!unit) continue;
-            unitOf_[ch.Number.Value()] = *unit;
-            due_[*unit] = Clock::now();
-        }
-    }
-    void Finished(protocol::ChannelNumber channel) {
-        const auto it = unitOf_.find(channel.Value());
-        if (it != unitOf_.end()) due_[it->second] = Clock::now() + kDemoNextChip;
-    }
-    void Tick() {
-        const auto now = Clock::now();
-        for (auto it = due_.begin(); it != due_.end();) {
-            if (it->second > now) {
-                ++it;
-                continue;
-            }
-            if (count_ != 0 && inserted_ >= count_) return;
-            units_.Remove(it->first);  // the socket may be empty already
-            if (units_.Insert(it->first).empty()) ++inserted_;
-            it = due_.erase(it);
-        }
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-
-    // The unit whose port the channel is bound to.
-    std::optional<int> UnitOf(const protocol::Channel& ch) const {
-        const auto name = std::filesystem::path(ch.PortName).filename();
-        for (int u = 0; u < units_.UnitCount(); ++u)
-            if (units_.PortPath(u).filename() == name) return u;
-        return std::nullopt;
-    }
-
-    sim::Simulator& units_;
-    uint64_t count_;
-    uint64_t inserted_ = 0;
-    std::map<int, int> unitOf_;             // channel number -> unit
-    std::map<int, Clock::time_point> due_;  // unit -> when its next chip goes in
-};
 
 // Presses "下载" on every online, idle unit and waits until each has ended.
 // Returns the exit status of a failed download, or nothing when all went well.
@@ -181,7 +126,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     out.FollowMemo(form.InfoMemo);
 
     uint64_t good = 0, failed = 0;
-    std::optional<DemoOperator> demoOperator;
+    std::optional<demo::DemoOperator> demoOperator;
     if (demoUnits) demoOperator.emplace(demoUnits->Units(), o.count);
     form.Production.OnReport = [&](protocol::ChannelNumber channel, const protocol::ReportFrame& frame) {
         out.Event(JsonObject()
@@ -191,9 +136,9 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
                       .Add("result", unsigned{frame.Result})
                       .Add("position", unsigned{frame.Position})
                       .Add("size", unsigned{frame.Size}));
+        if (demoOperator) demoOperator->Reported(channel, frame);
         if (frame.Step != protocol::kReportFinal) return;
         (frame.Result == protocol::kReportSuccess ? good : failed)++;
-        if (demoOperator) demoOperator->Finished(channel);
     };
 
     form.FormShow();
@@ -218,13 +163,12 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
         if (loaded != image::kProjectOk) return finish(loaded == image::kProjectUnreadable ? kExitUsage : kExitFailed);
         if (const auto status = Download(form, ui, out, signals)) return finish(*status);
     }
-    if (demoOperator) demoOperator->Start(form.AllChannels());
 
     bool interrupted = false;
     const auto done = [&] {
         if (signals.Drain()) interrupted = true;
         if (interrupted || (o.count != 0 && good + failed >= o.count)) return true;
-        if (demoOperator) demoOperator->Tick();
+        if (demoOperator) demoOperator->Tick(form.AllChannels());
         return false;
     };
     while (!app::RunHeadless(form, done, kSlice)) {

@@ -3,13 +3,16 @@
 #include <QFile>
 #include <QIcon>
 #include <QStyleFactory>
+#include <QTimer>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/AppOptions.h"
 #include "app/MainForm.h"
 #include "app/ProgramFolder.h"
+#include "demo/DemoOperator.h"
 #include "demo/DemoUnits.h"
 #include "gui/CloseOnSignals.h"
 #include "gui/HouseFont.h"
@@ -20,6 +23,9 @@
 #include "kit/EventQueue.h"
 
 namespace {
+
+// How often the demo operator looks at the channels and its sockets.
+constexpr int kDemoOperatorIntervalMs = 50;
 
 // Qt aborts with a core dump when no platform can start; tell the operator
 // in one line instead, before the application object exists.
@@ -86,10 +92,26 @@ int main(int argc, char** argv) {
     const std::string portPattern = demoUnits ? demoUnits->PortPattern() : options.portPattern;
     env.ports = portPattern.empty() ? app::UsbSerialPorts(events) : app::PortsMatching(events, portPattern);
 
+    // The demo line's operator feeds the units chips after each download,
+    // for as long as the program runs.
+    std::optional<demo::DemoOperator> demoOperator;
+    if (demoUnits) demoOperator.emplace(demoUnits->Units());
+
     app::MainForm form(env);
+    if (demoOperator)
+        form.Production.OnReport = [&demoOperator](protocol::ChannelNumber channel,
+                                                   const protocol::ReportFrame& frame) {
+            demoOperator->Reported(channel, frame);
+        };
     gui::MainWindow window(form);
     ui.setParentWindow(&window);
     gui::CloseOnSignals(window);
+    QTimer demoTimer;
+    if (demoOperator) {
+        QObject::connect(&demoTimer, &QTimer::timeout, &window,
+                         [&form, &demoOperator] { form.Invoke([&] { demoOperator->Tick(form.AllChannels()); }); });
+        demoTimer.start(kDemoOperatorIntervalMs);
+    }
 
     int exitCode = 0;
     if (!options.screenshotFile.empty())

@@ -55,7 +55,7 @@ struct ProductionCounters {
     uint32_t ReportCount = 0;  // final reports since the last production log file
     // Told of every report the handler took, once it has handled it (so a
     // final report is already counted); for watchers such as the command
-    // line's monitor. Empty in the window.
+    // line's monitor and the demo units' operator. Empty otherwise.
     std::function<void(ChannelNumber, const ReportFrame&)> OnReport;
 };
 
