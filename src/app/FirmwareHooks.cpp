@@ -41,7 +41,7 @@ bool MainForm::UnitNeedsUpgrade(protocol::ChannelNumber channel, const std::stri
 }
 
 void MainForm::DoFirmwareUpgrade1Click() {
-    const std::string path = programFolder_ + kFirmwareFileName;
+    const std::string path = FirmwarePath();
     if (!std::filesystem::exists(path)) {
         State.FirmwarePresent = false;
         env_.ui.showMessage(kNotFoundText);

@@ -10,6 +10,7 @@ void MainForm::BindHandlers() {
     SpdBtnExit.onClick = [this] { SpdBtnExitClick(); };
     Exit1.onClick = [this] { SpdBtnExitClick(); };
     About1.onClick = [this] { About1Click(); };
+    ProductionStatistics1.onClick = [this] { ProductionStatistics1Click(); };
     ClearInformation1.onClick = [this] { ClearInformation1Click(); };
     CopytoCli1.onClick = [this] { CopytoCli1Click(); };
 

@@ -17,6 +17,7 @@ MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
     for (protocol::ChannelNumber n : protocol::kAllChannels)
         channels_.Add(std::make_unique<protocol::Channel>(n, env_.ports.MakePort(n), *gauges[n.Index()],
                                                           *serialEdits[n.Index()]));
+    ChipRecords.SetFolder(programFolder_ + "Log/");
     BindHandlers();
     BindPortEvents();
 }
@@ -42,11 +43,17 @@ protocol::EngineContext MainForm::Engine() {
     protocol::EngineContext context{State, Messages(), StatusBar1, [this] { AdvanceSerials(); }, Records(), RandomByte};
     context.ReportReply = [this](protocol::Channel& channel, uint8_t) {
         protocol::ReportContext report{Messages(), Production, ProgramFolder()};
+        report.ChipReported = [this](const protocol::Channel& ch, uint8_t step, uint8_t result) {
+            RecordUnitReport(ch, step, result);
+        };
         protocol::HandleReport(report, channel,
                                std::span<const uint8_t>(channel.Link.PacketBuffer.get(), channel.Link.ReplyLength));
     };
     context.ReadBackReply = [this](protocol::Channel& ch, uint8_t code) { ReadBackReply(ch, code); };
     context.FirmwareReply = [this](protocol::Channel& ch, uint8_t code) { ContinueFirmwareUpgrade(ch, code); };
+    context.OperationEnded = [this](const protocol::Channel& channel, const protocol::OperationEnd& end) {
+        RecordOperationEnd(channel, end);
+    };
     return context;
 }
 

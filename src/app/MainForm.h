@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/AppTitle.h"
+#include "app/ChipRecords.h"
 #include "app/FileDialogs.h"
 #include "app/MainWindowControls.h"
 #include "app/PortSource.h"
@@ -54,6 +55,9 @@ struct MainFormEnv {
     std::string programFolder;
     // The channels' ports and the port scan; both required.
     PortSource ports;
+    // The executable's folder when it is not the program folder (installed):
+    // the firmware file is looked for there too. Empty: the same.
+    std::string executableFolder = {};
 };
 
 struct OperatorCommand;  // a row of the operator commands' table (OperatorCommands.cpp)
@@ -80,6 +84,10 @@ public:
     void About1Click();
     void ClearInformation1Click();
     void CopytoCli1Click();
+    // "Else" -> "Production Statistics": the view's statistics window.
+    void ProductionStatistics1Click();
+    // Set by the view: shows the statistics window.
+    std::function<void()> ShowStatistics;
     // Appends "> <time> <text>" to the information log.
     void AppendInfo(const std::string& text);
     // Appends a line as it stands (separators, dumps, the empty line).
@@ -219,6 +227,9 @@ public:
     bool Closed() const { return closed_; }
 
     const std::string& ProgramFolder() const { return programFolder_; }
+    // The firmware file: in the program folder, else beside the executable
+    // when it is there, else where it is expected (the program folder).
+    std::string FirmwarePath() const;
     protocol::Channel& Channel(protocol::ChannelNumber n) { return channels_[n]; }
     protocol::Channels& AllChannels() { return channels_; }
     kit::Ui& Ui() { return env_.ui; }
@@ -229,6 +240,10 @@ public:
     protocol::SharedState State;
     // Good and failed chips the units reported by themselves since start.
     protocol::ProductionCounters Production;
+    // The per-chip records (ChipRecordHooks.cpp): Log/records-YYYY-MM-DD.csv.
+    ChipRecorder ChipRecords;
+    void RecordOperationEnd(const protocol::Channel& channel, const protocol::OperationEnd& end);
+    void RecordUnitReport(const protocol::Channel& channel, uint8_t step, uint8_t result);
 
     // The dialogs created with the window.
     chips::THC32xChipSelFm ChipSelFm;

@@ -172,6 +172,8 @@ void MainWindowControls::BuildMenus() {
         CommandMenu.add(*item);
     ElseMenu.add(ReadAddress1);
     ElseMenu.add(RestProgrammer1);
+    ElseMenu.add(Separator());
+    ElseMenu.add(ProductionStatistics1);
     HelpMenu.add(About1);
 
     for (kit::MenuItem* hidden : {&LoadOTPDataFile1, &SaveOTPDatatoFile1, &WriteOTPMemory1, &ReadOTPMemory1})

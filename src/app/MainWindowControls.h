@@ -108,7 +108,8 @@ struct MainWindowControls {
         ReadChipMemory1{"ReadChipMemory1", "Read Chip Memory", "F12"},
         ReadOTPMemory1{"ReadOTPMemory1", "Read OTP Memory"},
         DoFirmwareUpgrade1{"DoFirmwareUpgrade1", "Do Firmware Upgrade"};
-    kit::MenuItem ReadAddress1{"ReadAddress1", "Read Address"}, RestProgrammer1{"RestProgrammer1", "Rest Programmer"};
+    kit::MenuItem ReadAddress1{"ReadAddress1", "Read Address"}, RestProgrammer1{"RestProgrammer1", "Rest Programmer"},
+        ProductionStatistics1{"ProductionStatistics1", "Production Statistics"};
     kit::MenuItem About1{"About1", "About", "F1"};
     kit::MenuItem PopupMenu2{"PopupMenu2", ""};
     kit::MenuItem ClearInformation1{"ClearInformation1", "Clear Information"},

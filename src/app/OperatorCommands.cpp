@@ -75,8 +75,12 @@ int MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeM
     }
     if (command.first == FirstPacket::RamCode) UpdateOptionSum();
     CollectConfig();  // a bad number stops the command here, with its box
-    if ((command.first == FirstPacket::Program || command.automatic == AutoFlag::Set) && ChkBoxPCSN.checked())
+    // The serial number the records name: the one written into the image.
+    std::string pcSerial;
+    if ((command.first == FirstPacket::Program || command.automatic == AutoFlag::Set) && ChkBoxPCSN.checked()) {
         InsertPcSerialNumber();
+        pcSerial = std::to_string(Channel(protocol::ChannelNumber(1)).SerialStart);
+    }
 
     protocol::EngineContext engine = Engine();
     int started = 0;
@@ -87,6 +91,7 @@ int MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeM
         if (command.automatic != AutoFlag::Unchanged) ch.Op.AutoSequence = command.automatic == AutoFlag::Set;
         AppendInfo(StartLine(command.startLine, ch.Number));
         protocol::ArmChannel(ch, State, gaugeMax);
+        ChipRecords.Started(ch.Number, env_.clock.ElapsedMs(), pcSerial);
         SendFirst(command.first, ch, engine);
         if (command.first == FirstPacket::Erase)
             ch.Op.TimeoutTicks = static_cast<uint16_t>(State.Image.FlashSizeKB / 5 + protocol::kArmTimeoutTicks);

@@ -33,6 +33,8 @@ void MainForm::ScanPorts() {
     for (const std::string& name : env_.ports.ListPorts()) ComboBoxCOM.addItem(name);
     const auto& items = ComboBoxCOM.items();
     ComboBoxCOM.setText(items.empty() ? kNoPortFound : items.back());
+    if (items.empty() && env_.ports.NoPortHint)
+        if (const std::string hint = env_.ports.NoPortHint(); !hint.empty()) AppendInfo(hint);
 }
 
 void MainForm::FreshBtnClick() { ResetChannels(*this, false); }

@@ -18,6 +18,9 @@ struct PortSource {
     std::function<std::unique_ptr<serial::Port>(protocol::ChannelNumber)> MakePort;
     // The free ports to bind, sorted as text (the port scan).
     std::function<std::vector<std::string>()> ListPorts;
+    // Why a scan may have found nothing, for the log; empty when there is
+    // nothing to say. Optional.
+    std::function<std::string()> NoPortHint = nullptr;
 };
 
 // Programmer ports on the machine's USB virtual serial ports.

@@ -1,6 +1,10 @@
 // The window's start-up when it is first shown, and its closing.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "app/MainForm.h"
 #include "kit/System.h"
@@ -12,6 +16,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kLogFileMinLines = 7;  // a log of six lines or fewer is not kept
+// Lines the information log holds in memory; older ones wait in a file of
+// the Log folder until the log is written out, so that a port flooding the
+// log all shift cannot exhaust memory.
+constexpr size_t kInfoMemoKeepLines = 10000;
 
 }  // namespace
 
@@ -22,6 +30,10 @@ void MainForm::FormShow() {
 
     std::error_code ignored;
     fs::create_directory(programFolder_ + "Log", ignored);
+    if (!env_.executableFolder.empty() && env_.executableFolder != programFolder_)
+        AppendInfo("Program folder (Log, records, firmware file): " + programFolder_);
+    InfoMemo.setSpill(kInfoMemoKeepLines, std::make_shared<kit::LogSpill>(programFolder_ + "Log/ZOZ_spill_" +
+                                                                          std::to_string(getpid()) + ".tmp"));
 
     State.OnlineCounter = 0;
     for (protocol::Channel& ch : channels_) ch.ClearState();
@@ -54,8 +66,18 @@ void MainForm::InitialWindowState() {
     TabSheetEEP.setTabVisible(false);
 }
 
+// Installed, the firmware file may be in the program folder or beside the
+// executable.
+std::string MainForm::FirmwarePath() const {
+    std::string beside = env_.executableFolder;
+    if (!beside.empty() && beside.back() != '/') beside += '/';
+    for (const std::string& folder : {programFolder_, beside})
+        if (!folder.empty() && fs::exists(folder + kFirmwareFileName)) return folder + kFirmwareFileName;
+    return programFolder_ + kFirmwareFileName;
+}
+
 void MainForm::LoadFirmwareAtStartup() {
-    const std::string path = programFolder_ + kFirmwareFileName;
+    const std::string path = FirmwarePath();
     if (fs::exists(path)) {
         LoadFirmwareFile(path);
         return;
@@ -83,11 +105,10 @@ void MainForm::FormClose() {
     closed_ = true;
     CloseAllPorts();
 
-    const auto& lines = InfoMemo.lines();
-    if (lines.size() < kLogFileMinLines) return;
+    if (InfoMemo.lineCount() < kLogFileMinLines) return;
     const std::string path = programFolder_ + "Log/" + LogFileName();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << kit::ToSystemText(line) << '\n';
+    InfoMemo.forEachLine([&out](const std::string& line) { out << kit::ToSystemText(line) << '\n'; });
     out.flush();
     if (!out) env_.ui.showMessage("Write Log File error!");
 }

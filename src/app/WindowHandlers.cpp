@@ -9,6 +9,10 @@ void MainForm::FormKeyPress(char key) {
 
 void MainForm::About1Click() { env_.ui.showAbout(); }
 
+void MainForm::ProductionStatistics1Click() {
+    if (ShowStatistics) ShowStatistics();
+}
+
 void MainForm::ClearInformation1Click() { InfoMemo.clear(); }
 
 void MainForm::CopytoCli1Click() {

@@ -21,9 +21,11 @@ constexpr std::array kCommands{
                  "rombexzoz-cli run OPERATION --chip NAME [--image FILE [--bin-offset ADDR]]\n"
                  "      [--ports GLOB | --demo] [--json] [--rop]\n"
                  "      [--serial-start N --serial-address ADDR [--serial-step N] [--big-endian]]\n"
+                 "rombexzoz-cli run OPERATION --project FILE.PBK [--ports GLOB | --demo] [--json]\n"
                  "  OPERATION: download, auto, blank, erase, program, verify, protect, read-option,\n"
                  "  reset or read-id; runs the window's command on every online, idle unit and waits\n"
-                 "  until each has ended (exit 1 when one failed, 3 when no unit was online and idle)\n"
+                 "  until each has ended (exit 1 when one failed, 3 when no unit was online and idle);\n"
+                 "  --project loads the chip, the settings and the image as \"Load From Project File\" does\n"
                  "rombexzoz-cli run read-memory OUT --chip NAME [--ports GLOB | --demo] [--json]\n"
                  "  reads channel 1's chip and saves the chip's whole Flash to OUT (.bin, .hex, .s19)\n"
                  "rombexzoz-cli run read-address ADDR LENGTH [--ports GLOB | --demo] [--json]\n"
@@ -60,6 +62,11 @@ constexpr std::array kCommands{
                  "  --demo needs it, and then puts a fresh chip into each demo unit's socket, the next\n"
                  "  one shortly after each chip's final report (exit 1 when a chip failed)",
                  RunMonitor},
+    CommandEntry{"records",
+                 "rombexzoz-cli records [--date YYYY-MM-DD | --file FILE] [--json]\n"
+                 "  summarises a day's chip records (Log/records-YYYY-MM-DD.csv in the program folder,\n"
+                 "  today's by default): good, failed and yield per channel and in total, chips per hour",
+                 RunRecords},
 };
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace cli {
 struct CommandContext {
     std::ostream& out;
     std::ostream& err;
-    std::string programFolder;  // the executable's folder, trailing separator
+    std::string programFolder;  // the program folder (Log/, the firmware file), trailing separator
+    std::string executableFolder = {};  // the executable's folder when known, trailing separator
 };
 
 using CommandFunction = int (*)(std::span<const std::string> words, CommandContext& context);
@@ -34,5 +35,6 @@ int RunRun(std::span<const std::string> words, CommandContext& context);
 int RunImage(std::span<const std::string> words, CommandContext& context);
 int RunProject(std::span<const std::string> words, CommandContext& context);
 int RunMonitor(std::span<const std::string> words, CommandContext& context);
+int RunRecords(std::span<const std::string> words, CommandContext& context);
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "cli/Json.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace cli {
@@ -76,6 +77,14 @@ JsonObject& JsonObject::Add(std::string_view key, std::string_view text) {
 JsonObject& JsonObject::Add(std::string_view key, int64_t number) {
     Key(key);
     body_ += std::to_string(number);
+    return *this;
+}
+
+JsonObject& JsonObject::Add(std::string_view key, double number) {
+    Key(key);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", std::isfinite(number) ? number : 0.0);
+    body_ += text;
     return *this;
 }
 

@@ -21,6 +21,8 @@ public:
     JsonObject& Add(std::string_view key, int number) { return Add(key, static_cast<int64_t>(number)); }
     JsonObject& Add(std::string_view key, unsigned number) { return Add(key, static_cast<uint64_t>(number)); }
     JsonObject& Add(std::string_view key, bool value);
+    // A finite number, in its shortest form up to 10 significant digits.
+    JsonObject& Add(std::string_view key, double number);
     JsonObject& AddNumbers(std::string_view key, const std::vector<int64_t>& numbers);
     std::string Text() const { return "{" + body_ + "}"; }
 

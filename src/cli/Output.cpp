@@ -1,5 +1,6 @@
 #include "cli/Output.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "kit/Controls.h"
@@ -29,7 +30,7 @@ int Output::Fail(int status, const std::string& message) {
 
 void Output::FollowMemo(kit::Memo& memo) {
     memo_ = &memo;
-    memoPrinted_ = memo.lines().size();
+    memoPrinted_ = memo.lineCount();
     memoGeneration_ = memo.clearGeneration();
     memo.setObserver([this] { FlushMemo(); });
 }
@@ -40,8 +41,11 @@ void Output::FlushMemo() {
         memoGeneration_ = memo_->clearGeneration();
         memoPrinted_ = 0;
     }
+    // Line numbers count from the last clear; lines that left memory before
+    // they were printed are skipped (they are in the log files).
     const auto& lines = memo_->lines();
-    while (memoPrinted_ < lines.size()) Log(lines[memoPrinted_++]);
+    memoPrinted_ = std::max(memoPrinted_, memo_->firstLine());
+    while (memoPrinted_ < memo_->lineCount()) Log(lines[memoPrinted_++ - memo_->firstLine()]);
 }
 
 }  // namespace cli

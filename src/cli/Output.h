@@ -1,6 +1,7 @@
 #pragma once
 // Where a subcommand's output goes: human lines, or JSON Lines with --json;
 // errors always to standard error as "rombexzoz-cli: message".
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -36,7 +37,7 @@ private:
     std::ostream& err_;
     bool json_;
     kit::Memo* memo_ = nullptr;
-    size_t memoPrinted_ = 0;
+    uint64_t memoPrinted_ = 0;  // line number since the memo's last clear
     uint64_t memoGeneration_ = 0;
 };
 

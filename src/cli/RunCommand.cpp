@@ -26,6 +26,7 @@
 #include "cli/SettingOptions.h"
 #include "demo/DemoUnits.h"
 #include "image/FileKinds.h"
+#include "image/ProjectFile.h"
 #include "kit/Clock.h"
 #include "kit/System.h"
 #include "protocol/OperationState.h"
@@ -203,6 +204,7 @@ struct RunOptions {
     bool json = false;
     std::string chip;
     std::string imagePath;
+    std::string project;  // in place of the chip, the image and the settings
     std::optional<uint32_t> binAddress;  // where a binary file's first byte goes
     std::string ports;
     bool demo = false;
@@ -225,7 +227,7 @@ int SaveFilterFor(const std::string& path) {
 
 RunOptions ParseRunOptions(std::span<const std::string> words) {
     std::vector<OptionSpec> specs = {{"json"},        {"chip", true}, {"image", true}, {"bin-offset", true},
-                                     {"ports", true}, {"demo"}};
+                                     {"ports", true}, {"demo"},       {"project", true}};
     specs.insert(specs.end(), std::begin(kSettingOptionSpecs), std::end(kSettingOptionSpecs));
     const Args args = ParseArgs(words, specs);
     RunOptions o;
@@ -249,10 +251,17 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
         o.readAddress = args.positional[1];
         o.readLength = args.positional[2];
     }
+    o.project = args.Value("project");
+    if (!o.project.empty())
+        for (const char* name : {"chip", "image", "bin-offset", "rop", "serial-start", "serial-address", "serial-step",
+                                 "big-endian"})
+            if (args.Has(name))
+                throw UsageError(std::string("--project carries the chip, the image and the settings: no --") + name);
     o.chip = args.Value("chip");
-    if (o.chip.empty() && o.operation->needsChip) throw UsageError("run needs --chip NAME");
+    if (o.chip.empty() && o.project.empty() && o.operation->needsChip)
+        throw UsageError("run needs --chip NAME or --project FILE.PBK");
     o.imagePath = args.Value("image");
-    if (o.operation->needsImage && o.imagePath.empty())
+    if (o.operation->needsImage && o.imagePath.empty() && o.project.empty())
         throw UsageError(std::string(o.operation->name) + " needs --image FILE");
     if (args.Has("bin-offset")) o.binAddress = ParseNumberOption("bin-offset", args.Value("bin-offset"));
     o.demo = args.Has("demo");
@@ -296,7 +305,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         ports = app::PortsMatching(events, o.ports);
     else
         ports = app::UsbSerialPorts(events);
-    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports)});
+    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder});
     out.FollowMemo(form.InfoMemo);
 
     if (!o.chip.empty()) {
@@ -336,6 +345,11 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         out.FlushMemo();
         return status;
     };
+    if (!o.project.empty()) {
+        // "Load From Project File" after its dialog: chip, settings and buffers from the file.
+        const uint8_t loaded = form.LoadProjectFile(o.project);
+        if (loaded != image::kProjectOk) return finish(loaded == image::kProjectUnreadable ? kExitUsage : kExitFailed);
+    }
     if (!o.chip.empty()) {
         form.Invoke([&form] { form.DevButtonClick(); });
         if (!form.State.Image.ChipSelected) return finish(out.Fail(kExitUsage, "--chip " + o.chip + ": not chosen"));
@@ -351,7 +365,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         form.Invoke([&form] { form.FileOpenBtnClick(); });
         if (form.LastFileError || !form.State.Image.ImageLoaded) return finish(kExitUsage);  // its box said why
     }
-    ApplySettingOptions(form, o.settings);
+    if (o.project.empty()) ApplySettingOptions(form, o.settings);
 
     std::optional<ProgressLine> bars;
     if (!o.json && kit::StdoutIsTerminal()) {
@@ -387,7 +401,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         if (ch->Op.ChannelBusy) watch.Start(*ch);
     if (watch.Started() == 0 && upgrade) {
         // The handler said what was wrong with the file; no unit is no fault of it.
-        if (!std::filesystem::exists(form.ProgramFolder() + app::kFirmwareFileName)) return finish(kExitUsage);
+        if (!std::filesystem::exists(form.FirmwarePath())) return finish(kExitUsage);
         if (!form.State.FirmwarePresent) return finish(kExitFailed);
         return finish(out.Fail(kExitNoUnit, kNoUnitText));
     }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramFolder.h"
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "kit/System.h"
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
                 std::cout << "usage: " << command.synopsis << '\n';
                 return cli::kExitOk;
             }
-        cli::CommandContext context{std::cout, std::cerr, kit::ProgramFolder()};
+        const app::ProgramPlace place = app::ChooseProgramFolder(app::ExecutableFolder());
+        cli::CommandContext context{std::cout, std::cerr, place.Folder, place.ExecutableFolder};
         try {
             return command.run(rest, context);
         } catch (const cli::UsageError& error) {

@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "gui/Binder.h"
@@ -16,7 +18,7 @@ namespace gui {
 namespace {
 
 struct MemoState {
-    size_t shownLines = 0;         // model lines already in the widget
+    uint64_t shownLines = 0;       // model lines already in the widget (line numbers since the last clear)
     uint64_t clearGeneration = 0;  // the model's clear count the widget matches
     bool flushPosted = false;
 };
@@ -24,15 +26,21 @@ struct MemoState {
 void flush(QPlainTextEdit* w, const kit::Memo& m, MemoState& state) {
     state.flushPosted = false;
     const auto& lines = m.lines();
-    if (state.clearGeneration != m.clearGeneration() || lines.size() < state.shownLines) {
+    if (state.clearGeneration != m.clearGeneration() || m.lineCount() < state.shownLines) {
         w->clear();
         state.shownLines = 0;
         state.clearGeneration = m.clearGeneration();
     }
-    if (state.shownLines == lines.size()) return;
+    // A bounded model keeps its newest lines; the widget keeps as many and
+    // drops its oldest blocks itself.
+    const int keep = static_cast<int>(std::min<size_t>(m.keepLines(), INT_MAX));
+    if (w->maximumBlockCount() != keep) w->setMaximumBlockCount(keep);
+    if (state.shownLines == m.lineCount()) return;
+    // Lines that left the model before they were shown are in the log files.
+    const size_t from = static_cast<size_t>(std::max(state.shownLines, m.firstLine()) - m.firstLine());
     QString batch;
-    for (size_t i = state.shownLines; i < lines.size(); ++i) {
-        if (i > state.shownLines) batch += QLatin1Char('\n');
+    for (size_t i = from; i < lines.size(); ++i) {
+        if (i > from) batch += QLatin1Char('\n');
         batch += qs(lines[i]);
     }
     // Follows the end of the log unless the operator has scrolled away.
@@ -44,7 +52,7 @@ void flush(QPlainTextEdit* w, const kit::Memo& m, MemoState& state) {
     if (state.shownLines > 0) end.insertBlock();
     end.insertText(batch);
     end.endEditBlock();
-    state.shownLines = lines.size();
+    state.shownLines = m.lineCount();
     if (atBottom) bar->setValue(bar->maximum());
 }
 

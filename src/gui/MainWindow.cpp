@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "gui/KeyPreview.h"
+#include "gui/StatisticsWindow.h"
 
 namespace gui {
 
@@ -52,6 +53,12 @@ MainWindow::MainWindow(app::MainForm& form, QWidget* parent)
 
     form.CloseMainWindow = [this] { close(); };
     form.FocusButtonBar = [this] { buttonBar_->setFocus(Qt::OtherFocusReason); };
+    form.ShowStatistics = [this] {
+        if (!statistics_) statistics_ = new StatisticsWindow(form_, this);
+        statistics_->refresh();
+        statistics_->show();
+        statistics_->raise();
+    };
 
     timer1_ = new QTimer(this);
     timer1_->setInterval(10);
@@ -81,6 +88,8 @@ MainWindow::~MainWindow() {
     form_.Events().setWakeup(nullptr);
     form_.CloseMainWindow = nullptr;
     form_.FocusButtonBar = nullptr;
+    form_.ShowStatistics = nullptr;
+    delete statistics_;  // before the form's recorder loses its listener
 }
 
 void MainWindow::processPostedEvents() {

@@ -13,6 +13,8 @@ class QTimer;
 
 namespace gui {
 
+class StatisticsWindow;
+
 class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(app::MainForm& form, QWidget* parent = nullptr);
@@ -25,6 +27,9 @@ public:
 
     // The window as it now looks, with every pending log line shown.
     QPixmap grabWindow();
+
+    // The statistics window, once shown.
+    StatisticsWindow* statisticsWindow() const { return statistics_; }
 
     // Runs every event the serial threads posted.
     void processPostedEvents();
@@ -63,6 +68,7 @@ private:
     Binder binder_;
     QFrame* buttonBar_ = nullptr;
     QTimer* timer1_ = nullptr;
+    StatisticsWindow* statistics_ = nullptr;  // made when first shown
     bool shownOnce_ = false;
     bool startupDone_ = false;
 };

@@ -1,6 +1,7 @@
 // The Rombex200ZOZ Programmer Wizard: the main window on Qt.
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QStyleFactory>
 #include <cstdlib>
 #include <iostream>
@@ -8,6 +9,7 @@
 
 #include "app/AppOptions.h"
 #include "app/MainForm.h"
+#include "app/ProgramFolder.h"
 #include "demo/DemoUnits.h"
 #include "gui/CloseOnSignals.h"
 #include "gui/HouseFont.h"
@@ -57,14 +59,17 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QString::fromUtf8(app::kAppTitle));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/rombexzoz.png")));
     gui::UseHouseFont(application);
 
     gui::QtUi ui;
     if (!options.screenshotFile.empty()) ui.setScripted(&std::cerr);
     kit::EventQueue events;
     kit::SystemClock clock;
-    const std::string programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
-    app::MainFormEnv env{ui, events, clock, programFolder, {}};
+    const app::ProgramPlace place =
+        app::ChooseProgramFolder(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+    const std::string& programFolder = place.Folder;
+    app::MainFormEnv env{ui, events, clock, programFolder, {}, place.ExecutableFolder};
     // --demo: simulated units in this process, ended after the form.
     std::unique_ptr<demo::DemoUnits> demoUnits;
     if (options.demo) {

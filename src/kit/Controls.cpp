@@ -6,6 +6,37 @@
 
 namespace kit {
 
+void Memo::append(std::string line) {
+    lines_.push_back(std::move(line));
+    if (spill_ && lines_.size() >= keepLines_ + keepLines_ / 4 + 1) {
+        // Amortised: a quarter of the held lines move out at once.
+        const size_t out = lines_.size() - keepLines_;
+        spill_->Append(std::span<const std::string>(lines_.data(), out));
+        lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(out));
+        firstLine_ += out;
+    }
+    changed();
+}
+
+void Memo::clear() {
+    lines_.clear();
+    firstLine_ = 0;
+    if (spill_) spill_->Clear();
+    selectedText_.clear();
+    ++clearGeneration_;
+    changed();
+}
+
+void Memo::setSpill(size_t keepLines, std::shared_ptr<LogSpill> spill) {
+    keepLines_ = keepLines;
+    spill_ = std::move(spill);
+}
+
+void Memo::forEachLine(const std::function<void(const std::string&)>& each) const {
+    if (spill_) spill_->ForEachLine(each);
+    for (const std::string& line : lines_) each(line);
+}
+
 void ComboBox::setItems(std::vector<std::string> items) {
     if (sorted_) std::sort(items.begin(), items.end());
     items_ = std::move(items);

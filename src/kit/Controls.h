@@ -5,8 +5,11 @@
 // as the window handlers rely on (unchecking a box runs its handler).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "kit/LogSpill.h"
 
 namespace kit {
 
@@ -203,17 +206,21 @@ private:
 class Memo : public Control {
 public:
     using Control::Control;
+    // The lines held in memory: the newest ones once a spill is set.
     const std::vector<std::string>& lines() const { return lines_; }
-    void append(std::string line) {
-        lines_.push_back(std::move(line));
-        changed();
-    }
-    void clear() {
-        lines_.clear();
-        selectedText_.clear();
-        ++clearGeneration_;
-        changed();
-    }
+    // How many older lines went to the spill since the last clear: lines()[i]
+    // is line firstLine() + i of the whole log.
+    uint64_t firstLine() const { return firstLine_; }
+    uint64_t lineCount() const { return firstLine_ + lines_.size(); }
+    void append(std::string line);
+    void clear();
+    // Bounds what memory holds: once keepLines + keepLines / 4 lines are
+    // held, all but the newest keepLines go to the spill. Clearing the memo
+    // clears the spill too.
+    void setSpill(size_t keepLines, std::shared_ptr<LogSpill> spill);
+    size_t keepLines() const { return spill_ ? keepLines_ : 0; }  // 0: unbounded
+    // Every line since the last clear, the spilled ones first.
+    void forEachLine(const std::function<void(const std::string&)>& each) const;
     uint64_t clearGeneration() const { return clearGeneration_; }
     // The view reports the operator's selection here.
     const std::string& selectedText() const { return selectedText_; }
@@ -221,6 +228,9 @@ public:
 
 private:
     std::vector<std::string> lines_;
+    uint64_t firstLine_ = 0;
+    size_t keepLines_ = 0;
+    std::shared_ptr<LogSpill> spill_;
     std::string selectedText_;
     uint64_t clearGeneration_ = 0;
 };

@@ -50,6 +50,7 @@ public:
         Op = {};
         ChannelOnline = false;
         Link.RxCount = 0;
+        Link.RxOverflowed = false;
     }
 
     const ChannelNumber Number;
@@ -59,6 +60,7 @@ public:
     ChannelOperation Op;
     bool ChannelOnline = false;  // the unit answered the identification
     std::string PortName;        // the port-list entry the channel is bound to
+    std::string UnitText;        // the unit's identification text, once online
     uint32_t SerialStart = 0;    // first serial number of this channel's chips
 
 private:

@@ -44,9 +44,42 @@ void Hand(const ReplyHook& hook, Channel& channel, uint8_t code) {
     if (hook) hook(channel, code);
 }
 
+// The channel's operation as it stood before a reply or a tick.
+struct Before {
+    bool busy;
+    uint8_t state;
+    bool automatic;
+};
+
+Before Take(const Channel& channel) { return {channel.Op.ChannelBusy, channel.Op.ChannelState, channel.Op.AutoSequence}; }
+
+// Tells the context when the reply or tick has ended a busy operation.
+void ReportEnd(const EngineContext& context, const Channel& channel, const Before& before, bool timedOut) {
+    if (!context.OperationEnded || !before.busy || channel.Op.ChannelBusy) return;
+    OperationEnd end{before.state, before.automatic, channel.Op.ResultCode, timedOut, {}};
+    const int n = channel.Number.Value();
+    if (timedOut)
+        end.Message = TimeoutMessage(n, before.state);
+    else if (before.state == StateBlankCheck && end.Code == 1)
+        end.Message = "芯片" + channel.Number.Text() + " ：当前芯片不为空!";
+    else
+        end.Message = ResultMessage(n, end.Code, before.state);
+    context.OperationEnded(channel, end);
+}
+
+void HandReply(Channel& channel, EngineContext& context);
+
 }  // namespace
 
 void DispatchReply(Channel& channel, EngineContext& context) {
+    const Before before = Take(channel);
+    HandReply(channel, context);
+    ReportEnd(context, channel, before, false);
+}
+
+namespace {
+
+void HandReply(Channel& channel, EngineContext& context) {
     uint16_t count = channel.Link.RxCount;
     const DecodeStatus decoded = DecodeFrame(channel.Link, count);
     if (decoded.status != 0) {
@@ -76,6 +109,8 @@ void DispatchReply(Channel& channel, EngineContext& context) {
     }
 }
 
+}  // namespace
+
 void SuperviseChannel(Channel& channel, EngineContext& context) {
     ChannelOperation& op = channel.Op;
     if (!op.ChannelBusy) return;
@@ -89,8 +124,10 @@ void SuperviseChannel(Channel& channel, EngineContext& context) {
     // A counter already at 0 times out on this tick instead of wrapping round.
     if (op.TimeoutTicks > 0) --op.TimeoutTicks;
     if (op.TimeoutTicks > 0) return;
+    const Before before = Take(channel);
     context.Log.LogLine(TimeoutMessage(channel.Number.Value(), op.ChannelState));
     EndOperation(channel, 1);
+    ReportEnd(context, channel, before, true);
 }
 
 }  // namespace protocol

@@ -4,6 +4,7 @@
 // supervises every busy channel with a time-out.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "kit/Controls.h"
 #include "protocol/Channel.h"
@@ -15,6 +16,17 @@ namespace protocol {
 
 // A reply the programming states do not own, with its CheckReply result.
 using ReplyHook = std::function<void(Channel& channel, uint8_t code)>;
+
+// How an operation the front-end started ended: the step it ended in, the
+// code it ended with (Channel::Op.ResultCode) and the message for it.
+struct OperationEnd {
+    uint8_t State = 0;        // OperationState of the step that ended it
+    bool Automatic = false;   // part of an automatic sequence
+    uint8_t Code = 0;         // 0 for success
+    bool TimedOut = false;
+    std::string Message;
+};
+using OperationEndHook = std::function<void(const Channel& channel, const OperationEnd& end)>;
 
 // What the engine's handlers use besides the channel itself.
 struct EngineContext {
@@ -32,6 +44,9 @@ struct EngineContext {
     ReplyHook ReadBackReply = nullptr;
     // The firmware upgrade's next block (state 160).
     ReplyHook FirmwareReply = nullptr;
+    // Called once whenever a busy channel's operation ends, by a reply or by
+    // its time-out (the per-chip records).
+    OperationEndHook OperationEnded = nullptr;
 };
 
 // Time-outs in 10 ms ticks.

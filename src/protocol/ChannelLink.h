@@ -29,6 +29,9 @@ struct ChannelLink {
     std::unique_ptr<uint8_t[]> TxBuffer{new uint8_t[kTxBufferSize]()};          // encoded frame handed to the port
     std::unique_ptr<uint8_t[]> RxBuffer{new uint8_t[kRxBufferSize]()};          // received bytes not yet consumed
     uint16_t RxCount = 0;
+    // The unit has sent more than RxBuffer holds since the last whole frame:
+    // its deliveries no longer restart the time-out.
+    bool RxOverflowed = false;
     uint16_t ReplyLength = 0;  // decoded length of the reply in PacketBuffer
 };
 

@@ -6,18 +6,23 @@ namespace protocol {
 
 bool AppendReceived(Channel& channel, const uint8_t* data, uint16_t length) {
     ChannelLink& link = channel.Link;
-    channel.Op.TimeoutTicks = kReceiveTimeoutTicks;
     size_t count = length;
     if (link.RxCount > kRxBufferSize || count > kRxBufferSize - link.RxCount) {
+        // More than any frame without its end: a unit that streams bytes
+        // without a delimiter must not hold the operation off its time-out.
+        link.RxOverflowed = true;
         link.RxCount = 0;
         if (count > kRxBufferSize) {
             data += count - kRxBufferSize;
             count = kRxBufferSize;
         }
     }
+    if (!link.RxOverflowed) channel.Op.TimeoutTicks = kReceiveTimeoutTicks;
     if (count > 0) std::memcpy(link.RxBuffer.get() + link.RxCount, data, count);
     link.RxCount = static_cast<uint16_t>(link.RxCount + count);
-    return FrameComplete(link.RxBuffer.get(), link.RxCount);
+    const bool complete = FrameComplete(link.RxBuffer.get(), link.RxCount);
+    if (complete) link.RxOverflowed = false;
+    return complete;
 }
 
 }  // namespace protocol

@@ -29,14 +29,6 @@ bool HeaderAddsUp(std::span<const uint8_t> packet) {
 
 std::string Prefix(ChannelNumber channel) { return "Channel " + std::to_string(channel.Value()) + " : "; }
 
-// The result part of a final report's line.
-std::string FinalResultText(ChannelNumber channel, uint8_t result) {
-    if (result == kReportSuccess) return channel.Value() == 1 ? "Successed !" : "Successed!";
-    if (result == kReportNotReadProtected) return "Error：芯片未设定读保护！";
-    char text[32];
-    std::snprintf(text, sizeof text, "Failed : Error=0x%02X!", unsigned{result});
-    return text;
-}
 
 void FinalReport(ReportContext& context, Channel& channel, uint8_t result) {
     ProductionCounters& counters = context.Counters;
@@ -55,6 +47,7 @@ void FinalReport(ReportContext& context, Channel& channel, uint8_t result) {
     WriteProductionLog(context);
     channel.Gauge.setProgress(channel.Gauge.maxValue());
     context.Log.LogLine(Prefix(channel.Number) + "Progrmming Completed : " + FinalResultText(channel.Number, result));
+    if (context.ChipReported) context.ChipReported(channel, kReportFinal, result);
 }
 
 void SetGauge(kit::Gauge& gauge, int progress, int maximum) {
@@ -63,6 +56,14 @@ void SetGauge(kit::Gauge& gauge, int progress, int maximum) {
 }
 
 }  // namespace
+
+std::string FinalResultText(ChannelNumber channel, uint8_t result) {
+    if (result == kReportSuccess) return channel.Value() == 1 ? "Successed !" : "Successed!";
+    if (result == kReportNotReadProtected) return "Error：芯片未设定读保护！";
+    char text[32];
+    std::snprintf(text, sizeof text, "Failed : Error=0x%02X!", unsigned{result});
+    return text;
+}
 
 std::string ReportStepText(ChannelNumber channel, uint8_t step) {
     const char* text = nullptr;
@@ -93,6 +94,7 @@ void HandleFrame(ReportContext& context, Channel& channel, const ReportFrame& fr
         case kReportStart:
             SetGauge(gauge, kStartProgress, kFullScale);
             gauge.setForeColour(kit::kBlue);
+            if (context.ChipReported) context.ChipReported(channel, step, frame.Result);
             break;
         case kReportBlankCheck:
         case kReportErase:
@@ -143,7 +145,7 @@ void WriteProductionLog(ReportContext& context) {
 
     const std::string path = context.ProgramFolder + ProductionLogName(context.Log.Clock);
     std::string text;
-    for (const std::string& line : context.Log.InfoMemo.lines()) text += line + '\n';
+    context.Log.InfoMemo.forEachLine([&text](const std::string& line) { text += line + '\n'; });
     if (const auto error = kit::WriteFileAtomically(path, text)) {
         const std::string message = "Cannot write production log \"" + path + "\": " + *error;
         context.Log.LogLine(message);

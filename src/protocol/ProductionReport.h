@@ -63,7 +63,10 @@ struct ProductionCounters {
 struct ReportContext {
     MessageLog Log;  // the information log, its clock and the error box
     ProductionCounters& Counters;
-    std::string ProgramFolder;  // where production log files go, with a trailing separator
+    std::string ProgramFolder;     // where production log files go, with a trailing separator
+    // Called on a chip's start report and on its final report (the per-chip
+    // records), with the step code and the report's result.
+    std::function<void(const Channel& channel, uint8_t step, uint8_t result)> ChipReported = nullptr;
 };
 
 // The reply handler of every channel state without a handler of its own.
@@ -82,6 +85,10 @@ void WriteProductionLog(ReportContext& context);
 // "DIVa_" + short date + "_" + long time + ".log", with "-", ":" and "/"
 // in the date and time made "_": DIVa_2024_05_17_14_03_59.log.
 std::string ProductionLogName(const kit::Clock& clock);
+
+// The result part of a final report's line ("Successed!", "Failed :
+// Error=0x2C!", ...).
+std::string FinalResultText(ChannelNumber channel, uint8_t result);
 
 // The log text of a report step for a channel ("Channel 2 : Do Chip
 // Erasing...."); empty for a step code without a text (and for the final

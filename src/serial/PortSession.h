@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -75,6 +76,12 @@ public:
 
     void setTimeouts(const CommTimeouts& timeouts);
     CommTimeouts readTimeouts() const;
+
+    // Received chunks posted and not yet handled. The receive thread stops
+    // reading while kMaxQueuedChunks wait, so a unit that sends faster than
+    // the UI thread handles is held back by the line instead of growing the
+    // event queue; the posted events hold it too, so it outlives the session.
+    std::shared_ptr<std::atomic<uint32_t>> queuedChunks = std::make_shared<std::atomic<uint32_t>>(0);
 
     PortHandle port;
     EventFd closeEvent;  // signalled once by ClosePort, never reset

@@ -22,7 +22,9 @@ TComm::~TComm() {
 void TComm::OpenPort() {
     if (IsOpen()) throw ECommsError("This serial port already opened");
 
-    auto session = std::make_unique<PortSession>(NewConnection(), sendIdle_);
+    auto queued = std::make_shared<std::atomic<uint32_t>>(0);
+    auto session = std::make_unique<PortSession>(NewConnection(queued), sendIdle_);
+    session->queuedChunks = queued;
     switch (session->port.open(DevicePath(commName_))) {
         case PortHandle::OpenError::None: break;
         case PortHandle::OpenError::CannotOpen: throw ECommsError("Error opening serial port:" + commName_);

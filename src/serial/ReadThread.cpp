@@ -119,10 +119,21 @@ private:
         return true;
     }
 
+    // Waits while the UI thread has kMaxQueuedChunks to handle; false when
+    // the port is closed meanwhile.
+    bool waitForRoom() {
+        while (s_.queuedChunks->load() >= kMaxQueuedChunks) {
+            pollfd fd{s_.closeEvent.fd(), POLLIN, 0};
+            if (poll(&fd, 1, 2) > 0) return false;
+        }
+        return true;
+    }
+
     bool deliver() {
         size_t count = received_;
         if (s_.ignoreNullChar) count = std::remove(buffer_.begin(), buffer_.begin() + count, 0) - buffer_.begin();
         if (count == 0) return true;
+        if (!waitForRoom()) return true;  // closed: the next read ends the thread
         try {
             Notification data{MSG_COMM_DATA, static_cast<uint32_t>(count), std::vector<uint8_t>(count + 1, 0)};
             std::copy_n(buffer_.begin(), count, data.block.begin());

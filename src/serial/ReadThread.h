@@ -11,6 +11,9 @@
 namespace serial {
 
 constexpr size_t kReadChunkSize = 2048;
+// Received chunks that may wait for the UI thread (64 KB) before the thread
+// stops reading from the port.
+constexpr uint32_t kMaxQueuedChunks = 32;
 
 std::thread StartReadThread(PortSession& session);
 

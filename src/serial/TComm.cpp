@@ -3,11 +3,16 @@
 
 namespace serial {
 
-std::function<void(Notification)> TComm::NewConnection() {
+std::function<void(Notification)> TComm::NewConnection(std::shared_ptr<std::atomic<uint32_t>> queuedChunks) {
     std::weak_ptr<TComm*> owner = self_;
     const uint64_t connection = ++connection_;
-    return [&queue = events_, owner, connection](Notification n) {
-        queue.post([owner, connection, n = std::move(n)] {
+    return [&queue = events_, owner, connection, queued = std::move(queuedChunks)](Notification n) {
+        std::shared_ptr<void> chunk;
+        if (queued && n.message == MSG_COMM_DATA) {
+            ++*queued;
+            chunk.reset(static_cast<void*>(nullptr), [queued](void*) { --*queued; });
+        }
+        queue.post([owner, connection, n = std::move(n), chunk = std::move(chunk)] {
             auto self = owner.lock();
             if (!self) return;
             TComm& comm = **self;

@@ -117,7 +117,10 @@ private:
 
     // A new connection's way to post to the UI thread; the events of the
     // earlier ones are dropped from now on (see connection_).
-    std::function<void(Notification)> NewConnection();
+    // The poster of a new connection's notifications. With queuedChunks, it
+    // counts each received chunk from its post until its event is run or
+    // dropped, so the receive thread can hold back while too many wait.
+    std::function<void(Notification)> NewConnection(std::shared_ptr<std::atomic<uint32_t>> queuedChunks = nullptr);
     // Runs on the UI thread for each notification the threads posted.
     void HandleNotification(const Notification& notification);
     void HaltReceiver();

@@ -103,6 +103,27 @@ TEST(Closing, SlashesAndColonsBecomeUnderscoresAndSameNameIsReplaced) {
     EXPECT_EQ(lines, 12);
 }
 
+// A flood of log lines (a port sending foreign frames all shift) is held
+// in memory only up to a bound; the closing log still has every line.
+TEST(Closing, LogFileHasEveryLineOfAFloodThatMemoryDidNotHold) {
+    Fixture f;
+    f.form->FormShow();  // greeting, empty line, firmware line
+    const size_t total = 3 + 40000;
+    for (size_t i = 3; i < total; ++i) f.form->AppendInfo("flood " + std::to_string(i));
+    EXPECT_LT(f.form->InfoMemo.lines().size(), 15000u);
+    EXPECT_EQ(f.form->InfoMemo.lineCount(), total);
+    f.form->FormClose();
+    std::ifstream in(f.dir.path() / "Log" / "ZOZ_2024_05_17_14_03_59.log");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), total);
+    EXPECT_EQ(lines[0], "> 14:03:59 Hello! Rombex200ZOZ User!");
+    EXPECT_EQ(lines[3], "> 14:03:59 flood 3");
+    EXPECT_EQ(lines[total - 1], "> 14:03:59 flood " + std::to_string(total - 1));
+    f.form.reset();  // the spill file goes with the window
+    EXPECT_EQ(f.LogFiles(), (std::vector<std::string>{"ZOZ_2024_05_17_14_03_59.log"}));
+}
+
 TEST(Closing, WriteFailureIsReported) {
     Fixture f;
     f.form->FormShow();

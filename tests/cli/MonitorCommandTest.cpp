@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +164,47 @@ TEST(CliMonitor, DemoDownloadsTheProjectAndFeedsChips) {
     ASSERT_FALSE(run.OutLines().empty());
     EXPECT_EQ(run.OutLines().back(), R"({"event":"result","good":6,"failed":0})");
     EXPECT_EQ(Matching(run, "下载操作成功!").size(), 4u);
+}
+
+// `run OPERATION --project FILE.PBK`: the set-up a project carries, in
+// place of --chip, --image and the settings.
+TEST(CliRunProject, SavedProjectProgramsTheChips) {
+    testing_support::TempDir dir;
+    const std::string project = (dir.path() / "line.pbk").string();
+    const auto save = RunCli({"project", "save", project, "--chip", kChip, "--image", WriteHex(dir)});
+    ASSERT_EQ(save.status, 0) << save.err;
+
+    sim::SimulatorOptions options;
+    options.dir = dir.path() / "units";
+    sim::Simulator units(options);
+    units.Start();
+    const std::string pattern = units.Dir().string() + "/" + sim::kPortPrefix + "*";
+    const auto run = RunCli({"run", "auto", "--project", project, "--ports", pattern, "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_FALSE(run.OutLines().empty());
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":4})");
+    std::vector<uint8_t> image(9000);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>((i * 5) >> 3);
+    for (int u = 0; u < 4; ++u) {
+        units.Inspect(u, [&](const sim::Unit& unit) {
+            ASSERT_NE(unit.Chip(), nullptr);
+            const auto& flash = unit.Chip()->Flash();
+            ASSERT_GE(flash.size(), image.size());
+            EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin())) << "unit " << u;
+        });
+    }
+
+    // A corrupt project changes nothing and sends nothing.
+    const std::string corrupt = (dir.path() / "corrupt.pbk").string();
+    std::ofstream(corrupt) << "not a project file";
+    units.Remove(0);
+    units.Insert(0);
+    const auto refused = RunCli({"run", "program", "--project", corrupt, "--ports", pattern});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    units.Inspect(0, [](const sim::Unit& unit) { EXPECT_TRUE(unit.Chip()->IsBlank()); });
+
+    EXPECT_EQ(RunCli({"run", "auto", "--project", project, "--chip", kChip, "--ports", pattern}).status, 2);
+    EXPECT_EQ(RunCli({"run", "auto", "--project", project, "--rop", "--ports", pattern}).status, 2);
 }
 
 TEST(CliMonitor, UsageErrors) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -52,7 +53,7 @@ Bytes HandFile(uint16_t length, size_t stored, const Bytes& image, uint16_t end 
     f[107] = 0x22;
     f[110] = 0x33;
     f[111] = 0x44;
-    std::memcpy(&f[3346], image.data(), image.size());
+    std::copy(image.begin(), image.end(), f.begin() + 3346);
     for (size_t i = 0; i < 838; ++i) f[3346 + stored + i] = 0x5A;
     Seal(f, 3346 + stored + 838);
     return f;

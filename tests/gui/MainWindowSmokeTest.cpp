@@ -119,6 +119,23 @@ TEST_F(MainWindowTest, ShowsTheModelsWindowAndRunsStartUpOnce) {
     EXPECT_EQ(ui.texts("message").size(), 1u);
 }
 
+// A flood of log lines: the widget keeps the newest lines the model keeps,
+// in order, and ends with the last one.
+TEST_F(MainWindowTest, TheLogWidgetKeepsTheNewestLinesOfAFlood) {
+    Start();
+    auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
+    const size_t keep = form.InfoMemo.keepLines();
+    ASSERT_GT(keep, 0u);
+    for (size_t i = 0; i < 3 * keep; ++i) {
+        form.AppendPlain("flood " + std::to_string(i));
+        if (i % 997 == 0) QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(WaitFor([&] { return memo->document()->lastBlock().text() == QString("flood %1").arg(3 * keep - 1); }));
+    EXPECT_LE(static_cast<size_t>(memo->blockCount()), keep);
+    const QString previous = memo->document()->lastBlock().previous().text();
+    EXPECT_EQ(previous, QString("flood %1").arg(3 * keep - 2));
+}
+
 TEST_F(MainWindowTest, MenusCarryTheirShortcutsAndHiddenItems) {
     std::map<QString, QAction*> actions;
     for (QAction* top : window.menuBar()->actions())

@@ -20,7 +20,7 @@ TEST(TerminationSignals, EachSignalBecomesAByteAndTheOldHandlersReturn) {
     sigaction(SIGHUP, nullptr, &before);
     {
         kit::TerminationSignals watcher(kit::TerminationSignals::Second::Queued);
-        EXPECT_THROW(kit::TerminationSignals(kit::TerminationSignals::Second::Queued), std::logic_error);
+        EXPECT_THROW(kit::TerminationSignals{kit::TerminationSignals::Second::Queued}, std::logic_error);
         EXPECT_FALSE(Readable(watcher.fd()));
         EXPECT_FALSE(watcher.Drain());
         for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGTERM}) {

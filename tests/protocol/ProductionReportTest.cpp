@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "kit/LogSpill.h"
 #include "protocol/ProductionReport.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedUi.h"
@@ -188,6 +189,21 @@ TEST(ProductionReport, The500thFinalReportWritesTheProductionLog) {
     EXPECT_EQ(text.str(), expected);
     EXPECT_EQ(f.memo.lines().size(), 6u);  // the log itself is kept
     EXPECT_TRUE(f.ui.shown.empty());
+}
+
+TEST(ProductionReport, TheProductionLogHasTheLinesThatLeftMemory) {
+    ReportFixture f;
+    f.memo.setSpill(10, std::make_shared<kit::LogSpill>((f.dir.path() / "spill.tmp").string()));
+    for (int i = 0; i < 100; ++i) f.memo.append("line " + std::to_string(i));
+    ASSERT_GT(f.memo.firstLine(), 0u);
+    f.counters.ReportCount = 499;
+    f.Send(1, Report(0xF0, 6));  // the 500th
+    std::ifstream in(f.dir.path() / protocol::ProductionLogName(f.clock), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GT(lines.size(), 100u);  // every line, then the report's
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(lines[i], "line " + std::to_string(i));
+    EXPECT_EQ(lines.back().rfind("Total OK Number is", 0), 0u);
 }
 
 TEST(ProductionReport, AFailedWriteIsReportedAndProductionGoesOn) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "SerialFixture.h"
+#include "serial/ReadThread.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -276,6 +277,38 @@ TEST(TCommReceive, ZeroBytesAreDroppedOnlyWhenAskedTo) {
     ASSERT_TRUE(t.unit.write({0, 3, 0, 4, 0}));
     ASSERT_TRUE(t.receiveBytes(6));
     EXPECT_EQ(t.received(), (std::vector<uint8_t>{0, 1, 0, 2, 3, 4}));
+}
+
+// A unit that sends faster than the UI thread handles: the receive thread
+// stops reading once kMaxQueuedChunks wait, so the bytes wait in the line
+// (the unit is held back) instead of in the event queue, and none is lost.
+TEST(TCommReceive, AFloodWaitsInTheLineNotInTheEventQueue) {
+    PortUnderTest t;
+    t.port->OpenPort();
+    const std::vector<uint8_t> flood = pattern(512 * 1024, 3);
+    bool written = false;
+    std::thread unit([&] { written = t.unit.write(flood, ms(30000)); });
+    std::this_thread::sleep_for(ms(500));  // the UI thread is busy elsewhere
+    const size_t waiting = t.events.drain();
+    EXPECT_LE(waiting, serial::kMaxQueuedChunks + 2);  // the chunks, the empty-queue event
+    EXPECT_LE(t.received().size(), serial::kMaxQueuedChunks * serial::kReadChunkSize);
+    EXPECT_TRUE(t.pumpUntil([&] { return t.received().size() >= flood.size(); }, ms(30000)));
+    unit.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(t.received(), flood);
+}
+
+TEST(TCommClose, ClosingWhileTheReceiverWaitsForTheUiThreadIsPrompt) {
+    PortUnderTest t;
+    t.port->OpenPort();
+    std::thread unit([&] { t.unit.write(pattern(512 * 1024), ms(3000)); });
+    std::this_thread::sleep_for(ms(300));  // nothing drained: the receiver waits for room
+    {
+        Watchdog watchdog("ClosePort while the receiver waits for room", ms(10000));
+        t.port->ClosePort();
+    }
+    EXPECT_FALSE(t.port->IsOpen());
+    unit.join();
 }
 
 TEST(TCommLine, OtherEndGoingAwayGivesOneHangupPerThread) {

@@ -1,0 +1,18 @@
+// Intel HEX reader on arbitrary text: must refuse or load, never touch
+// memory outside the target buffer.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "image/IntelHex.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A small buffer at a typical Flash base, so that records inside, across
+    // and outside it all occur.
+    static std::vector<uint8_t> buffer(64 * 1024);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    image::ReadIntelHex(text, "fuzz.hex", image::LoadTarget{buffer, 0});
+    image::ReadIntelHex(text, "fuzz.hex", image::LoadTarget{buffer, 0x08000000});
+    return 0;
+}

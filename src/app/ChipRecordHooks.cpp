@@ -1,0 +1,60 @@
+// Where the engine's operation ends and the units' final reports become
+// per-chip records: what the window knows of the chip, its image and unit.
+#include "app/MainForm.h"
+#include "protocol/ProductionReport.h"
+
+namespace app {
+
+namespace {
+
+ChipRecord Common(const MainForm& form, const protocol::Channel& channel) {
+    ChipRecord r;
+    r.Time = form.Clock().IsoLocalTimeText();
+    r.Channel = channel.Number.Value();
+    r.Port = channel.PortName;
+    r.Unit = channel.UnitText;
+    r.Chip = form.State.ChipName;
+    r.ImageFile = form.ProductEdit.text();
+    r.FlashCrc = form.State.Image.FlashCrc;
+    r.FlashSum = form.State.Image.FlashSum;
+    return r;
+}
+
+}  // namespace
+
+void MainForm::RecordOperationEnd(const protocol::Channel& channel, const protocol::OperationEnd& end) {
+    const std::string operation = OperationName(end.State, end.Automatic);
+    const ChipRecorder::Start start = ChipRecords.TakeStart(channel.Number);
+    if (operation.empty()) return;
+    ChipRecord r = Common(*this, channel);
+    r.Operation = operation;
+    r.Serial = start.Serial;
+    r.Good = end.Code == 0 && !end.TimedOut;
+    r.ResultCode = end.Code;
+    r.Message = end.Message;
+    r.DurationMs = start.Known ? env_.clock.ElapsedMs() - start.StartedMs : 0;
+    ChipRecords.Write(r, [this](const std::string& message) {
+        AppendInfo(message);
+        env_.ui.showError(message);
+    });
+}
+
+void MainForm::RecordUnitReport(const protocol::Channel& channel, uint8_t step, uint8_t result) {
+    if (step == protocol::kReportStart) {
+        ChipRecords.Started(channel.Number, env_.clock.ElapsedMs(), {});
+        return;
+    }
+    const ChipRecorder::Start start = ChipRecords.TakeStart(channel.Number);
+    ChipRecord r = Common(*this, channel);
+    r.Operation = "unit";
+    r.Good = result == protocol::kReportSuccess;
+    r.ResultCode = result;
+    r.Message = protocol::FinalResultText(channel.Number, result);
+    r.DurationMs = start.Known ? env_.clock.ElapsedMs() - start.StartedMs : 0;
+    ChipRecords.Write(r, [this](const std::string& message) {
+        AppendInfo(message);
+        env_.ui.showError(message);
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,200 @@
+#include "app/ChipRecords.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "kit/IntText.h"
+#include "protocol/OperationState.h"
+
+namespace app {
+
+const char* const kRecordHeader =
+    "time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial,result,result_code,message,duration_ms";
+
+namespace {
+
+std::string Hex4(uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", unsigned{value});
+    return text;
+}
+
+std::optional<uint16_t> Word(const std::string& text) {
+    const auto value = kit::TryStrToInt(text);
+    if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
+    return static_cast<uint16_t>(*value);
+}
+
+}  // namespace
+
+std::string CsvField(std::string_view text) {
+    const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!quote) return std::string(text);
+    std::string field = "\"";
+    for (char c : text) {
+        if (c == '"') field += '"';
+        field += c;
+    }
+    return field + '"';
+}
+
+std::string RecordLine(const ChipRecord& r) {
+    const std::string fields[kRecordFieldCount] = {r.Time,
+                                                   std::to_string(r.Channel),
+                                                   r.Port,
+                                                   r.Unit,
+                                                   r.Chip,
+                                                   r.Operation,
+                                                   r.ImageFile,
+                                                   Hex4(r.FlashCrc),
+                                                   Hex4(r.FlashSum),
+                                                   r.Serial,
+                                                   r.Good ? "OK" : "NG",
+                                                   std::to_string(r.ResultCode),
+                                                   r.Message,
+                                                   std::to_string(r.DurationMs)};
+    std::string line;
+    for (size_t i = 0; i < kRecordFieldCount; ++i) {
+        if (i) line += ',';
+        line += CsvField(fields[i]);
+    }
+    return line + "\r\n";
+}
+
+std::vector<std::vector<std::string>> ParseCsv(std::string_view text) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false, any = false;
+    auto endRow = [&] {
+        if (any || !field.empty() || !row.empty()) {
+            row.push_back(std::move(field));
+            rows.push_back(std::move(row));
+        }
+        row.clear();
+        field.clear();
+        any = false;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c != '"') {
+                field += c;
+            } else if (i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = any = true;
+        } else if (c == ',') {
+            row.push_back(std::move(field));
+            field.clear();
+            any = true;
+        } else if (c == '\n') {
+            endRow();
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+    endRow();
+    return rows;
+}
+
+std::optional<ChipRecord> RecordFromFields(const std::vector<std::string>& f) {
+    if (f.size() != kRecordFieldCount) return std::nullopt;
+    ChipRecord r;
+    const auto channel = kit::TryStrToInt(f[1]);
+    const auto crc = Word(f[7]);
+    const auto sum = Word(f[8]);
+    const auto code = kit::TryStrToInt(f[11]);
+    const auto duration = kit::TryStrToInt64(f[13]);
+    if (!channel || *channel < 1 || *channel > protocol::kChannelCount || !crc || !sum || !code || !duration)
+        return std::nullopt;
+    if (f[10] != "OK" && f[10] != "NG") return std::nullopt;
+    r.Time = f[0];
+    r.Channel = *channel;
+    r.Port = f[2];
+    r.Unit = f[3];
+    r.Chip = f[4];
+    r.Operation = f[5];
+    r.ImageFile = f[6];
+    r.FlashCrc = *crc;
+    r.FlashSum = *sum;
+    r.Serial = f[9];
+    r.Good = f[10] == "OK";
+    r.ResultCode = *code;
+    r.Message = f[12];
+    r.DurationMs = *duration;
+    return r;
+}
+
+std::string RecordsFileName(std::string_view isoTime) {
+    return "records-" + std::string(isoTime.substr(0, 10)) + ".csv";
+}
+
+std::optional<std::string> AppendRecordLine(const std::string& path, const std::string& line) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return std::string(std::strerror(errno));
+    struct stat info{};
+    std::string text;
+    if (::fstat(fd, &info) == 0 && info.st_size == 0) text = std::string(kRecordHeader) + "\r\n";
+    text += line;
+    // One write: with O_APPEND the line lands whole at the end, after
+    // whatever another writer appended.
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    std::optional<std::string> error;
+    if (written < 0)
+        error = std::strerror(errno);
+    else if (static_cast<size_t>(written) != text.size())
+        error = "short write";
+    else if (::fsync(fd) != 0)
+        error = std::strerror(errno);
+    if (::close(fd) != 0 && !error) error = std::strerror(errno);
+    return error;
+}
+
+std::string OperationName(uint8_t state, bool automatic) {
+    using namespace protocol;
+    const char* name = nullptr;
+    switch (state) {
+        case StateBlankCheck: name = "blank"; break;
+        case StateErase: name = "erase"; break;
+        case StateProgram: name = "program"; break;
+        case StateVerify: name = "verify"; break;
+        case StateWriteOption: name = "protect"; break;
+        default: return {};
+    }
+    return automatic ? "auto" : name;
+}
+
+void ChipRecorder::Started(protocol::ChannelNumber channel, int64_t nowMs, std::string serial) {
+    starts_[channel.Index()] = {nowMs, std::move(serial), true};
+}
+
+ChipRecorder::Start ChipRecorder::TakeStart(protocol::ChannelNumber channel) {
+    Start start = std::move(starts_[channel.Index()]);
+    starts_[channel.Index()] = {};
+    return start;
+}
+
+void ChipRecorder::Write(const ChipRecord& record, const ReportFailure& report) {
+    session_.push_back(record);
+    const std::string path = folder_ + RecordsFileName(record.Time);
+    if (const auto error = AppendRecordLine(path, RecordLine(record))) {
+        if (!failing_ && report) report("Cannot write chip record \"" + path + "\": " + *error);
+        failing_ = true;
+    } else {
+        failing_ = false;
+    }
+    if (Changed) Changed();
+}
+
+}  // namespace app

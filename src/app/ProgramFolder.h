@@ -1,0 +1,30 @@
+#pragma once
+// The program folder: where Log/ (logs and chip records) goes and the
+// firmware file is looked for. Beside the executable when that folder is
+// writable (a copy unpacked anywhere); otherwise, and always when installed
+// under /usr, $XDG_DATA_HOME/rombexzoz (by default ~/.local/share/rombexzoz).
+#include <functional>
+#include <string>
+
+namespace app {
+
+struct ProgramPlace {
+    std::string Folder;            // with a trailing separator
+    std::string ExecutableFolder;  // with a trailing separator
+    bool BesideExecutable() const { return Folder == ExecutableFolder; }
+};
+
+// Reads an environment variable; null when unset.
+using EnvLookup = std::function<const char*(const char* name)>;
+
+// Chooses the program folder for the executable's folder and creates it
+// when it is the data folder. Without a usable data folder (no HOME) it
+// stays beside the executable.
+ProgramPlace ChooseProgramFolder(const std::string& executableFolder, const EnvLookup& env);
+ProgramPlace ChooseProgramFolder(const std::string& executableFolder);
+
+// The executable's folder from /proc/self/exe, trailing separator; "./"
+// when it cannot be read.
+std::string ExecutableFolder();
+
+}  // namespace app

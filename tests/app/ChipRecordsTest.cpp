@@ -1,0 +1,249 @@
+// Per-chip records: the CSV line of a good and a failed chip, the records
+// the engine's operation ends and the units' final reports write, the file
+// kept append-only across runs, and a write failure reported once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "FormWithPorts.h"
+#include "app/ChipRecords.h"
+#include "app/ProductionStats.h"
+#include "protocol/EngineBench.h"
+#include "protocol/OperationState.h"
+#include "protocol/ProductionReport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FormWithPorts;
+
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+app::ChipRecord GoodChip() {
+    app::ChipRecord r;
+    r.Time = "2024-05-17T14:03:59+08:00";
+    r.Channel = 1;
+    r.Port = "/dev/ttyUSB0";
+    r.Unit = "Rombex200ZOZ V2.14";
+    r.Chip = "HC32F460";
+    r.Operation = "auto";
+    r.ImageFile = "app.hex";
+    r.FlashCrc = 0x1A2B;
+    r.FlashSum = 0x00FF;
+    r.Serial = "1001";
+    r.Good = true;
+    r.ResultCode = 0;
+    r.Message = "芯片1 ：操作成功！";
+    r.DurationMs = 1234;
+    return r;
+}
+
+TEST(ChipRecords, LinesOfAGoodAndAFailedChip) {
+    const app::ChipRecord good = GoodChip();
+    app::ChipRecord failed = good;
+    failed.Channel = 3;
+    failed.Operation = "unit";
+    failed.Serial = "";
+    failed.Good = false;
+    failed.ResultCode = 0x2C;
+    failed.Message = "Failed : Error=0x2C, \"Flash\"";
+    failed.ImageFile = " spaced name.hex";
+    failed.DurationMs = 0;
+    struct Row {
+        const app::ChipRecord& record;
+        const char* line;
+    } rows[] = {
+        {good,
+         "2024-05-17T14:03:59+08:00,1,/dev/ttyUSB0,Rombex200ZOZ V2.14,HC32F460,auto,app.hex,0x1A2B,0x00FF,1001,OK,0,"
+         "芯片1 ：操作成功！,1234\r\n"},
+        {failed,
+         "2024-05-17T14:03:59+08:00,3,/dev/ttyUSB0,Rombex200ZOZ V2.14,HC32F460,unit,\" spaced name.hex\",0x1A2B,"
+         "0x00FF,,NG,44,\"Failed : Error=0x2C, \"\"Flash\"\"\",0\r\n"},
+    };
+    for (const Row& row : rows) {
+        const std::string line = app::RecordLine(row.record);
+        EXPECT_EQ(line, row.line);
+        const auto parsed = app::ParseCsv(line);
+        ASSERT_EQ(parsed.size(), 1u);
+        const auto back = app::RecordFromFields(parsed[0]);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(app::RecordLine(*back), line) << "read back as written";
+    }
+    EXPECT_EQ(app::RecordsFileName("2024-05-17T14:03:59+08:00"), "records-2024-05-17.csv");
+}
+
+TEST(ChipRecords, RowsThatAreNoRecordAreRefused) {
+    const auto fields = app::ParseCsv(app::RecordLine(GoodChip()))[0];
+    EXPECT_FALSE(app::RecordFromFields(app::ParseCsv(app::kRecordHeader)[0]));
+    for (auto [index, value] : std::vector<std::pair<size_t, std::string>>{
+             {1, "5"}, {1, "0"}, {1, "x"}, {7, "0x10000"}, {10, "MAYBE"}, {13, ""}}) {
+        auto bad = fields;
+        bad[index] = value;
+        EXPECT_FALSE(app::RecordFromFields(bad)) << index << " = " << value;
+    }
+    auto shorter = fields;
+    shorter.pop_back();
+    EXPECT_FALSE(app::RecordFromFields(shorter));
+    // A quoted line break stays inside its field.
+    EXPECT_EQ(app::ParseCsv("a,\"b\r\nc\"\r\n\r\nd\n"),
+              (std::vector<std::vector<std::string>>{{"a", "b\r\nc"}, {"d"}}));
+}
+
+TEST(ChipRecords, AppendOnlyAcrossTwoRunsWithOneHeader) {
+    testing_support::TempDir dir;
+    const std::string file = dir.folder() + "records-2024-05-17.csv";
+    for (int run = 0; run < 2; ++run) {
+        app::ChipRecorder recorder;  // a new program run
+        recorder.SetFolder(dir.folder());
+        app::ChipRecord r = GoodChip();
+        r.Channel = run + 1;
+        int reported = 0;
+        recorder.Write(r, [&](const std::string&) { ++reported; });
+        EXPECT_EQ(reported, 0);
+    }
+    app::ChipRecord one = GoodChip(), two = GoodChip();
+    two.Channel = 2;
+    EXPECT_EQ(FileText(file), std::string(app::kRecordHeader) + "\r\n" + app::RecordLine(one) + app::RecordLine(two));
+}
+
+TEST(ChipRecords, AWriteFailureIsReportedOncePerSpell) {
+    testing_support::TempDir dir;
+    app::ChipRecorder recorder;
+    recorder.SetFolder(dir.folder() + "Log/");  // not there yet
+    std::vector<std::string> reports;
+    const auto report = [&](const std::string& text) { reports.push_back(text); };
+    int changed = 0;
+    recorder.Changed = [&] { ++changed; };
+    recorder.Write(GoodChip(), report);
+    recorder.Write(GoodChip(), report);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("Cannot write chip record \"" + dir.folder() + "Log/records-2024-05-17.csv\""),
+              std::string::npos)
+        << reports[0];
+    fs::create_directory(dir.path() / "Log");
+    recorder.Write(GoodChip(), report);  // the spell ends
+    fs::remove_all(dir.path() / "Log");
+    recorder.Write(GoodChip(), report);  // a new one
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(recorder.Session().size(), 4u) << "the statistics count every chip, written or not";
+    EXPECT_EQ(changed, 4);
+}
+
+// The window on in-memory ports: channel 1 online with a chip and image.
+struct RecordBench : FormWithPorts {
+    RecordBench() {
+        protocol::Channel& ch = Channel(1);
+        ch.ChannelOnline = true;
+        ch.PortName = "/dev/ttyUSB0";
+        ch.UnitText = "Rombex200ZOZ V2.14";
+        form->State.ChipName = "HC32F460";
+        form->State.Image.ChipSelected = true;
+        form->State.Image.ImageLoaded = true;
+        form->State.Image.FlashSizeKB = 16;
+        form->State.Image.FlashEnd = 16 * 1024 - 1;
+        form->State.Image.FlashCrc = 0xBEEF;
+        form->State.Image.FlashSum = 0x1234;
+        form->ProductEdit.setText("app, v2.hex");
+        clock.elapsedMs = 5000;
+    }
+    std::vector<app::ChipRecord> Records() {
+        std::string error;
+        const auto file = app::ReadRecordsFile(dir.folder() + "Log/records-2024-05-17.csv", error);
+        EXPECT_TRUE(file) << error;
+        return file ? file->Records : std::vector<app::ChipRecord>{};
+    }
+};
+
+TEST(ChipRecords, EngineOperationsEndInOneRecordEach) {
+    RecordBench b;
+    b.form->SpdBtnEraseClick();
+    b.clock.elapsedMs = 5750;
+    b.Port(1).Deliver(testing_support::ResultFrame(0x06));  // erased
+    b.form->SpdBtnBlankChkClick();
+    b.Port(1).Deliver(testing_support::ResultFrame(0x2C));  // Flash fault
+    b.form->SpdBtnBlankChkClick();
+    b.clock.elapsedMs = 20000;
+    for (int i = 0; i < 1000; ++i) b.form->Timer1Timer();  // no answer
+    b.form->SpdBtnDownLoadClick();  // a unit-level operation: no chip, no record
+    b.Port(1).Deliver(testing_support::ResultFrame(0x2C));
+
+    const auto records = b.Records();
+    ASSERT_EQ(records.size(), 3u);
+    const app::ChipRecord& erase = records[0];
+    EXPECT_EQ(erase.Time, "2024-05-17T14:03:59+08:00");
+    EXPECT_EQ(erase.Channel, 1);
+    EXPECT_EQ(erase.Port, "/dev/ttyUSB0");
+    EXPECT_EQ(erase.Unit, "Rombex200ZOZ V2.14");
+    EXPECT_EQ(erase.Chip, "HC32F460");
+    EXPECT_EQ(erase.Operation, "erase");
+    EXPECT_EQ(erase.ImageFile, "app, v2.hex");
+    EXPECT_EQ(erase.FlashCrc, 0xBEEF);
+    EXPECT_EQ(erase.FlashSum, 0x1234);
+    EXPECT_EQ(erase.Serial, "");
+    EXPECT_TRUE(erase.Good);
+    EXPECT_EQ(erase.ResultCode, 0);
+    EXPECT_EQ(erase.DurationMs, 750);
+
+    EXPECT_EQ(records[1].Operation, "blank");
+    EXPECT_FALSE(records[1].Good);
+    EXPECT_EQ(records[1].ResultCode, 0x2C);
+    EXPECT_EQ(records[1].Message, "芯片1 ：Flash Memory错误！");
+    EXPECT_EQ(records[1].DurationMs, 0);
+
+    EXPECT_FALSE(records[2].Good);
+    EXPECT_EQ(records[2].Message, "芯片 1 ：操作超时！");
+    EXPECT_EQ(records[2].DurationMs, 14250);
+    EXPECT_EQ(b.form->ChipRecords.Session().size(), 3u);
+}
+
+TEST(ChipRecords, UnitFinalReportsAreRecordedAndFailuresReportedOnce) {
+    RecordBench b;
+    // Through the form's own hook.
+    protocol::EngineContext engine = b.form->Engine();
+    const auto viaForm = [&](uint8_t step, uint8_t result) {
+        std::vector<uint8_t> packet{0, step, result, 0, 0, 0, 0, 0};
+        uint8_t sum = 0;
+        for (uint8_t v : packet) sum = static_cast<uint8_t>(sum + v);
+        packet[0] = static_cast<uint8_t>(-sum);
+        protocol::Channel& ch = b.Channel(2);
+        ch.PortName = "/dev/ttyUSB1";
+        std::copy(packet.begin(), packet.end(), ch.Link.PacketBuffer.get());
+        ch.Link.ReplyLength = static_cast<uint16_t>(packet.size());
+        ch.Op.ChannelState = protocol::StateEnded;
+        engine.ReportReply(ch, 0);
+    };
+    viaForm(protocol::kReportStart, 6);
+    b.clock.elapsedMs = 8000;
+    viaForm(protocol::kReportFinal, protocol::kReportSuccess);
+    fs::remove_all(b.dir.path() / "Log");
+    viaForm(protocol::kReportFinal, 0x2C);
+    viaForm(protocol::kReportFinal, 0x2C);
+    EXPECT_EQ(b.ui.texts("error").size(), 1u);
+    size_t logged = 0;
+    for (const std::string& line : b.Log()) logged += line.find("Cannot write chip record") != std::string::npos;
+    EXPECT_EQ(logged, 1u);
+
+    fs::create_directory(b.dir.path() / "Log");
+    viaForm(protocol::kReportFinal, 0x2C);
+    const auto records = b.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Operation, "unit");
+    EXPECT_EQ(records[0].Channel, 2);
+    EXPECT_EQ(records[0].Port, "/dev/ttyUSB1");
+    EXPECT_EQ(records[0].Message, "Failed : Error=0x2C!");
+    EXPECT_EQ(records[0].ResultCode, 0x2C);
+
+    const app::ProductionFigures session = app::Summarise(b.form->ChipRecords.Session());
+    EXPECT_EQ(session.Channels[1].Good, 1u);
+    EXPECT_EQ(session.Channels[1].Failed, 3u);
+    EXPECT_EQ(session.Total.Chips(), 4u);
+}
+
+}  // namespace

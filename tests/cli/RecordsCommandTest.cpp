@@ -1,0 +1,57 @@
+// `rombexzoz-cli records`: a records file summarised, as text and JSON.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "RunCli.h"
+#include "app/ChipRecords.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using cli_test::RunCli;
+
+TEST(RecordsCommand, SummarisesAFile) {
+    testing_support::TempDir dir;
+    const std::string path = dir.folder() + "records-2024-05-17.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << app::kRecordHeader << "\r\n";
+        app::ChipRecord r;
+        r.Time = "2024-05-17T10:00:00+08:00";
+        for (int i = 0; i < 4; ++i) {
+            r.Channel = 1 + i % 2;
+            r.Good = i != 3;
+            r.Message = "a, b";
+            out << app::RecordLine(r);
+        }
+    }
+    const auto text = RunCli({"records", "--file", path});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("channel 1 good      2  failed      0  yield 100.0%"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("channel 2 good      1  failed      1  yield  50.0%"), std::string::npos);
+    EXPECT_NE(text.out.find("total     good      3  failed      1  yield  75.0%"), std::string::npos);
+    EXPECT_NE(text.out.find("10:00  4 chips"), std::string::npos);
+
+    const auto json = RunCli({"records", "--file", path, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto lines = json.OutLines();
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[2], R"({"event":"channel","good":1,"failed":1,"yieldPercent":50,"channel":2})");
+    EXPECT_EQ(lines[5], R"({"event":"total","good":3,"failed":1,"yieldPercent":75})");
+    EXPECT_EQ(lines[6], R"({"event":"hour","hour":10,"chips":4})");
+}
+
+TEST(RecordsCommand, BadDateMissingFileAndUsage) {
+    for (const char* date : {"2024-5-17", "../../etc", "2024-05-17x"}) {
+        const auto run = RunCli({"records", "--date", date});
+        EXPECT_EQ(run.status, 2) << date;
+        EXPECT_NE(run.err.find("not a date"), std::string::npos) << run.err;
+    }
+    const auto missing = RunCli({"records", "--file", "/nonexistent/records.csv"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
+    EXPECT_EQ(RunCli({"records", "--date", "2024-05-17", "--file", "x"}).status, 2);
+}
+
+}  // namespace
