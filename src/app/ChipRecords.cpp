@@ -1,6 +1,5 @@
 #include "app/ChipRecords.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "kit/IntText.h"
+#include "kit/System.h"
 #include "protocol/OperationState.h"
 
 namespace app {
@@ -141,7 +141,7 @@ std::string RecordsFileName(std::string_view isoTime) {
 }
 
 std::optional<std::string> AppendRecordLine(const std::string& path, const std::string& line) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = kit::OpenForAppending(path);
     if (fd < 0) return std::string(std::strerror(errno));
     struct stat info{};
     std::string text;
@@ -155,7 +155,7 @@ std::optional<std::string> AppendRecordLine(const std::string& path, const std::
         error = std::strerror(errno);
     else if (static_cast<size_t>(written) != text.size())
         error = "short write";
-    else if (::fsync(fd) != 0)
+    else if (kit::SyncFile(fd) != 0)
         error = std::strerror(errno);
     if (::close(fd) != 0 && !error) error = std::strerror(errno);
     return error;
