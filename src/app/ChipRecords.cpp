@@ -1,18 +1,14 @@
 #include "app/ChipRecords.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
 #include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "kit/IntText.h"
+#include "kit/System.h"
 #include "protocol/OperationState.h"
 
 namespace app {
@@ -144,22 +140,9 @@ std::string RecordsFileName(std::string_view isoTime) {
     return "records-" + std::string(isoTime.substr(0, 10)) + ".csv";
 }
 
-namespace {
-
-#ifdef _WIN32
-int OpenForAppend(const std::string& path) {
-    return ::_open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-}
-int Flush(int fd) { return ::_commit(fd); }
-#else
-int OpenForAppend(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644); }
-int Flush(int fd) { return ::fsync(fd); }
-#endif
-
-}  // namespace
 
 std::optional<std::string> AppendRecordLine(const std::string& path, const std::string& line) {
-    const int fd = OpenForAppend(path);
+    const int fd = kit::OpenForAppending(path);
     if (fd < 0) return std::string(std::strerror(errno));
     struct stat info{};
     std::string text;
@@ -173,7 +156,7 @@ std::optional<std::string> AppendRecordLine(const std::string& path, const std::
         error = std::strerror(errno);
     else if (static_cast<size_t>(written) != text.size())
         error = "short write";
-    else if (Flush(fd) != 0)
+    else if (kit::SyncFile(fd) != 0)
         error = std::strerror(errno);
     if (::close(fd) != 0 && !error) error = std::strerror(errno);
     return error;

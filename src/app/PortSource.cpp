@@ -1,10 +1,5 @@
 #include "app/PortSource.h"
 
-#ifndef _WIN32
-#include <grp.h>
-#include <unistd.h>
-#endif
-
 #include <stdexcept>
 
 #include "serial/PortDiscovery.h"
@@ -29,35 +24,9 @@ PortSource ProgrammerPorts(kit::EventQueue& events, const std::string& pattern) 
 
 }  // namespace
 
-namespace {
-
-// The serial devices belong to the group dialout: a user outside it sees
-// no port at all.
-std::string DialoutHint() {
-#ifdef _WIN32
-    return {};  // no such group
-#else
-    if (::geteuid() == 0) return {};
-    const group* dialout = ::getgrnam("dialout");
-    if (!dialout) return {};
-    const int count = ::getgroups(0, nullptr);
-    if (count < 0) return {};
-    std::vector<gid_t> groups(static_cast<size_t>(count) + 1);
-    const int n = ::getgroups(count, groups.data());
-    groups.resize(n < 0 ? 0 : static_cast<size_t>(n));
-    groups.push_back(::getegid());
-    for (gid_t g : groups)
-        if (g == dialout->gr_gid) return {};
-    return "No serial port found: this user is not in the group dialout, which the serial ports belong to "
-           "(sudo usermod -aG dialout $USER, then log in again).";
-#endif
-}
-
-}  // namespace
-
 PortSource UsbSerialPorts(kit::EventQueue& events) {
     PortSource source = ProgrammerPorts(events, "");
-    source.NoPortHint = DialoutHint;
+    source.NoPortHint = serial::NoPortHint;
     return source;
 }
 

@@ -23,7 +23,7 @@ using EnvLookup = std::function<const char*(const char* name)>;
 ProgramPlace ChooseProgramFolder(const std::string& executableFolder, const EnvLookup& env);
 ProgramPlace ChooseProgramFolder(const std::string& executableFolder);
 
-// The executable's folder from /proc/self/exe, trailing separator; "./"
+// The executable's folder (kit::ProgramFolder), trailing separator; "./"
 // when it cannot be read.
 std::string ExecutableFolder();
 

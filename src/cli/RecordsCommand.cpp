@@ -6,7 +6,7 @@
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "kit/Clock.h"
+#include "kit/System.h"
 
 namespace cli {
 
@@ -20,7 +20,13 @@ bool IsDate(const std::string& text) {
     return true;
 }
 
-std::string Today() { return kit::SystemClock().IsoLocalTimeText().substr(0, 10); }
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm local = kit::LocalTime(now);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
 
 double OneDecimal(double value) { return static_cast<double>(static_cast<int64_t>(value * 10 + 0.5)) / 10; }
 

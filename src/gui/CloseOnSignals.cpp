@@ -1,6 +1,7 @@
 #include "gui/CloseOnSignals.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -15,11 +16,18 @@ void CloseOnSignals(QWidget& window) {
     } catch (const std::exception&) {
         return;  // already watched, or no pipe: watcher keep their default action
     }
-    auto* notifier = new QSocketNotifier(watcher->fd(), QSocketNotifier::Read, &window);
-    // The watcher lives as long as the notifier's connection.
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [watcher, &window] {
+    // The watcher lives as long as the connection that drains it.
+    auto drain = [watcher, &window] {
         if (watcher->Drain()) window.close();
-    });
+    };
+    if (watcher->fd() < 0) {  // nothing to watch (Windows): look now and then
+        auto* timer = new QTimer(&window);
+        QObject::connect(timer, &QTimer::timeout, &window, drain);
+        timer->start(200);
+        return;
+    }
+    auto* notifier = new QSocketNotifier(watcher->fd(), QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, drain);
 }
 
 }  // namespace gui

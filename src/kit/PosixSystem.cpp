@@ -38,6 +38,18 @@ bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 int OpenForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
+int OpenForAppending(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+int SyncFile(int fd) { return ::fsync(fd); }
+
+std::tm LocalTime(std::time_t moment) {
+    std::tm local{};
+    localtime_r(&moment, &local);
+    return local;
+}
+
 // %X and %x follow LC_TIME, which the application takes from the environment.
 std::string LocalLongTimeText() { return FormatNow("%X"); }
 std::string LocalShortDateText() { return FormatNow("%x"); }

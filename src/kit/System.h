@@ -2,6 +2,7 @@
 // The few things the toolkit-free code asks of the operating system that
 // differ between the systems it runs on. PosixSystem.cpp and Win32System.cpp
 // answer them; the build takes one.
+#include <ctime>
 #include <string>
 
 namespace kit {
@@ -26,6 +27,17 @@ std::string ToSystemText(const std::string& utf8);
 // Makes the console show the program's UTF-8 output as it is (Windows
 // consoles start in the ANSI code page); nothing elsewhere.
 void PrepareConsole();
+
+// Opens (making it when missing, 0644 less the umask) a file for appending
+// bytes as they are, not inherited; -1 with errno set when it cannot.
+// Write with ::write, close with ::close.
+int OpenForAppending(const std::string& path);
+
+// Flushes an open file's bytes to the disk: 0, or -1 with errno set.
+int SyncFile(int fd);
+
+// The local calendar time of a moment (localtime_r / localtime_s).
+std::tm LocalTime(std::time_t moment);
 
 // The current local time in the system's long time and short date formats.
 std::string LocalLongTimeText();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -12,6 +13,8 @@
 namespace kit {
 
 namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<int> signalWrite{-1};
 
@@ -27,33 +30,41 @@ void OnSignal(int) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(Second second) {
+struct TerminationSignals::State {
+    int read = -1;
+    int write = -1;
+    struct sigaction previous[std::size(kSignals)]{};
+};
+
+TerminationSignals::TerminationSignals(Second second) : state_(std::make_unique<State>()) {
     if (signalWrite.load() >= 0) throw std::logic_error("signals are already watched");
     int fds[2];
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("cannot make the signal pipe: ") + std::strerror(errno));
-    read_ = fds[0];
-    write_ = fds[1];
-    signalWrite.store(write_);
+    state_->read = fds[0];
+    state_->write = fds[1];
+    signalWrite.store(state_->write);
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART | (second == Second::EndsAtOnce ? SA_RESETHAND : 0);
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &previous_[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &state_->previous[i]);
 }
 
 TerminationSignals::~TerminationSignals() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &state_->previous[i], nullptr);
     signalWrite.store(-1);
-    close(write_);
-    close(read_);
+    close(state_->write);
+    close(state_->read);
 }
+
+int TerminationSignals::fd() const { return state_->read; }
 
 bool TerminationSignals::Drain() {
     bool came = false;
     char chunk[16];
-    for (ssize_t n; (n = read(read_, chunk, sizeof chunk)) > 0;) came = true;
+    for (ssize_t n; (n = read(state_->read, chunk, sizeof chunk)) > 0;) came = true;
     return came;
 }
 

@@ -3,8 +3,9 @@
 // into a byte on a non-blocking descriptor that an event loop watches, so
 // the program ends through its normal close path (logs written, ports
 // closed, links removed) rather than inside a signal handler. One watcher
-// at a time; it restores the earlier handlers when it goes.
-#include <csignal>
+// at a time; it restores the earlier handlers when it goes. On Windows the
+// console's Ctrl-C and Ctrl-Break are watched instead, and Drain polled.
+#include <memory>
 
 namespace kit {
 
@@ -22,16 +23,14 @@ public:
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // Readable once a signal came.
-    int fd() const { return read_; }
+    // Readable once a signal came; -1 on Windows, where Drain is polled.
+    int fd() const;
     // Empties the descriptor; true when a signal had come.
     bool Drain();
 
 private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    int read_ = -1;
-    int write_ = -1;
-    struct sigaction previous_[3]{};
+    struct State;  // the system's handlers and descriptors
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace kit

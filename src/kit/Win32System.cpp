@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include "kit/Gbk.h"
@@ -48,6 +49,18 @@ bool StdoutIsTerminal() {
 }
 
 int OpenForReading(const std::string& path) { return ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+
+int OpenForAppending(const std::string& path) {
+    return ::_open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+int SyncFile(int fd) { return ::_commit(fd); }
+
+std::tm LocalTime(std::time_t moment) {
+    std::tm local{};
+    localtime_s(&local, &moment);
+    return local;
+}
 
 std::string LocalLongTimeText() { return FormatNow(true); }
 std::string LocalShortDateText() { return FormatNow(false); }

@@ -54,6 +54,10 @@ bool IsTtyDevice(const std::string& path, const std::vector<TtyDriverRange>& dri
 // The device paths that may be programmer ports, sorted as text.
 std::vector<std::string> CandidatePorts(const PortScanOptions& options);
 
+// Why the scan may have found nothing although units are plugged in (the
+// user lacks the serial ports' group); empty when nothing is known.
+std::string NoPortHint();
+
 // The candidates that are terminals, open now and that nobody holds, sorted
 // as text. The probe closes each port again at once and leaves no lock
 // behind. Without a readable driver table nothing is opened.

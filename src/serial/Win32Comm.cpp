@@ -33,7 +33,9 @@ void TComm::OpenPort() {
     }
     std::unique_ptr<PortSession> session;
     try {
-        session = std::make_unique<PortSession>(NewConnection(), sendIdle_);
+        auto queued = std::make_shared<std::atomic<uint32_t>>(0);
+        session = std::make_unique<PortSession>(NewConnection(queued), sendIdle_);
+        session->queuedChunks = queued;
     } catch (const std::bad_alloc&) {
         CloseHandle(port);
         throw;

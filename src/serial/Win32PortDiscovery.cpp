@@ -111,6 +111,9 @@ std::vector<std::string> CandidatePorts(const PortScanOptions& options) {
     return ports;
 }
 
+// Every user may open a COM port: there is no group to name.
+std::string NoPortHint() { return {}; }
+
 std::vector<std::string> ListFreePorts(const PortScanOptions& options) {
     std::vector<std::string> free;
     for (const std::string& port : CandidatePorts(options))

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -79,6 +80,10 @@ public:
     void failed(DWORD error) noexcept {
         if (error != ERROR_INVALID_HANDLE) hangup();
     }
+
+    // Received chunks posted and not yet handled: the receive thread holds
+    // back while kWin32MaxQueuedChunks wait (the events hold it too).
+    std::shared_ptr<std::atomic<uint32_t>> queuedChunks = std::make_shared<std::atomic<uint32_t>>(0);
 
     HANDLE port = INVALID_HANDLE_VALUE;
     EventHandle closeEvent;  // signalled once by ClosePort, never reset

@@ -184,9 +184,13 @@ private:
         return true;
     }
 
-    // A read of 0 bytes (an aborted one) delivers nothing.
+    // A read of 0 bytes (an aborted one) delivers nothing. A unit that sends
+    // faster than the UI thread handles is held back by the line rather
+    // than growing the event queue; closing meanwhile ends the thread.
     bool deliver(DWORD count) {
         if (count == 0) return true;
+        while (s_.queuedChunks->load() >= kWin32MaxQueuedChunks)
+            if (WaitForSingleObject(s_.closeEvent.get(), 2) == WAIT_OBJECT_0) return false;
         try {
             Notification data{MSG_COMM_DATA, count, std::vector<uint8_t>(count + 1, 0)};
             std::copy_n(buffer_.begin(), count, data.block.begin());

@@ -8,6 +8,7 @@
 namespace serial {
 
 constexpr DWORD kWin32ReadChunkSize = 2048;
+constexpr uint32_t kWin32MaxQueuedChunks = 32;
 
 // Cancels an overlapped operation and waits, for a while, until the driver
 // has let go of its record and buffer. False when it has not: the caller

@@ -2,6 +2,7 @@
 // on Windows the simulator can be built against but not started, and demo
 // mode says so. The units themselves (sim::Unit) are the same everywhere.
 #include <stdexcept>
+#include <string>
 
 #include "sim/PtyEndpoint.h"
 #include "sim/Simulator.h"
@@ -17,6 +18,27 @@ void Simulator::Start() {
 }
 
 void Simulator::Stop() {}
+
+namespace {
+const char* const kNotHere = "the simulated units need pseudo-terminals: run the simulator on Linux";
+}
+
+std::filesystem::path Simulator::PortPath(int unit) const {
+    return dir_ / (std::string(kPortPrefix) + std::to_string(unit));
+}
+
+std::string Simulator::Insert(int, ChipKind) { return kNotHere; }
+std::string Simulator::Remove(int) { return kNotHere; }
+std::string Simulator::SetChip(int, ChipKind) { return kNotHere; }
+std::string Simulator::SetVersion(int, const std::string&) { return kNotHere; }
+std::string Simulator::SetModel(int, const std::string&) { return kNotHere; }
+std::string Simulator::AddFault(int, const Fault&) { return kNotHere; }
+std::string Simulator::Clear(int) { return kNotHere; }
+std::string Simulator::Unplug(int) { return kNotHere; }
+std::string Simulator::Plug(int) { return kNotHere; }
+std::string Simulator::PressStart(int) { return kNotHere; }
+std::optional<LineStatus> Simulator::Status(int) const { return std::nullopt; }
+void Simulator::Inspect(int, const std::function<void(const Unit&)>&) const {}
 
 // Never made on Windows; the lines' destructor needs it all the same.
 PtyEndpoint::~PtyEndpoint() = default;
