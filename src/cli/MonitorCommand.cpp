@@ -15,6 +15,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
+#include "cli/PortChoice.h"
 #include "demo/DemoOperator.h"
 #include "demo/DemoUnits.h"
 #include "image/ProjectFile.h"
@@ -115,14 +116,8 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     ConsoleUi ui(context.err);
     kit::EventQueue events;
     kit::SystemClock clock;
-    app::PortSource ports;
-    if (demoUnits)
-        ports = app::PortsMatching(events, demoUnits->PortPattern());
-    else if (!o.ports.empty())
-        ports = app::PortsMatching(events, o.ports);
-    else
-        ports = app::UsbSerialPorts(events);
-    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports)});
+    app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports);
+    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder});
     out.FollowMemo(form.InfoMemo);
 
     uint64_t good = 0, failed = 0;

@@ -23,6 +23,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
+#include "cli/PortChoice.h"
 #include "cli/SettingOptions.h"
 #include "demo/DemoUnits.h"
 #include "image/FileKinds.h"
@@ -298,13 +299,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     RunUi ui(context.err, out);
     kit::EventQueue events;
     kit::SystemClock clock;
-    app::PortSource ports;
-    if (demoUnits)
-        ports = app::PortsMatching(events, demoUnits->PortPattern());
-    else if (!o.ports.empty())
-        ports = app::PortsMatching(events, o.ports);
-    else
-        ports = app::UsbSerialPorts(events);
+    app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports);
     app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder});
     out.FollowMemo(form.InfoMemo);
 
