@@ -31,7 +31,11 @@ uint8_t CheckReply(const ChannelLink& link, uint16_t L) {
     const uint16_t expected = static_cast<uint16_t>(packet[L - 2] | packet[L - 1] << 8);
     if (FrameChecksum(packet, 0, L - 3u) != expected) return FrameChecksumError;
     const uint16_t declared = static_cast<uint16_t>(packet[6] | packet[7] << 8);
-    return declared == 1 ? packet[kPacketHeaderSize] : 0;
+    if (declared != 1) return 0;
+    // A result code needs its byte between the header and the checksum; a
+    // shorter reply would hand over a stale byte or half of its checksum.
+    if (L < kPacketHeaderSize + 1 + 2) return FrameFormatError;
+    return packet[kPacketHeaderSize];
 }
 
 }  // namespace protocol

@@ -48,7 +48,8 @@ DecodeStatus DecodeFrame(ChannelLink& link, uint16_t& count);
 
 // Checks the decoded reply of length L in PacketBuffer: FrameChecksumError
 // when its checksum does not match, the unit's result code when the reply
-// carries one data byte, else 0 (a data reply counts as success).
+// carries one data byte (FrameFormatError when it declares one but is too
+// short to hold it), else 0 (a data reply counts as success).
 uint8_t CheckReply(const ChannelLink& link, uint16_t L);
 
 }  // namespace protocol

@@ -115,6 +115,13 @@ TEST(CheckReply, ResultDataAndChecksum) {
     eight[7] = sum6 >> 8;
     Bytes eightBad = eight;
     eightBad[7] ^= 0x40;
+    // Length field 1 without room for the code byte: 8 bytes whose checksum
+    // over 0..5 is 1, and 10 bytes whose code byte would be the checksum.
+    const Bytes eightLengthOne = {0, 0, 0, 0, 0, 1, 1, 0};
+    Bytes tenLengthOne = {0x93, 0x05, 0x00, 0x1C, 0x00, 0x00, 1, 0, 0, 0};
+    const uint16_t sum8 = protocol::FrameChecksum(tenLengthOne.data(), 0, 7);
+    tenLengthOne[8] = sum8 & 0xFF;
+    tenLengthOne[9] = sum8 >> 8;
     const Case cases[] = {
         {"result 0x15", reply({0x15}), 0x15},
         {"result 0", reply({0x00}), 0},
@@ -124,6 +131,8 @@ TEST(CheckReply, ResultDataAndChecksum) {
         {"eight bytes, checksum over 0..5", eight, 0},
         {"eight bytes, checksum wrong", eightBad, 0x23},
         {"too short to carry a checksum", {1, 2, 3}, 0x2A},
+        {"length 1 in eight bytes", eightLengthOne, 0x2A},
+        {"length 1 without its code byte", tenLengthOne, 0x2A},
     };
     for (const Case& c : cases) {
         protocol::ChannelLink link;
