@@ -2,6 +2,7 @@
 // and hang-ups.
 #include "app/MainForm.h"
 #include "protocol/LinkReceive.h"
+#include "protocol/ResultText.h"
 
 namespace app {
 
@@ -19,12 +20,17 @@ void MainForm::PortCommReceiveData(protocol::ChannelNumber channel, const uint8_
     }
 }
 
-// Drops the partly received frame and the running operation, silently; the
-// channel counts as idle for the next command.
+// Drops the partly received frame and the running operation; the channel
+// counts as idle for the next command. Nothing is logged, but the dropped
+// chip still gets its failed record (a serial communication error).
 void MainForm::PortCommReceiveError(protocol::ChannelNumber channel, uint32_t /*EventMask*/) {
     protocol::Channel& ch = Channel(channel);
     ch.Link.RxCount = 0;
+    if (!ch.Op.ChannelBusy) return;
     ch.Op.ChannelBusy = false;
+    const uint8_t state = ch.Op.ChannelState;
+    RecordOperationEnd(ch, {state, ch.Op.AutoSequence, protocol::kResultSerialError, false,
+                            protocol::ResultMessage(channel.Value(), protocol::kResultSerialError, state)});
 }
 
 // The unit has gone: nothing is logged; a running operation ends by its

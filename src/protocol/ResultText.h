@@ -9,6 +9,8 @@ namespace protocol {
 constexpr uint8_t kResultOk = 0x00;
 constexpr uint8_t kResultDone = 0x06;
 constexpr uint8_t kResultVerifyMismatch = 0x31;
+// The port reported a line error while a reply was awaited.
+constexpr uint8_t kResultSerialError = 0xE0;
 
 constexpr bool IsSuccessCode(uint8_t code) { return code == kResultOk || code == kResultDone; }
 

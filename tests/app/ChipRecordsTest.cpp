@@ -204,6 +204,19 @@ TEST(ChipRecords, EngineOperationsEndInOneRecordEach) {
     EXPECT_EQ(b.form->ChipRecords.Session().Total.Chips(), 3u);
 }
 
+TEST(ChipRecords, AReceiveErrorThatDropsAnOperationLeavesAFailedRecord) {
+    RecordBench b;
+    b.form->SpdBtnEraseClick();
+    b.form->PortCommReceiveError(protocol::ChannelNumber(1), 0x08);
+    b.form->PortCommReceiveError(protocol::ChannelNumber(1), 0x08);  // idle now: no second record
+    const auto records = b.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Operation, "erase");
+    EXPECT_FALSE(records[0].Good);
+    EXPECT_EQ(records[0].ResultCode, 0xE0);
+    EXPECT_EQ(records[0].Message, "芯片1 ：串口通讯错误！");
+}
+
 TEST(ChipRecords, UnitFinalReportsAreRecordedAndFailuresReportedOnce) {
     RecordBench b;
     // Through the form's own hook.
