@@ -7,17 +7,23 @@
 namespace app {
 
 // A whole frame goes to the identification while the unit is not online,
-// to the operation engine once it is.
+// to the operation engine once it is; an idle unit's reports that arrived
+// together are handled one after the other.
 void MainForm::PortCommReceiveData(protocol::ChannelNumber channel, const uint8_t* Buffer, uint16_t BufferLength) {
     protocol::Channel& ch = Channel(channel);
     if (!protocol::AppendReceived(ch, Buffer, BufferLength)) return;
-    protocol::FrameHandled handled(ch);
-    if (ch.ChannelOnline) {
-        protocol::EngineContext engine = Engine();
-        protocol::DispatchReply(ch, engine);
-    } else {
-        HandleIdentifyReply(channel);
-    }
+    bool more = false;
+    do {
+        more = protocol::TakesFollowingFrames(ch);
+        protocol::FrameHandled handled(ch);
+        ch.Link.RxLeft = 0;
+        if (ch.ChannelOnline) {
+            protocol::EngineContext engine = Engine();
+            protocol::DispatchReply(ch, engine);
+        } else {
+            HandleIdentifyReply(channel);
+        }
+    } while (more && protocol::TakeNextFrame(ch));
 }
 
 // Drops the partly received frame and the running operation; the channel

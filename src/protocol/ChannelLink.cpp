@@ -20,7 +20,9 @@ bool SendPacket(ChannelLink& link, serial::Port* port, size_t N) {
 
 DecodeStatus DecodeFrame(ChannelLink& link, uint16_t& count) {
     count = static_cast<uint16_t>(std::min<size_t>(count, kRxBufferSize));
-    return DecodeFrame(link.RxBuffer.get(), count, link.PacketBuffer.get(), kPacketBufferSize);
+    const DecodeStatus status = DecodeFrame(link.RxBuffer.get(), count, link.PacketBuffer.get(), kPacketBufferSize);
+    link.RxLeft = count;
+    return status;
 }
 
 uint8_t CheckReply(const ChannelLink& link, uint16_t L) {

@@ -33,6 +33,9 @@ struct ChannelLink {
     // its deliveries no longer restart the time-out.
     bool RxOverflowed = false;
     uint16_t ReplyLength = 0;  // decoded length of the reply in PacketBuffer
+    // Bytes the last decoded frame's delivery carried behind it, moved to
+    // the start of RxBuffer by the decoding.
+    uint16_t RxLeft = 0;
 };
 
 // The common tail of every command sender: PacketBuffer offsets 0..7+N are
@@ -43,7 +46,8 @@ struct ChannelLink {
 bool SendPacket(ChannelLink& link, serial::Port* port, size_t N);
 
 // Decodes the first frame of RxBuffer[0..count) into PacketBuffer; count is
-// a copy of RxCount that the consumed bytes are taken from.
+// a copy of RxCount that the consumed bytes are taken from. RxLeft becomes
+// what is left of it.
 DecodeStatus DecodeFrame(ChannelLink& link, uint16_t& count);
 
 // Checks the decoded reply of length L in PacketBuffer: FrameChecksumError

@@ -1,5 +1,6 @@
 #include "protocol/LinkReceive.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace protocol {
@@ -23,6 +24,18 @@ bool AppendReceived(Channel& channel, const uint8_t* data, uint16_t length) {
     const bool complete = FrameComplete(link.RxBuffer.get(), link.RxCount);
     if (complete) link.RxOverflowed = false;
     return complete;
+}
+
+bool TakesFollowingFrames(const Channel& channel) { return channel.ChannelOnline && !channel.Op.ChannelBusy; }
+
+bool TakeNextFrame(Channel& channel) {
+    ChannelLink& link = channel.Link;
+    const uint16_t left = std::min<uint16_t>(link.RxLeft, static_cast<uint16_t>(kRxBufferSize));
+    link.RxLeft = 0;
+    if (left == 0 || !TakesFollowingFrames(channel)) return false;
+    if (!FrameComplete(link.RxBuffer.get(), left)) return false;
+    link.RxCount = left;
+    return true;
 }
 
 }  // namespace protocol

@@ -17,8 +17,22 @@ inline constexpr uint16_t kReceiveTimeoutTicks = 1000;
 // stream without a frame end times out.
 bool AppendReceived(Channel& channel, const uint8_t* data, uint16_t length);
 
+// Whether the channel takes the frames a delivery carries behind the one
+// being handled: only while it is online without a running operation (the
+// units' own reports follow each other closely and a host that reads late
+// gets two in one delivery). During an operation the rest of a delivery is
+// dropped, so a stray frame is never taken for the reply to the command
+// the handler sends next.
+bool TakesFollowingFrames(const Channel& channel);
+
+// After a delivery's frame has been handled (and the buffer emptied), for a
+// channel that took following frames before it: whether another whole
+// frame came behind it, which is then buffered for handling. An unfinished
+// frame is dropped.
+bool TakeNextFrame(Channel& channel);
+
 // Empties the receive buffer when the frame's handler is done, even when it
-// fails: exactly one frame is handled per delivery.
+// fails.
 class FrameHandled {
 public:
     explicit FrameHandled(Channel& channel) : count_(channel.Link.RxCount) {}

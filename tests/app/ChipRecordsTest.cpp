@@ -217,6 +217,42 @@ TEST(ChipRecords, AReceiveErrorThatDropsAnOperationLeavesAFailedRecord) {
     EXPECT_EQ(records[0].Message, "芯片1 ：串口通讯错误！");
 }
 
+// A unit's report packet (code 0x5A, header adding up to 0), framed.
+testing_support::Bytes ReportFrame(uint8_t step, uint8_t result) {
+    testing_support::Bytes p = {0x5A, step, result, 0, 0, 0, 0, 0, 0x12, 0x34};
+    uint8_t sum = 0;
+    for (size_t i = 0; i < 7; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+    p[7] = static_cast<uint8_t>(-sum);
+    return testing_support::Framed(p);
+}
+
+TEST(ChipRecords, ReportsThatArriveInOneDeliveryAreAllCounted) {
+    RecordBench b;
+    b.Channel(1).Op.ChannelState = protocol::StateEnded;
+    testing_support::Bytes two = ReportFrame(protocol::kReportFinal, protocol::kReportSuccess);
+    const testing_support::Bytes failed = ReportFrame(protocol::kReportFinal, 0x2C);
+    two.insert(two.end(), failed.begin(), failed.end());
+    const testing_support::Bytes partial = {0xC0, 0x5A, 0x10};
+    two.insert(two.end(), partial.begin(), partial.end());  // an unfinished frame is dropped
+    b.Port(1).Deliver(two);
+    EXPECT_EQ(b.form->Production.TotalGood, 1u);
+    EXPECT_EQ(b.form->Production.TotalFail, 1u);
+    EXPECT_EQ(b.Records().size(), 2u);
+    EXPECT_EQ(b.Channel(1).Link.RxCount, 0);
+
+    // During an operation only the reply is taken: what follows it in the
+    // same delivery is never mistaken for the reply to the next command.
+    b.form->SpdBtnBlankChkClick();
+    testing_support::Bytes replyAndMore = testing_support::ResultFrame(0x06);
+    const testing_support::Bytes stray = testing_support::ResultFrame(0x2C);
+    replyAndMore.insert(replyAndMore.end(), stray.begin(), stray.end());
+    b.Port(1).Deliver(replyAndMore);
+    EXPECT_EQ(b.Channel(1).Op.ResultCode, 0);
+    EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
+    EXPECT_EQ(b.Records().size(), 3u);
+    EXPECT_EQ(b.form->Production.TotalFail, 1u);
+}
+
 TEST(ChipRecords, UnitFinalReportsAreRecordedAndFailuresReportedOnce) {
     RecordBench b;
     // Through the form's own hook.
