@@ -1,16 +1,22 @@
 #include "RunCli.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace cli_test {
 
 namespace {
+
+// Far beyond any command of the tests, even under a sanitizer on a busy machine.
+constexpr std::chrono::seconds kCliDeadline{300};
 
 std::string ReadAll(int fd) {
     std::string text;
@@ -56,7 +62,16 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& executabl
     }
     CliRun run;
     int status = 0;
-    waitpid(pid, &status, 0);
+    // A command that never ends fails its test instead of holding the suite.
+    const auto deadline = std::chrono::steady_clock::now() + kCliDeadline;
+    bool killed = false;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (!killed && std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     lseek(outFd, 0, SEEK_SET);
     lseek(errFd, 0, SEEK_SET);
@@ -64,6 +79,7 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& executabl
     run.err = ReadAll(errFd);
     close(outFd);
     close(errFd);
+    if (killed) run.err += "\n(killed: still running after " + std::to_string(kCliDeadline.count()) + " s)\n";
     return run;
 }
 
