@@ -1,19 +1,42 @@
 #pragma once
-// The ports a connecting subcommand scans: the demo units' links, the glob
-// of --ports, or the machine's USB serial ports.
+// How a connecting subcommand reaches its units: the ports it scans (the
+// demo units' links, the glob of --ports, or the machine's USB serial
+// ports), and the start-up that opens them and waits for the units to
+// identify themselves.
+#include <chrono>
 #include <string>
 
+#include "app/HeadlessLoop.h"
+#include "app/MainForm.h"
 #include "app/PortSource.h"
 #include "demo/DemoUnits.h"
 #include "kit/EventQueue.h"
 
 namespace cli {
 
+inline constexpr const char* kNoUnitText = "请连接好设备！";
+// The units answer the identification within milliseconds; a firmware
+// upgrade at start-up takes longer.
+inline constexpr std::chrono::seconds kIdentifyWait{3};
+
 inline app::PortSource ChoosePorts(kit::EventQueue& events, const demo::DemoUnits* demoUnits,
                                    const std::string& pattern) {
     if (demoUnits) return app::PortsMatching(events, demoUnits->PortPattern());
     if (!pattern.empty()) return app::PortsMatching(events, pattern);
     return app::UsbSerialPorts(events);
+}
+
+// Starts the form as the window does (scan, connect, identify) and plays
+// its loop until every opened port's unit has answered or kIdentifyWait is
+// over.
+inline void ShowAndIdentify(app::MainForm& form) {
+    form.FormShow();
+    const auto identified = [&form] {
+        for (protocol::Channel& ch : form.AllChannels())
+            if (ch.PortOpen() && !ch.ChannelOnline) return false;
+        return true;
+    };
+    app::RunHeadless(form, identified, kIdentifyWait);
 }
 
 }  // namespace cli

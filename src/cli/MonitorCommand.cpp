@@ -15,7 +15,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
-#include "cli/PortChoice.h"
+#include "cli/Connecting.h"
 #include "demo/DemoOperator.h"
 #include "demo/DemoUnits.h"
 #include "image/ProjectFile.h"
@@ -29,10 +29,6 @@ namespace cli {
 
 namespace {
 
-constexpr const char* kNoUnitText = "请连接好设备！";
-// The units answer the identification within milliseconds; a firmware
-// upgrade at start-up takes longer.
-constexpr std::chrono::seconds kIdentifyWait{3};
 // The download is supervised by the engine's own time-outs; this only stops
 // a wait that something outside the engine keeps alive.
 constexpr std::chrono::minutes kDownloadLimit{30};
@@ -136,13 +132,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
         (frame.Result == protocol::kReportSuccess ? good : failed)++;
     };
 
-    form.FormShow();
-    const auto identified = [&form] {
-        for (protocol::Channel& ch : form.AllChannels())
-            if (ch.PortOpen() && !ch.ChannelOnline) return false;
-        return true;
-    };
-    app::RunHeadless(form, identified, kIdentifyWait);
+    ShowAndIdentify(form);
 
     const auto finish = [&](int status) {
         form.FormClose();

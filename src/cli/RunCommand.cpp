@@ -23,7 +23,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
-#include "cli/PortChoice.h"
+#include "cli/Connecting.h"
 #include "cli/SettingOptions.h"
 #include "demo/DemoUnits.h"
 #include "image/FileKinds.h"
@@ -63,10 +63,6 @@ constexpr Operation kOperations[] = {
     {"read-address", &app::MainForm::ReadAddress1Click, false, false, 2},   // ADDR LENGTH
 };
 
-constexpr const char* kNoUnitText = "请连接好设备！";
-// The units answer the identification within milliseconds; a firmware
-// upgrade at start-up takes longer.
-constexpr std::chrono::seconds kIdentifyWait{3};
 // Every step of an operation is supervised by the engine's own time-outs;
 // this only stops a run that something outside the engine keeps alive.
 constexpr std::chrono::hours kRunLimit{4};
@@ -319,13 +315,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         return kit::ModalResult::Ok;
     });
 
-    form.FormShow();
-    const auto identified = [&form] {
-        for (protocol::Channel& ch : form.AllChannels())
-            if (ch.PortOpen() && !ch.ChannelOnline) return false;
-        return true;
-    };
-    app::RunHeadless(form, identified, kIdentifyWait);
+    ShowAndIdentify(form);
     // Units older than the firmware file are being upgraded: the command
     // waits for them (each upgrade ends by itself, at worst by its time-out).
     const auto upgradesDone = [&form] {
