@@ -13,18 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The system's own separator, so that the folder shown to the operator
+// reads as the system writes paths.
 std::string WithSeparator(std::string folder) {
-    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
+    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\'))
+        folder += static_cast<char>(fs::path::preferred_separator);
     return folder;
-}
-
-// An XDG base folder must be absolute; anything else is ignored.
-std::string DataHome(const EnvLookup& env) {
-    const char* xdg = env("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = env("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/share";
-    return {};
 }
 
 // Whether a file can be made in the folder: the one test that holds on every
@@ -50,9 +44,9 @@ ProgramPlace ChooseProgramFolder(const std::string& executableFolder, const EnvL
     // when run by a user who could.
     const bool installed = place.ExecutableFolder.rfind("/usr/", 0) == 0;
     if (!installed && FolderWritable(place.ExecutableFolder)) return place;
-    const std::string dataHome = DataHome(env);
+    const std::string dataHome = kit::UserDataFolder(env);
     if (dataHome.empty()) return place;
-    const std::string folder = WithSeparator(dataHome + "/rombexzoz");
+    const std::string folder = WithSeparator((fs::path(dataHome) / "rombexzoz").string());
     std::error_code error;
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder, error)) return place;

@@ -21,6 +21,7 @@
 #include "gui/Screenshot.h"
 #include "kit/Clock.h"
 #include "kit/EventQueue.h"
+#include "kit/System.h"
 
 namespace {
 
@@ -30,11 +31,8 @@ constexpr int kDemoOperatorIntervalMs = 50;
 // Qt aborts with a core dump when no platform can start; tell the operator
 // in one line instead, before the application object exists.
 bool DisplayFound() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return true;
-    }
-    return false;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return (platform != nullptr && *platform != '\0') || kit::DisplayAvailable();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // differ between the systems it runs on. PosixSystem.cpp and Win32System.cpp
 // answer them; the build takes one.
 #include <ctime>
+#include <functional>
 #include <string>
 
 namespace kit {
@@ -10,6 +11,19 @@ namespace kit {
 // The folder of the running executable, ending in a separator; "./" when
 // it cannot be found.
 std::string ProgramFolder();
+
+// Reads an environment variable; null when unset. Tests pass their own.
+using EnvLookup = std::function<const char*(const char* name)>;
+
+// The user's own folder for program data, from the environment: on POSIX
+// systems $XDG_DATA_HOME, else $HOME/.local/share; on Windows %LOCALAPPDATA%
+// (not roamed: logs and records stay on the line's PC). Only an absolute
+// path counts; empty when the environment names none.
+std::string UserDataFolder(const EnvLookup& env);
+
+// True when the program can show windows: on POSIX systems a display
+// server is named (DISPLAY or WAYLAND_DISPLAY); Windows always has one.
+bool DisplayAvailable();
 
 // True when standard output is a terminal (a console on Windows).
 bool StdoutIsTerminal();

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <filesystem>
+
 #include "kit/Gbk.h"
 #include "kit/System.h"
 
@@ -38,6 +40,14 @@ std::string ProgramFolder() {
     if (slash == std::string::npos) return "./";
     return path.substr(0, slash + 1);
 }
+
+std::string UserDataFolder(const EnvLookup& env) {
+    const char* local = env("LOCALAPPDATA");
+    if (local && std::filesystem::path(local).is_absolute()) return local;
+    return {};
+}
+
+bool DisplayAvailable() { return true; }
 
 std::string ToSystemText(const std::string& utf8) { return Utf8ToGbk(utf8); }
 

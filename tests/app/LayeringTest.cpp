@@ -1,5 +1,7 @@
-// The layers hold: no source file includes a folder above its own, and only
-// the view includes Qt. Reads the source tree beside the build folder.
+// The layers hold: no source file includes a folder above its own, only the
+// view includes Qt, and the view asks the system through kit/System.h so
+// that it builds on Windows too. Reads the source tree beside the build
+// folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +56,25 @@ TEST(Layering, NoFolderIncludesAFolderAboveIt) {
                 EXPECT_TRUE(target == folder || rules->second.count(target)) << where << " includes " << target << "/";
             }
             if (folder != "gui") { EXPECT_FALSE(std::regex_search(line, qtInclude)) << where << " includes Qt"; }
+        }
+    }
+}
+
+// POSIX system headers: a Windows build of the view would stop at them or at
+// the calls they are included for.
+TEST(Layering, TheViewIncludesNoPosixOnlyHeader) {
+    const fs::path tree = testing_support::SourceTree();
+    if (tree.empty()) GTEST_SKIP() << "source tree not beside the build folder";
+    const std::regex posixInclude(
+        R"(^\s*#\s*include\s*<(unistd|termios|fcntl|poll|dirent|dlfcn|pwd|grp|pthread|pty|syslog)\.h>|)"
+        R"(^\s*#\s*include\s*<(sys|arpa|netinet)/)");
+    for (const auto& entry : fs::recursive_directory_iterator(tree / "src" / "gui")) {
+        std::ifstream in(entry.path());
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++number;
+            EXPECT_FALSE(std::regex_search(line, posixInclude))
+                << entry.path().filename().string() << ":" << number << ": " << line;
         }
     }
 }

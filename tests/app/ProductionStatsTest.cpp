@@ -59,6 +59,9 @@ TEST(ProductionStats, FiguresOfASmallRecordsFile) {
 }
 
 TEST(ProgramFolder, BesideAWritableExecutableElseTheDataFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX-only: installs under /usr and XDG data folders (Windows: test_windows)";
+#endif
     testing_support::TempDir dir;
     const std::string data = dir.folder() + "data";
     const std::string home = dir.folder() + "home";

@@ -1,9 +1,9 @@
 // TComm on Windows. The paths without a device run everywhere; the echo
 // test needs a port whose other end sends every byte back (scripts/test-windows
 // serves one on a pseudo-terminal that Wine maps to a COM port and names it
-// in ROMBEX_TEST_ECHO_PORT). A unit that goes away cannot be played there:
-// Wine 8's server fails when the far end of a pseudo-terminal closes under
-// a pending read.
+// in ROMBEX_TEST_ECHO_PORT). A unit that goes away is a second echo line
+// (ROMBEX_TEST_VANISHING_PORT) whose pseudo-terminal closes when it receives
+// kVanish.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +17,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// What the vanishing line's far end takes as the unit being pulled out.
+constexpr char kVanish[] = "vanish";
 
 TEST(Win32Comm, SendDataOnAClosedPortOrWithNoBytesSendsNothing) {
     kit::EventQueue events;
@@ -104,6 +107,32 @@ TEST_F(EchoPort, ABigReplyComesInOrderInChunksOfAtMost2048) {
     EXPECT_FALSE(port_->IsOpen());
     const uint8_t byte = 1;
     EXPECT_FALSE(port_->SendData(&byte, 1));
+}
+
+TEST(Win32Comm, AUnitThatVanishesHangsUpAndTakesNoMoreBlocks) {
+    const char* name = std::getenv("ROMBEX_TEST_VANISHING_PORT");
+    if (!name || !*name) GTEST_SKIP() << "no vanishing port (ROMBEX_TEST_VANISHING_PORT)";
+    kit::EventQueue events;
+    auto port = serial::MakeProgrammerPort(events);
+    port->SetCommName(name);
+    int hangups = 0;
+    port->OnRequestHangup = [&] { ++hangups; };
+    port->OpenPort();
+    const auto drain = [&] { events.drain(); };
+    ASSERT_TRUE(port->SendData(reinterpret_cast<const uint8_t*>(kVanish), sizeof kVanish - 1));
+    ASSERT_TRUE(testing_support::PumpUntil(events, drain, [&] { return hangups >= 1; }));
+    testing_support::PumpFor(events, drain, 300ms);
+    EXPECT_TRUE(port->IsOpen());  // until the owner closes it
+    // The transmit thread meets the failure with a write at the latest;
+    // after that it takes no block.
+    const uint8_t byte = 0x55;
+    EXPECT_TRUE(testing_support::PumpUntil(events, drain, [&] { return !port->SendData(&byte, 1); }, 2000ms));
+    testing_support::PumpFor(events, drain, 300ms);
+    EXPECT_LE(hangups, 2);  // one per thread at most
+    port->ClosePort();
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_THROW(port->OpenPort(), serial::ECommsError);  // gone from the system
+    EXPECT_FALSE(port->IsOpen());
 }
 
 }  // namespace

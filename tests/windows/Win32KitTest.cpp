@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <sstream>
 
+#include "app/ProgramFolder.h"
 #include "kit/AtomicFile.h"
 #include "kit/System.h"
 #include "support/TempDir.h"
@@ -57,6 +59,28 @@ TEST(Win32Kit, ProgramFolderAndSystemText) {
     EXPECT_EQ(kit::ToSystemText("中文 ok"), "\xD6\xD0\xCE\xC4 ok");  // GBK
     EXPECT_FALSE(kit::LocalLongTimeText().empty());
     EXPECT_FALSE(kit::LocalShortDateText().empty());
+}
+
+TEST(Win32Kit, AnUnwritableProgramFolderFallsBackToLocalAppData) {
+    testing_support::TempDir dir;
+    const std::string local = (dir.path() / "Local").string();
+    const auto env = [](const char* value) {
+        return [=](const char* name) -> const char* {
+            return std::strcmp(name, "LOCALAPPDATA") == 0 ? value : nullptr;
+        };
+    };
+    // A copy unpacked into a writable folder keeps everything beside it.
+    EXPECT_TRUE(app::ChooseProgramFolder(dir.folder(), env(local.c_str())).BesideExecutable());
+    // One the user cannot write to (a folder that is not there stands in
+    // for Program Files, which Wine does not protect).
+    const std::string absent = (dir.path() / "Program Files" / "Rombex").string();
+    const app::ProgramPlace place = app::ChooseProgramFolder(absent, env(local.c_str()));
+    EXPECT_EQ(place.Folder, local + "\\rombexzoz\\");
+    EXPECT_EQ(place.ExecutableFolder, absent + "\\");
+    EXPECT_TRUE(std::filesystem::is_directory(place.Folder));
+    // Only an absolute LOCALAPPDATA counts; without one it stays beside.
+    for (const char* value : {static_cast<const char*>(nullptr), "", "AppData\\Local", "/home/op"})
+        EXPECT_EQ(app::ChooseProgramFolder(absent, env(value)).Folder, absent + "\\") << (value ? value : "unset");
 }
 
 }  // namespace
