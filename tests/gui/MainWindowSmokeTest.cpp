@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -25,6 +26,7 @@
 #include "app/MainForm.h"
 #include "gui/FileFilter.h"
 #include "gui/MainWindow.h"
+#include "gui/Observe.h"
 #include "gui/QtUi.h"
 #include "gui/SpinEditWidget.h"
 #include "support/FixedClock.h"
@@ -134,6 +136,38 @@ TEST_F(MainWindowTest, TheLogWidgetKeepsTheNewestLinesOfAFlood) {
     EXPECT_LE(static_cast<size_t>(memo->blockCount()), keep);
     const QString previous = memo->document()->lastBlock().previous().text();
     EXPECT_EQ(previous, QString("flood %1").arg(3 * keep - 2));
+}
+
+// A busy channel moves its gauge with every block; the bar must not repaint
+// on each step (that alone took a tenth of a core on four channels), yet it
+// ends showing the model, colour included.
+TEST_F(MainWindowTest, GaugesFollowTheModelWithoutPaintingEveryStep) {
+    Start();
+    kit::Gauge& model = form.Channel(protocol::ChannelNumber(1)).Gauge;
+    auto* bar = Widget<QProgressBar>(model);
+    model.setEnabled(true);
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter(paints);
+    QCoreApplication::processEvents();
+    bar->installEventFilter(&counter);
+
+    model.setMaxValue(500);
+    for (int block = 1; block <= 500; ++block) model.setProgress(block);
+    model.setForeColour(kit::kRed);
+    EXPECT_LE(paints, 1);
+    EXPECT_TRUE(bar->isEnabled());  // the state shows at once
+
+    ASSERT_TRUE(WaitFor([&] { return bar->value() == 500; }));
+    EXPECT_EQ(bar->maximum(), 500);
+    EXPECT_EQ(bar->palette().color(QPalette::Highlight), gui::qcolour(kit::kRed));
+    bar->removeEventFilter(&counter);
 }
 
 TEST_F(MainWindowTest, MenusCarryTheirShortcutsAndHiddenItems) {
