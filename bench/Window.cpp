@@ -26,8 +26,11 @@
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -259,31 +262,44 @@ void MeasureLog(Bench& b) {
     memo->viewport()->installEventFilter(&counter);
     QCoreApplication::processEvents();
 
-    std::vector<double> perLine;  // ms per line, one per batch
+    std::vector<double> perLine, cpuPerLine;  // ms per line, one per batch
     const double cpu0 = ThreadCpuSeconds();
     const auto start = Clock::now();
     for (int batch = 0; batch < kLogLines / kLogBatch; ++batch) {
         const auto t = Clock::now();
+        const double cpu = ThreadCpuSeconds();
         for (int i = 0; i < kLogBatch; i += kLinesPerTurn) {
             for (int j = 0; j < kLinesPerTurn; ++j)
                 b.form.AppendInfo("芯片1 ：log line " + std::to_string(batch * kLogBatch + i + j) +
                                   " Channel 1 : Progrmming Completed : Successed!");
             QCoreApplication::processEvents();
         }
+        // Until the batch's last line is in the widget and painted.
+        const QString last = QStringLiteral(" %1 Channel").arg((batch + 1) * kLogBatch - 1);
+        while (!memo->document()->lastBlock().text().contains(last) && Clock::now() - t < std::chrono::seconds(10))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents();
         perLine.push_back(Ms(Clock::now() - t) / kLogBatch);
+        cpuPerLine.push_back((ThreadCpuSeconds() - cpu) * 1000 / kLogBatch);
     }
     const double wall = Ms(Clock::now() - start);
     const double cpu = (ThreadCpuSeconds() - cpu0) * 1000;
     memo->viewport()->removeEventFilter(&counter);
 
-    const double first = perLine.front(), middle = perLine[perLine.size() / 2], last = perLine.back();
-    const double worst = *std::max_element(perLine.begin(), perLine.end());
+    const auto figures = [](const std::vector<double>& v) {
+        return std::array<double, 4>{v.front(), v[v.size() / 2], v.back(), *std::max_element(v.begin(), v.end())};
+    };
+    const auto w = figures(perLine), c = figures(cpuPerLine);
     std::printf("b. log: %d lines, %d per turn of the event loop, %d paints of the log; the model keeps %zu lines, "
                 "the widget %d blocks\n",
                 kLogLines, kLinesPerTurn, paints, b.form.InfoMemo.lines().size(), memo->blockCount());
-    std::printf("   ms per line: first 1,000 %.4f, middle %.4f, last %.4f, worst batch %.4f  (goal < 0.1 ms, flat: %s)\n",
-                first, middle, last, worst, Verdict(worst < 0.1 && last < 2 * first + 0.01));
-    std::printf("   all %d lines: %.0f ms wall, %.0f ms UI-thread CPU\n", kLogLines, wall, cpu);
+    std::printf("   ms per line, wall until shown (with the log's 50 ms pacing): first 1,000 %.4f, middle %.4f, "
+                "last %.4f, worst batch %.4f\n",
+                w[0], w[1], w[2], w[3]);
+    std::printf("   ms per line, UI-thread CPU: first 1,000 %.4f, middle %.4f, last %.4f, worst batch %.4f  "
+                "(goal < 0.1 ms, flat: %s)\n",
+                c[0], c[1], c[2], c[3], Verdict(c[3] < 0.1 && c[2] < 2 * c[0] + 0.01));
+    std::printf("   all %d lines shown: %.0f ms wall, %.0f ms UI-thread CPU\n", kLogLines, wall, cpu);
 }
 
 // c: the units program chip after chip; the UI thread's share of a core.

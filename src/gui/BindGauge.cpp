@@ -4,6 +4,7 @@
 // batching, on every change it can show. The bar therefore follows the
 // model at most once per kGaugeRefreshMs; visibility and the enabled state
 // follow at once.
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <algorithm>
@@ -43,6 +44,11 @@ void Binder::bind(QProgressBar* w, kit::Gauge& m) {
     observe(w, m, [w, &m, refresh] {
         showCommon(w, m);
         if (!refresh->isActive()) refresh->start();
+    });
+    pending_.push_back([alive = QPointer<QProgressBar>(w), refresh, &m] {
+        if (!alive || !refresh->isActive()) return;
+        refresh->stop();
+        showProgress(alive, m);
     });
 }
 

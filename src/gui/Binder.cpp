@@ -18,6 +18,10 @@
 
 namespace gui {
 
+void Binder::showPending() {
+    for (const auto& show : pending_) show();
+}
+
 Invoker Binder::userChange(std::function<void()> refresh) const {
     return [invoke = invoke_, refresh = std::move(refresh)](const std::function<void()>& change) {
         invoke(change);

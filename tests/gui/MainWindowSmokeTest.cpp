@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <filesystem>
 #include <map>
@@ -168,6 +169,30 @@ TEST_F(MainWindowTest, GaugesFollowTheModelWithoutPaintingEveryStep) {
     EXPECT_EQ(bar->maximum(), 500);
     EXPECT_EQ(bar->palette().color(QPalette::Highlight), gui::qcolour(kit::kRed));
     bar->removeEventFilter(&counter);
+}
+
+// One line per turn of the event loop, as a chattering unit delivers them:
+// the widget takes them in paced batches (a paint per line kept the UI
+// thread busy), and a screenshot still shows the newest line.
+TEST_F(MainWindowTest, AFloodOfLinesGoesIntoTheWidgetInPacedBatches) {
+    Start();
+    auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
+    ASSERT_TRUE(WaitFor([&] { return static_cast<uint64_t>(memo->blockCount()) == form.InfoMemo.lineCount(); }));
+    int edits = 0;
+    QObject::connect(memo->document(), &QTextDocument::contentsChange, memo, [&edits] { ++edits; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < 300; ++i) {
+        form.AppendPlain("未找到设备! " + std::to_string(i));
+        QCoreApplication::processEvents();
+    }
+    // At most one batch per 50 ms (a coarse timer may fire a little early).
+    EXPECT_LE(edits, 2 + elapsed.elapsed() / 45);
+    ASSERT_TRUE(WaitFor([&] { return memo->document()->lastBlock().text() == "未找到设备! 299"; }));
+
+    form.AppendPlain("the newest");
+    window.grabWindow();
+    EXPECT_EQ(memo->document()->lastBlock().text(), "the newest");
 }
 
 TEST_F(MainWindowTest, MenusCarryTheirShortcutsAndHiddenItems) {
