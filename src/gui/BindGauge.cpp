@@ -16,21 +16,29 @@ namespace gui {
 
 namespace {
 
-// Smooth to the eye, a small fraction of what four busy channels send.
-constexpr int kGaugeRefreshMs = 50;
+// Smooth enough for a progress bar, a small fraction of what four busy
+// channels send.
+constexpr int kGaugeRefreshMs = 100;
 
 void showProgress(QProgressBar* w, const kit::Gauge& m) {
     const int maximum = std::max(1, m.maxValue());
-    if (w->maximum() != maximum || w->minimum() != 0) w->setRange(0, maximum);
-    w->setValue(std::clamp(m.progress(), 0, maximum));
+    const int value = std::clamp(m.progress(), 0, maximum);
     const QColor colour = qcolour(m.foreColour());
-    if (w->palette().color(QPalette::Active, QPalette::Highlight) != colour ||
-        w->palette().color(QPalette::Inactive, QPalette::Highlight) != colour) {
+    const bool recolour = w->palette().color(QPalette::Active, QPalette::Highlight) != colour ||
+                          w->palette().color(QPalette::Inactive, QPalette::Highlight) != colour;
+    if (w->maximum() == maximum && w->minimum() == 0 && w->value() == value && !recolour) return;
+    // Changed with updates off, so the bar is painted with the window's next
+    // paint (the four bars together) instead of at once on its own.
+    w->setUpdatesEnabled(false);
+    if (w->maximum() != maximum || w->minimum() != 0) w->setRange(0, maximum);
+    w->setValue(value);
+    if (recolour) {
         QPalette palette = w->palette();
         palette.setColor(QPalette::Active, QPalette::Highlight, colour);
         palette.setColor(QPalette::Inactive, QPalette::Highlight, colour);
         w->setPalette(palette);
     }
+    w->setUpdatesEnabled(true);
 }
 
 }  // namespace
