@@ -12,10 +12,14 @@
 //      production after a download
 //   d. resident memory with that image and those log lines (< 80 MB)
 //
-//   QT_QPA_PLATFORM=offscreen bench_window [SECONDS [PARTS]]
+//   QT_QPA_PLATFORM=offscreen bench_window [SECONDS [PARTS [line-rate]]]
 //
 // SECONDS: the length of each programming run in c (default 30); PARTS: the
-// letters of the parts to run (default abcd; d needs a and b).
+// letters of the parts to run (default abcd; d needs a and b). The demo
+// units answer as fast as a pseudo-terminal carries bytes, several times a
+// real line's pace; with line-rate the same four units keep a real unit's
+// pace (1,000,000 baud, 11 bits a byte, a real unit's device times), which
+// is what the UI thread sees on the production floor.
 #include <sys/resource.h>
 
 #include <QAbstractButton>
@@ -48,6 +52,7 @@
 #include "chips/Catalogue.h"
 #include "chips/ChipSelectionDialog.h"
 #include "demo/DemoOperator.h"
+#include "demo/DemoFirmware.h"
 #include "demo/DemoUnits.h"
 #include "gui/HouseFont.h"
 #include "gui/MainWindow.h"
@@ -55,6 +60,7 @@
 #include "image/IntelHex.h"
 #include "kit/Clock.h"
 #include "kit/EventQueue.h"
+#include "sim/Simulator.h"
 
 namespace {
 
@@ -144,7 +150,7 @@ struct Bench {
     app::MainForm& form;
     gui::MainWindow& window;
     BenchUi& ui;
-    demo::DemoUnits& units;
+    sim::Simulator& units;
 
     template <class W>
     W* Widget(const kit::Control& model) {
@@ -343,9 +349,9 @@ Share MeasureAutoProgramming(Bench& b, std::chrono::seconds span) {
     Share s;
     const Span measured;
     while (Clock::now() - measured.start < span) {
-        for (int u = 0; u < b.units.Units().UnitCount(); ++u) {
-            b.units.Units().Remove(u);
-            b.units.Units().Insert(u);
+        for (int u = 0; u < b.units.UnitCount(); ++u) {
+            b.units.Remove(u);
+            b.units.Insert(u);
         }
         b.Click(b.form.AutoSpdBtn);
         if (!RunUntil([&] { return b.AllIdle(); }, std::chrono::minutes(5))) {
@@ -384,6 +390,7 @@ int main(int argc, char** argv) {
     const std::chrono::seconds span{argc > 1 ? std::max(1, std::atoi(argv[1])) : 30};
     const std::string parts = argc > 2 ? argv[2] : "abcd";
     const auto part = [&parts](char p) { return parts.find(p) != std::string::npos; };
+    const bool lineRate = argc > 3 && std::string(argv[3]) == "line-rate";
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     char pattern[] = "/tmp/bench_window.XXXXXX";
@@ -403,9 +410,24 @@ int main(int argc, char** argv) {
         kit::EventQueue events;
         kit::SystemClock clock;
         app::MainFormEnv env{ui, events, clock, programFolder, {}, programFolder};
-        demo::DemoUnits demoUnits(programFolder);
-        env.ports = app::PortsMatching(events, demoUnits.PortPattern());
-        demo::DemoOperator demoOperator(demoUnits.Units());
+        // The demo's units, or the same units at a real line's pace.
+        std::optional<demo::DemoUnits> demoUnits;
+        std::optional<sim::Simulator> pacedUnits;
+        if (lineRate) {
+            sim::SimulatorOptions options;
+            options.dir = folder / "units";
+            options.lineRate = true;
+            options.times = sim::DeviceTimes::RealUnit();
+            pacedUnits.emplace(options);
+            pacedUnits->Start();
+            demo::WriteFirmwareIfAbsent(programFolder + app::kFirmwareFileName, sim::kDefaultVersion);
+            env.ports = app::PortsMatching(events, pacedUnits->Dir().string() + "/" + sim::kPortPrefix + "*");
+        } else {
+            demoUnits.emplace(programFolder);
+            env.ports = app::PortsMatching(events, demoUnits->PortPattern());
+        }
+        sim::Simulator& units = lineRate ? *pacedUnits : demoUnits->Units();
+        demo::DemoOperator demoOperator(units);
         app::MainForm form(env);
         form.Production.OnReport = [&demoOperator](protocol::ChannelNumber channel,
                                                    const protocol::ReportFrame& frame) {
@@ -419,14 +441,14 @@ int main(int argc, char** argv) {
         demoTimer.start(kDemoOperatorIntervalMs);
         window.show();
 
-        Bench b{form, window, ui, demoUnits};
+        Bench b{form, window, ui, units};
         if (!RunUntil([&] { return window.startupDone() && b.Online() == 4; }, std::chrono::seconds(20))) {
             std::fprintf(stderr, "the window did not start or the demo units did not come online\n");
             return 1;
         }
         const double rssShown = StatusMB("VmRSS");
-        std::printf("window shown with four demo units online: RSS %.1f MB (%.1f MB before the window)\n", rssShown,
-                    rssStart);
+        std::printf("window shown with four %s units online: RSS %.1f MB (%.1f MB before the window)\n",
+                    lineRate ? "line-rate" : "demo", rssShown, rssStart);
 
         // The image is loaded for every part: c programs it.
         const chips::CatalogueEntry chip = LargestChip();
@@ -438,7 +460,8 @@ int main(int argc, char** argv) {
                         kLogLines, rss, StatusMB("VmHWM"), Verdict(rss < 80));
         }
         if (part('c')) {
-            std::printf("c. UI-thread CPU while the four demo units program, %s\n",
+            std::printf("c. UI-thread CPU while the four %s units program, %s\n",
+                        lineRate ? "line-rate (1,000,000 baud, real device times)" : "demo",
                         std::string(chip.typeName).c_str());
             PrintShare("idle, for comparison (units online, nothing running)", MeasureIdle(std::chrono::seconds(5)));
             const Share autoShare = MeasureAutoProgramming(b, span);
