@@ -193,6 +193,15 @@ TEST_F(MainWindowTest, AFloodOfLinesGoesIntoTheWidgetInPacedBatches) {
     form.AppendPlain("the newest");
     window.grabWindow();
     EXPECT_EQ(memo->document()->lastBlock().text(), "the newest");
+
+    // A backlog goes in a thousand lines at a time (the whole of a large one
+    // at once held the UI thread for a third of a second).
+    const int before = memo->blockCount();
+    for (int i = 0; i < 3000; ++i) form.AppendPlain("backlog " + std::to_string(i));
+    ASSERT_TRUE(WaitFor([&] { return memo->blockCount() > before; }));
+    EXPECT_EQ(memo->blockCount() - before, 1000);
+    ASSERT_TRUE(WaitFor([&] { return memo->document()->lastBlock().text() == "backlog 2999"; }));
+    EXPECT_EQ(memo->blockCount() - before, 3000);
 }
 
 TEST_F(MainWindowTest, MenusCarryTheirShortcutsAndHiddenItems) {
