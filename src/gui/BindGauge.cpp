@@ -28,7 +28,8 @@ void showProgress(QProgressBar* w, const kit::Gauge& m) {
                           w->palette().color(QPalette::Inactive, QPalette::Highlight) != colour;
     if (w->maximum() == maximum && w->minimum() == 0 && w->value() == value && !recolour) return;
     // Changed with updates off, so the bar is painted with the window's next
-    // paint (the four bars together) instead of at once on its own.
+    // paint, together with whatever else changed in that turn of the event
+    // loop, instead of at once on its own.
     w->setUpdatesEnabled(false);
     if (w->maximum() != maximum || w->minimum() != 0) w->setRange(0, maximum);
     w->setValue(value);
