@@ -268,6 +268,8 @@ void MeasureLog(Bench& b) {
     memo->viewport()->installEventFilter(&counter);
     QCoreApplication::processEvents();
 
+    bool edited = false;
+    QObject::connect(memo->document(), &QTextDocument::contentsChange, memo, [&edited] { edited = true; });
     std::vector<double> perLine, cpuPerLine;  // ms per line, one per batch
     const double cpu0 = ThreadCpuSeconds();
     const auto start = Clock::now();
@@ -280,10 +282,16 @@ void MeasureLog(Bench& b) {
                                   " Channel 1 : Progrmming Completed : Successed!");
             QCoreApplication::processEvents();
         }
-        // Until the batch's last line is in the widget and painted.
+        // Until the batch's last line is in the widget and painted; the
+        // widget's text is looked at only after it changed.
         const QString last = QStringLiteral(" %1 Channel").arg((batch + 1) * kLogBatch - 1);
-        while (!memo->document()->lastBlock().text().contains(last) && Clock::now() - t < std::chrono::seconds(10))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        while (Clock::now() - t < std::chrono::seconds(10)) {
+            if (edited) {
+                edited = false;
+                if (memo->document()->lastBlock().text().contains(last)) break;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         QCoreApplication::processEvents();
         perLine.push_back(Ms(Clock::now() - t) / kLogBatch);
         cpuPerLine.push_back((ThreadCpuSeconds() - cpu) * 1000 / kLogBatch);
@@ -305,7 +313,9 @@ void MeasureLog(Bench& b) {
     std::printf("   ms per line, UI-thread CPU: first 1,000 %.4f, middle %.4f, last %.4f, worst batch %.4f  "
                 "(goal < 0.1 ms, flat: %s)\n",
                 c[0], c[1], c[2], c[3], Verdict(c[3] < 0.1 && c[2] < 2 * c[0] + 0.01));
-    std::printf("   all %d lines shown: %.0f ms wall, %.0f ms UI-thread CPU\n", kLogLines, wall, cpu);
+    std::printf("   UI-thread CPU ms per line, every tenth batch:");
+    for (size_t i = 0; i < cpuPerLine.size(); i += 10) std::printf(" %.4f", cpuPerLine[i]);
+    std::printf("\n   all %d lines shown: %.0f ms wall, %.0f ms UI-thread CPU\n", kLogLines, wall, cpu);
 }
 
 // c: the units program chip after chip; the UI thread's share of a core.

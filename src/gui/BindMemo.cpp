@@ -10,11 +10,11 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 #include "gui/Binder.h"
@@ -41,6 +41,20 @@ struct MemoState {
 
 void flushAll(QPlainTextEdit* w, const kit::Memo& m, const std::shared_ptr<MemoState>& state);
 
+// A bounded model keeps its newest lines; the widget keeps as many. The
+// document's own maximumBlockCount walks a cursor over the dropped blocks
+// and lays out (shapes) every one of them on the way out, which doubled a
+// line's cost once the log was full; one selection from the start to the
+// first kept block drops them without a layout.
+void dropOldestBlocks(QTextDocument* document, size_t keep) {
+    const int count = document->blockCount();
+    if (keep == 0 || static_cast<size_t>(count) <= keep) return;
+    const QTextBlock firstKept = document->findBlockByNumber(count - static_cast<int>(keep));
+    QTextCursor cursor(document);
+    cursor.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
 void flush(QPlainTextEdit* w, const kit::Memo& m, MemoState& state) {
     state.flushPosted = false;
     state.sinceFlush.start();
@@ -50,10 +64,6 @@ void flush(QPlainTextEdit* w, const kit::Memo& m, MemoState& state) {
         state.shownLines = 0;
         state.clearGeneration = m.clearGeneration();
     }
-    // A bounded model keeps its newest lines; the widget keeps as many and
-    // drops its oldest blocks itself.
-    const int keep = static_cast<int>(std::min<size_t>(m.keepLines(), INT_MAX));
-    if (w->maximumBlockCount() != keep) w->setMaximumBlockCount(keep);
     if (state.shownLines == m.lineCount()) return;
     // Lines that left the model before they were shown are in the log files.
     const uint64_t first = std::max(state.shownLines, m.firstLine());
@@ -73,6 +83,7 @@ void flush(QPlainTextEdit* w, const kit::Memo& m, MemoState& state) {
     end.insertText(batch);
     end.endEditBlock();
     state.shownLines = last;
+    dropOldestBlocks(w->document(), m.keepLines());
     if (atBottom) bar->setValue(bar->maximum());
 }
 
