@@ -176,6 +176,16 @@ struct Bench {
     }
 };
 
+// Counts the paint events of the widget it filters.
+struct PaintCounter : QObject {
+    int& count;
+    explicit PaintCounter(int& c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
 chips::CatalogueEntry LargestChip() {
     const auto listing = chips::CatalogueListing();
     return *std::max_element(listing.begin(), listing.end(),
@@ -203,14 +213,7 @@ bool MeasureHexView(Bench& b, const std::string& chip, const std::string& progra
     auto* pages = b.Widget<QTabWidget>(b.form.ViewPageCtrl);
     auto* view = b.Widget<QTableView>(b.form.HexViewer);
     int paints = 0;
-    struct PaintCounter : QObject {
-        int& count;
-        explicit PaintCounter(int& c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) ++count;
-            return false;
-        }
-    } counter(paints);
+    PaintCounter counter(paints);
     view->viewport()->installEventFilter(&counter);
 
     // The load lands on the chip page, as the window does.
@@ -247,8 +250,10 @@ bool MeasureHexView(Bench& b, const std::string& chip, const std::string& progra
                 view->model()->rowCount());
     std::printf("   load (file read, parse, summary, view model): %.1f ms; window's own work after it: %.1f ms\n",
                 Ms(loaded - t0), Ms(settled - loaded));
-    std::printf("   hex view opened -> first paint: %.1f ms  (goal < 50 ms: %s)\n", open, Verdict(open < 50));
-    std::printf("   load + open -> first paint: %.1f ms\n", Ms(loaded - t0) + Ms(settled - loaded) + open);
+    const double total = Ms(settled - t0) + open;
+    std::printf("   hex view opened -> first paint: %.1f ms\n", open);
+    std::printf("   load, then the hex view opened -> first paint: %.1f ms  (goal < 50 ms: %s)\n", total,
+                Verdict(total < 50));
     std::printf("   jump to the last row -> paint: %.1f ms\n", Ms(paintedEnd - t2));
     return true;
 }
@@ -257,14 +262,7 @@ bool MeasureHexView(Bench& b, const std::string& chip, const std::string& progra
 void MeasureLog(Bench& b) {
     auto* memo = b.Widget<QPlainTextEdit>(b.form.InfoMemo);
     int paints = 0;
-    struct PaintCounter : QObject {
-        int& count;
-        explicit PaintCounter(int& c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) ++count;
-            return false;
-        }
-    } counter(paints);
+    PaintCounter counter(paints);
     memo->viewport()->installEventFilter(&counter);
     QCoreApplication::processEvents();
 
