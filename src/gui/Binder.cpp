@@ -9,7 +9,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -18,6 +17,10 @@
 #include "gui/Observe.h"
 
 namespace gui {
+
+void Binder::showPending() {
+    for (const auto& show : pending_) show();
+}
 
 Invoker Binder::userChange(std::function<void()> refresh) const {
     return [invoke = invoke_, refresh = std::move(refresh)](const std::function<void()>& change) {
@@ -136,18 +139,6 @@ void Binder::bind(QLabel* w, kit::Label& m) {
 void Binder::bind(QGroupBox* w, kit::Group& m) {
     observe(w, m, [w, &m] {
         w->setTitle(qs(m.caption()));
-        showCommon(w, m);
-    });
-}
-
-void Binder::bind(QProgressBar* w, kit::Gauge& m) {
-    observe(w, m, [w, &m] {
-        w->setRange(0, std::max(1, m.maxValue()));
-        w->setValue(std::clamp(m.progress(), 0, std::max(1, m.maxValue())));
-        QPalette palette = w->palette();
-        palette.setColor(QPalette::Active, QPalette::Highlight, qcolour(m.foreColour()));
-        palette.setColor(QPalette::Inactive, QPalette::Highlight, qcolour(m.foreColour()));
-        w->setPalette(palette);
         showCommon(w, m);
     });
 }

@@ -60,6 +60,10 @@ public:
     void bind(QTableView* widget, kit::Grid& model);
     void bind(QListWidget* widget, chips::ListBox& model);
 
+    // The log and the gauges follow a busy model at a bounded pace; this
+    // shows at once what they still hold back (before a screenshot).
+    void showPending();
+
 private:
     void bindMenu(QMenu* menu, kit::MenuItem& model);
     // What a widget calls with a change the operator made: runs it through
@@ -69,6 +73,7 @@ private:
     Invoker userChange(std::function<void()> refresh) const;
 
     Invoker invoke_;
+    std::vector<std::function<void()>> pending_;  // one per paced binding
 };
 
 }  // namespace gui

@@ -128,6 +128,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 QPixmap MainWindow::grabWindow() {
+    binder_.showPending();
     QCoreApplication::sendPostedEvents();
     return grab();
 }

@@ -13,9 +13,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <filesystem>
 #include <map>
@@ -25,6 +27,7 @@
 #include "app/MainForm.h"
 #include "gui/FileFilter.h"
 #include "gui/MainWindow.h"
+#include "gui/Observe.h"
 #include "gui/QtUi.h"
 #include "gui/SpinEditWidget.h"
 #include "support/FixedClock.h"
@@ -134,6 +137,71 @@ TEST_F(MainWindowTest, TheLogWidgetKeepsTheNewestLinesOfAFlood) {
     EXPECT_LE(static_cast<size_t>(memo->blockCount()), keep);
     const QString previous = memo->document()->lastBlock().previous().text();
     EXPECT_EQ(previous, QString("flood %1").arg(3 * keep - 2));
+}
+
+// A busy channel moves its gauge with every block; the bar must not repaint
+// on each step (that alone took a tenth of a core on four channels), yet it
+// ends showing the model, colour included.
+TEST_F(MainWindowTest, GaugesFollowTheModelWithoutPaintingEveryStep) {
+    Start();
+    kit::Gauge& model = form.Channel(protocol::ChannelNumber(1)).Gauge;
+    auto* bar = Widget<QProgressBar>(model);
+    model.setEnabled(true);
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter(paints);
+    QCoreApplication::processEvents();
+    bar->installEventFilter(&counter);
+
+    model.setMaxValue(500);
+    for (int block = 1; block <= 500; ++block) model.setProgress(block);
+    model.setForeColour(kit::kRed);
+    EXPECT_LE(paints, 1);
+    EXPECT_TRUE(bar->isEnabled());  // the state shows at once
+
+    ASSERT_TRUE(WaitFor([&] { return bar->value() == 500; }));
+    EXPECT_EQ(bar->maximum(), 500);
+    EXPECT_EQ(bar->palette().color(QPalette::Highlight), gui::qcolour(kit::kRed));
+    bar->removeEventFilter(&counter);
+}
+
+// One line per turn of the event loop, as a chattering unit delivers them:
+// the widget takes them in paced batches (a paint per line kept the UI
+// thread busy), and a screenshot still shows the newest line.
+TEST_F(MainWindowTest, AFloodOfLinesGoesIntoTheWidgetInPacedBatches) {
+    Start();
+    auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
+    ASSERT_TRUE(WaitFor([&] { return static_cast<uint64_t>(memo->blockCount()) == form.InfoMemo.lineCount(); }));
+    int edits = 0;
+    QObject::connect(memo->document(), &QTextDocument::contentsChange, memo, [&edits] { ++edits; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < 300; ++i) {
+        form.AppendPlain("未找到设备! " + std::to_string(i));
+        QCoreApplication::processEvents();
+    }
+    // At most one batch per 50 ms (a coarse timer may fire a little early).
+    EXPECT_LE(edits, 2 + elapsed.elapsed() / 45);
+    ASSERT_TRUE(WaitFor([&] { return memo->document()->lastBlock().text() == "未找到设备! 299"; }));
+
+    form.AppendPlain("the newest");
+    window.grabWindow();
+    EXPECT_EQ(memo->document()->lastBlock().text(), "the newest");
+
+    // A backlog goes in a thousand lines at a time (the whole of a large one
+    // at once held the UI thread for a third of a second).
+    const int before = memo->blockCount();
+    for (int i = 0; i < 3000; ++i) form.AppendPlain("backlog " + std::to_string(i));
+    ASSERT_TRUE(WaitFor([&] { return memo->blockCount() > before; }));
+    EXPECT_EQ(memo->blockCount() - before, 1000);
+    ASSERT_TRUE(WaitFor([&] { return memo->document()->lastBlock().text() == "backlog 2999"; }));
+    EXPECT_EQ(memo->blockCount() - before, 3000);
 }
 
 TEST_F(MainWindowTest, MenusCarryTheirShortcutsAndHiddenItems) {

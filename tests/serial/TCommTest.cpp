@@ -296,8 +296,14 @@ TEST(TCommReceive, AFloodWaitsInTheLineNotInTheEventQueue) {
     bool written = false;
     std::thread unit([&] { written = t.unit.write(flood, ms(30000)); });
     std::this_thread::sleep_for(ms(500));  // the UI thread is busy elsewhere
-    const size_t waiting = t.events.drain();
-    EXPECT_LE(waiting, serial::kMaxQueuedChunks + 2);  // the chunks, the empty-queue event
+    // What waits is taken out and held, not run: a chunk makes room for the
+    // next one only once its event is gone, so a slow count (a checked
+    // build) cannot let the receive thread top the queue up meanwhile.
+    std::vector<kit::EventQueue::Event> waiting;
+    t.events.drain([&waiting](const kit::EventQueue::Event& e) { waiting.push_back(e); });
+    EXPECT_LE(waiting.size(), serial::kMaxQueuedChunks + 2);  // the chunks, the empty-queue event
+    for (const auto& e : waiting) e();
+    waiting.clear();
     EXPECT_LE(t.received().size(), serial::kMaxQueuedChunks * serial::kReadChunkSize);
     EXPECT_TRUE(t.pumpUntil([&] { return t.received().size() >= flood.size(); }, ms(30000)));
     unit.join();
