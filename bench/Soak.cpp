@@ -124,5 +124,12 @@ int main(int argc, char** argv) {
     const bool flat = r.rssAfter100 && growth <= 5.0;
     std::printf("RSS after 100 chips %ld KB, at the end %ld KB: %+.2f %% (goal within 5 %%): %s\n", r.rssAfter100,
                 r.rssEnd, growth, Verdict(flat));
+    if (r.rssLogFull) {
+        const double sinceFull = 100.0 * (r.rssEnd - r.rssLogFull) / r.rssLogFull;
+        std::printf("RSS once the log held its %zu lines in memory (chip %u) %ld KB, at the end %ld KB: %+.2f %%; "
+                    "from then on %ld..%ld KB at the progress lines\n",
+                    r.logKeepLines, r.chipsAtLogFull, r.rssLogFull, r.rssEnd, sinceFull, r.rssLogFullMin,
+                    r.rssLogFullMax);
+    }
     return r.Sound() && flat ? 0 : 1;
 }

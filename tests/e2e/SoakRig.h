@@ -68,6 +68,12 @@ struct SoakResult {
     uint32_t onlineCounter = 0;
     uint32_t reconnects = 0;
     long rssAfter100 = 0;  // KB, after the first 100 chips
+    // KB, once the information log holds as many lines as it keeps in
+    // memory (its older lines go to the spill file from then on), and the
+    // least and most seen at the progress calls after that.
+    long rssLogFull = 0, rssLogFullMin = 0, rssLogFullMax = 0;
+    uint32_t chipsAtLogFull = 0;
+    size_t logKeepLines = 0;
     long rssEnd = 0;
     double seconds = 0;
     std::string hang;  // empty, or which channel never ended and in which state
@@ -194,10 +200,18 @@ public:
                     ++t.cleanFailed;
                 }
                 if (ended == 100) result.rssAfter100 = RssKb();
+                if (!result.rssLogFull && form->InfoMemo.firstLine() > 0) {
+                    result.rssLogFull = result.rssLogFullMin = result.rssLogFullMax = RssKb();
+                    result.chipsAtLogFull = ended;
+                }
                 if (options.progressEvery > 0 && ended >= nextProgress) {
                     nextProgress += static_cast<uint32_t>(options.progressEvery);
                     result.onlineCounter = form->State.OnlineCounter;
                     result.rssEnd = RssKb();
+                    if (result.rssLogFull) {
+                        result.rssLogFullMin = std::min(result.rssLogFullMin, result.rssEnd);
+                        result.rssLogFullMax = std::max(result.rssLogFullMax, result.rssEnd);
+                    }
                     result.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
                     if (progress) progress(result, ended);
                 }
@@ -281,6 +295,7 @@ private:
         result.onlineCounter = form->State.OnlineCounter;
         result.rssEnd = RssKb();
         result.reconnects = reconnects_;
+        result.logKeepLines = form->InfoMemo.keepLines();
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         return result;
     }
