@@ -11,10 +11,18 @@
 //   - the log: lines written, lines held in memory, lines in the log file
 //     written at closing (every line must reach the file).
 //
-//   bench_flood [--seconds S] [--paced] [--kind random|frames]
+//
+// With --storm, instead: four simulated units programming, while (1) one
+// unit's port vanishes and returns over and over during an operation and
+// (2) one unit floods bytes without a frame end in answer to a command.
+// Each time the channel must end by its time-out with memory bounded, and
+// connect and program again afterwards.
+//
+//   bench_flood [--seconds S] [--paced] [--kind random|frames] [--storm]
 //     --seconds S  flood time per kind (default 20)
 //     --paced      100,000 bytes a second instead of as fast as possible
 //     --kind K     one kind only (default: random, then frames)
+//     --storm      the hang-up storm and the flood during an operation
 // Exit status 0 when the goals held, 1 otherwise, 2 for bad options.
 #include <fcntl.h>
 #include <poll.h>
@@ -35,6 +43,8 @@
 #include <vector>
 
 #include "app/HeadlessLoop.h"
+#include "e2e/ChipAndImage.h"
+#include "e2e/FormOnUnits.h"
 #include "app/MainForm.h"
 #include "demo/DemoFirmware.h"
 #include "kit/IntText.h"
@@ -293,6 +303,98 @@ bool Report(const char* kind, bool paced, const Figures& f) {
     return flat && allLines && f.offline;
 }
 
+// The four units programming a chip each; true when every channel ended
+// and those in ok ended OK.
+bool ProgramOnce(testing_support::FormOnUnits& floor, const std::vector<int>& ok) {
+    for (int unit = 0; unit < 4; ++unit) floor.units.SetChip(unit, sim::ChipKind::Blank);
+    floor.form->AutoSpdBtnClick();
+    const bool ended = floor.RunUntil([&floor] {
+        for (protocol::Channel& ch : floor.form->AllChannels())
+            if (ch.Op.ChannelBusy) return false;
+        return true;
+    });
+    bool good = ended;
+    for (int unit : ok) good &= floor.Channel(unit + 1).Op.ResultCode == 0;
+    return good;
+}
+
+bool Reconnect(testing_support::FormOnUnits& floor) {
+    for (int unit = 0; unit < 4; ++unit) {
+        floor.units.Clear(unit);
+        if (!floor.Channel(unit + 1).ChannelOnline) floor.units.Plug(unit);
+    }
+    floor.form->BitBtnFindDevClick();
+    return floor.RunUntil([&floor] { return floor.OnlineCount() == 4; });
+}
+
+const char* Verdict(bool ok) { return ok ? "yes" : "NO"; }
+
+bool Storm() {
+    testing_support::FormOnUnits floor;
+    floor.Show();
+    if (!floor.RunUntil([&floor] { return floor.OnlineCount() == 4; }) ||
+        !testing_support::ChooseChip(*floor.form, floor.ui, "HC32F002C4PZ")) {
+        std::fprintf(stderr, "bench_flood: the units did not come online\n");
+        return false;
+    }
+    const std::string hex = floor.dir.folder() + "image.hex";
+    testing_support::WriteHexFile(hex, floor.form->State.Image.FlashStart, 8 * 1024);
+    if (!testing_support::LoadObjectFile(*floor.form, floor.ui, hex)) return false;
+    floor.form->ChkBoxEnROP.setChecked(false);
+    if (!ProgramOnce(floor, {0, 1, 2, 3})) {
+        std::fprintf(stderr, "bench_flood: the first chips failed\n");
+        return false;
+    }
+    bool ok = true;
+    protocol::Channel& ch1 = floor.Channel(1);
+
+    // (1) The port of unit 0 vanishes and comes back every 20 ms while its
+    // blank check waits for a slow unit.
+    std::string why;
+    floor.units.AddFault(0, *sim::ParseFault("delay=60000", "", why));
+    for (int unit = 0; unit < 4; ++unit) floor.units.SetChip(unit, sim::ChipKind::Blank);
+    const long rssStart = RssKb();
+    long rssMax = rssStart;
+    floor.form->AutoSpdBtnClick();
+    const Clock::time_point start = Clock::now();
+    int cycles = 0;
+    while (ch1.Op.ChannelBusy && Clock::now() - start < std::chrono::seconds(60)) {
+        floor.units.Unplug(0);
+        floor.RunFor(std::chrono::milliseconds(10));
+        floor.units.Plug(0);
+        floor.RunFor(std::chrono::milliseconds(10));
+        ++cycles;
+        if (cycles % 50 == 0) rssMax = std::max(rssMax, RssKb());
+    }
+    const double endedAfter = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool timedOut = !ch1.Op.ChannelBusy && ch1.Op.ResultCode != 0;
+    bool othersDone = true;
+    for (int n = 2; n <= 4; ++n) othersDone &= !floor.Channel(n).Op.ChannelBusy && floor.Channel(n).Op.ResultCode == 0;
+    const bool back = Reconnect(floor) && ProgramOnce(floor, {0, 1, 2, 3});
+    rssMax = std::max(rssMax, RssKb());
+    std::printf("\nstorm: unit 0's port vanished and came back %d times during its operation\n", cycles);
+    std::printf("channel 1 ended by its time-out: %s, after %.1f s; others OK: %s; RSS start %ld KB, max %ld KB "
+                "(+%ld KB); connected and programmed again: %s\n",
+                Verdict(timedOut), endedAfter, Verdict(othersDone), rssStart, rssMax, rssMax - rssStart, Verdict(back));
+    ok &= timedOut && othersDone && back && rssMax - rssStart <= kRssGoalKb;
+
+    // (2) Unit 0 answers the blank check with 16 KB without a frame end,
+    // more than the channel's receive buffer holds.
+    floor.units.AddFault(0, *sim::ParseFault("flood", "", why));
+    const long rssBefore = RssKb();
+    const Clock::time_point floodStart = Clock::now();
+    const bool othersOk = ProgramOnce(floor, {1, 2, 3});
+    const double floodEnded = std::chrono::duration<double>(Clock::now() - floodStart).count();
+    const bool floodTimedOut = !ch1.Op.ChannelBusy && ch1.Op.ResultCode != 0 && ch1.Link.RxCount <= protocol::kRxBufferSize;
+    const bool again = Reconnect(floor) && ProgramOnce(floor, {0, 1, 2, 3});
+    std::printf("\nflood during an operation: unit 0 sent %zu bytes without a frame end\n", sim::kFloodBytes);
+    std::printf("channel 1 ended by its time-out: %s, after %.1f s; others OK: %s; RSS %ld -> %ld KB; connected and "
+                "programmed again: %s\n",
+                Verdict(floodTimedOut), floodEnded, Verdict(othersOk), rssBefore, RssKb(), Verdict(again));
+    std::fflush(stdout);
+    return ok && floodTimedOut && othersOk && again;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -301,7 +403,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> kinds = {"random", "frames"};
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
-        if (name == "--paced") {
+        if (name == "--storm") {
+            return Storm() ? 0 : 1;
+        } else if (name == "--paced") {
             paced = true;
         } else if (name == "--seconds" && i + 1 < argc && kit::TryStrToInt(argv[i + 1]).value_or(0) > 0) {
             seconds = *kit::TryStrToInt(argv[++i]);
@@ -309,7 +413,7 @@ int main(int argc, char** argv) {
                    (std::strcmp(argv[i + 1], "random") == 0 || std::strcmp(argv[i + 1], "frames") == 0)) {
             kinds = {argv[++i]};
         } else {
-            std::fprintf(stderr, "usage: bench_flood [--seconds S] [--paced] [--kind random|frames]\n");
+            std::fprintf(stderr, "usage: bench_flood [--seconds S] [--paced] [--kind random|frames] [--storm]\n");
             return 2;
         }
     }
