@@ -170,18 +170,19 @@ public:
                     if (running[unit] && !busy(unit)) return true;
                 return false;
             };
-            if (!Play(someEnded, options)) {
-                for (int unit = 0; unit < 4; ++unit) {
-                    if (!running[unit] || Clock::now() - startedAt[unit] < options.hangLimit) continue;
-                    char text[96];
-                    std::snprintf(text, sizeof text, "channel %d busy for over %lld s in state %d", unit + 1,
-                                  static_cast<long long>(options.hangLimit.count() / 1000),
-                                  static_cast<int>(Channel(unit + 1).Op.ChannelState));
-                    result.hang = text;
-                    return Finish(result, begin);
-                }
-                continue;
+            // Bounded: a channel still busy hangLimit after its start has
+            // hung, even while the others keep ending chips.
+            const bool someoneEnded = Play(someEnded, options);
+            for (int unit = 0; unit < 4; ++unit) {
+                if (!running[unit] || !busy(unit) || Clock::now() - startedAt[unit] < options.hangLimit) continue;
+                char text[96];
+                std::snprintf(text, sizeof text, "channel %d busy for over %lld s in state %d", unit + 1,
+                              static_cast<long long>(options.hangLimit.count() / 1000),
+                              static_cast<int>(Channel(unit + 1).Op.ChannelState));
+                result.hang = text;
+                return Finish(result, begin);
             }
+            if (!someoneEnded) continue;
             for (int unit = 0; unit < 4; ++unit) {
                 if (!running[unit] || busy(unit)) continue;
                 running[unit] = false;
