@@ -212,6 +212,7 @@ struct Figures {
     uint64_t linesWritten = 0;
     size_t linesInMemory = 0;
     size_t linesInFile = 0;
+    uintmax_t fileBytes = 0;
     bool offline = true;
 };
 
@@ -274,9 +275,11 @@ Figures Flood(bool frames, bool paced, int seconds) {
     f.linesWritten = form.InfoMemo.lineCount();
     f.linesInMemory = form.InfoMemo.lines().size();
     form.FormClose();
-    for (const auto& entry : fs::directory_iterator(dir.path() / "Log"))
-        if (entry.path().filename().string().rfind("ZOZ_", 0) == 0 && entry.path().extension() == ".log")
-            f.linesInFile += CountLines(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir.path() / "Log")) {
+        if (entry.path().filename().string().rfind("ZOZ_", 0) != 0 || entry.path().extension() != ".log") continue;
+        f.linesInFile += CountLines(entry.path());
+        f.fileBytes += entry.file_size();
+    }
     return f;
 }
 
@@ -295,8 +298,9 @@ bool Report(const char* kind, bool paced, const Figures& f) {
                 f.eventWait.size());
     std::printf("UI thread CPU: %.1f %% of a core\n", 100 * f.cpu / f.seconds);
     const bool allLines = f.linesInFile == f.linesWritten;
-    std::printf("log: %llu lines written, %zu held in memory, %zu in the log file: %s\n",
+    std::printf("log: %llu lines written, %zu held in memory, %zu in the log file (%.1f MB): %s\n",
                 static_cast<unsigned long long>(f.linesWritten), f.linesInMemory, f.linesInFile,
+                static_cast<double>(f.fileBytes) / 1e6,
                 allLines ? "every line reached the file" : "LINES MISSING");
     std::printf("channel stayed offline: %s\n", f.offline ? "yes" : "NO");
     std::fflush(stdout);
