@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
     std::printf("clean chips that ended NG: %u, OK without the image: %u: %s\n", r.Sum(&SoakTally::cleanFailed),
                 r.Sum(&SoakTally::goodButWrong),
                 Verdict(r.Sum(&SoakTally::cleanFailed) == 0 && r.Sum(&SoakTally::goodButWrong) == 0));
+    for (const std::string& text : r.cleanFailureLogs) std::printf("a chip without a fault ended NG on %s", text.c_str());
     const double growth = r.rssAfter100 ? 100.0 * (r.rssEnd - r.rssAfter100) / r.rssAfter100 : 0.0;
     const bool flat = r.rssAfter100 && growth <= 5.0;
     std::printf("RSS after 100 chips %ld KB, at the end %ld KB: %+.2f %% (goal within 5 %%): %s\n", r.rssAfter100,

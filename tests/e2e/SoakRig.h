@@ -17,6 +17,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ChipAndImage.h"
 #include "FormOnUnits.h"
@@ -77,6 +78,8 @@ struct SoakResult {
     long rssEnd = 0;
     double seconds = 0;
     std::string hang;  // empty, or which channel never ended and in which state
+    // The log's last lines when a chip without a fault ended NG (the first few).
+    std::vector<std::string> cleanFailureLogs;
     std::string setupError;
 
     uint32_t Sum(uint32_t SoakTally::*field) const {
@@ -199,6 +202,7 @@ public:
                     if (ok) ++t.passed[fault[unit]];
                 } else if (!ok) {
                     ++t.cleanFailed;
+                    if (result.cleanFailureLogs.size() < 5) result.cleanFailureLogs.push_back(LastLines(unit, 12));
                 }
                 if (ended == 100) result.rssAfter100 = RssKb();
                 if (!result.rssLogFull && form->InfoMemo.firstLine() > 0) {
@@ -278,6 +282,14 @@ private:
         if (!Play([&] { return OnlineCount() == 4; }, options))
             return "the units did not come back online after a hang-up (reconnect " + std::to_string(reconnects_) + ")";
         return {};
+    }
+
+    std::string LastLines(int unit, size_t count) const {
+        const std::vector<std::string>& lines = form->InfoMemo.lines();
+        std::string text = "channel " + std::to_string(unit + 1) + ", the log's last lines:\n";
+        for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+            text += "    " + lines[i] + "\n";
+        return text;
     }
 
     bool HoldsTheImage(int unit, size_t imageBytes) {

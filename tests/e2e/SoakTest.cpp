@@ -33,6 +33,7 @@ TEST(Soak, ChipAfterChipWithRandomFaults) {
         EXPECT_EQ(t.simGood, t.good);
     }
     EXPECT_EQ(r.onlineCounter, r.Sum(&SoakTally::good));
+    EXPECT_TRUE(r.cleanFailureLogs.empty()) << "a chip without a fault ended NG on " << r.cleanFailureLogs.front();
     for (size_t k = 0; k < kSoakFaultKinds; ++k)
         if (k != kSoakGarbage) {
             EXPECT_EQ(r.Passed(k), 0u) << kSoakFaults[k] << " chips ended OK";
