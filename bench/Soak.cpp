@@ -20,7 +20,11 @@
 //     --hang-limit S seconds a channel may stay busy (default 60)
 //     --tick-ms T    the window's timer (default 10); the ticks count the
 //                    time-outs down, so every time-out takes T/10 of its
-//                    time: faulted chips end sooner, nothing else changes
+//                    time: faulted chips end sooner, nothing else changes;
+//                    but on a starved machine a short tick also times out
+//                    chips without a fault (seen at 1 ms: a verify read
+//                    waited past 300 ms), so read such NGs with the log
+//                    lines printed for them
 // Exit status 0 when everything held, 1 otherwise, 2 for bad options.
 #include <cstdio>
 #include <cstdlib>
