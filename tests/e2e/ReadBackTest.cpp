@@ -83,7 +83,7 @@ TEST(ReadBackEndToEnd, EverySocketsIdentifier) {
 TEST(ReadBackEndToEnd, MemoryAtAnAddressPrintedLineByLine) {
     ReadJob job;
     job.ProgramChips();
-    job.ui.modalScript.push_back([&job](kit::DialogModel& dialog) {
+    job.ui.modalScript.push_back([](kit::DialogModel& dialog) {
         auto& form = dynamic_cast<readback::TSetAddressForm&>(dialog);
         form.EditAddr.setText("0x1234");
         form.SpinEditRD.setText("32");
