@@ -20,8 +20,11 @@ bool SendPacket(ChannelLink& link, serial::Port* port, size_t N) {
 
 DecodeStatus DecodeFrame(ChannelLink& link, uint16_t& count) {
     count = static_cast<uint16_t>(std::min<size_t>(count, kRxBufferSize));
+    const uint16_t before = count;
     const DecodeStatus status = DecodeFrame(link.RxBuffer.get(), count, link.PacketBuffer.get(), kPacketBufferSize);
-    link.RxLeft = count;
+    // Only bytes behind a consumed frame follow it; an unfinished frame
+    // consumes nothing and leaves nothing to take after it.
+    link.RxLeft = count < before ? count : 0;
     return status;
 }
 

@@ -235,6 +235,13 @@ TEST(ChipRecords, ReportsThatArriveInOneDeliveryAreAllCounted) {
     const testing_support::Bytes partial = {0xC0, 0x5A, 0x10};
     two.insert(two.end(), partial.begin(), partial.end());  // an unfinished frame is dropped
     b.Port(1).Deliver(two);
+    // Two delimiters look like a whole frame but decode to none: handled
+    // once, without taking them again and again.
+    testing_support::Bytes doubled = ReportFrame(protocol::kReportStart, 0);
+    doubled.push_back(0xC0);
+    doubled.push_back(0xC0);
+    b.Port(1).Deliver(doubled);
+    b.Port(1).Deliver({0xC0, 0xC0});
     EXPECT_EQ(b.form->Production.TotalGood, 1u);
     EXPECT_EQ(b.form->Production.TotalFail, 1u);
     EXPECT_EQ(b.Records().size(), 2u);
