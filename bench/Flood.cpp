@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "Measure.h"
 #include "app/HeadlessLoop.h"
 #include "e2e/ChipAndImage.h"
 #include "e2e/FormOnUnits.h"
@@ -71,18 +72,8 @@ long RssKb() {
     return 0;
 }
 
-double ThreadCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5))];
-}
+using bench::Percentile;
+using bench::ThreadCpuSeconds;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Measure.h"
 #include "app/HeadlessLoop.h"
 #include "app/MainForm.h"
 #include "chips/Catalogue.h"
@@ -43,18 +44,8 @@ constexpr Micros kQuietTime{5000};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double ThreadCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5))];
-}
+using bench::Percentile;
+using bench::ThreadCpuSeconds;
 
 std::string ChipOfSize(unsigned kb) {
     for (const chips::CatalogueEntry& e : chips::CatalogueListing())
