@@ -6,7 +6,7 @@
 #     the firmware file and leaves no links behind.
 # Each run uses a copy of the program in a temporary folder, so its Log
 # folder and firmware file land there. Usage: programs_together.sh APP SIM
-set -euo pipefail
+source "$(dirname "$0")/../../scripts/fail-loudly"
 app=$1
 simulator=$2
 work=$(mktemp -d)

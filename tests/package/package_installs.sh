@@ -2,7 +2,7 @@
 # Builds the Debian package from the build folder, unpacks it into a fresh
 # root with dpkg -x and starts the installed programs from there.
 # Usage: package_installs.sh BUILD_DIR   (exit 77: skipped, no dpkg-deb)
-set -euo pipefail
+source "$(dirname "$0")/../../scripts/fail-loudly"
 build="$1"
 command -v dpkg-deb >/dev/null || { echo "dpkg-deb not found: skipped"; exit 77; }
 command -v cpack >/dev/null || { echo "cpack not found: skipped"; exit 77; }
