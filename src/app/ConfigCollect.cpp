@@ -1,9 +1,10 @@
-// Copying the window's settings into the configuration state; the serial
-// numbers, which move on after each finished chip, and their display.
+// Copying the window's settings into the configuration state, and the
+// display of the serial numbers.
 #include <algorithm>
 #include <cstdio>
 
 #include "app/MainForm.h"
+#include "app/SerialTexts.h"
 #include "kit/IntText.h"
 
 namespace app {
@@ -15,15 +16,6 @@ using namespace protocol;  // the flag constants of ConfigState.h
 void SetBit(uint8_t& flags, uint8_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
 
 uint8_t OnOff(bool on) { return on ? kSettingOn : kSettingOff; }
-
-// Serial-number texts are read as 64-bit integers of which the low 32 bits count.
-uint32_t SerialValue(const kit::Edit& edit) { return static_cast<uint32_t>(kit::StrToInt64(edit.text())); }
-
-std::string SerialText(uint32_t value, bool decimal) {
-    char text[16];
-    std::snprintf(text, sizeof text, decimal ? "%u" : "0x%08X", value);
-    return text;
-}
 
 // The HC32F46x protection levels 1 and 2 and up: the key bytes and the
 // option-byte ranges each writes.
@@ -104,14 +96,6 @@ void MainForm::UpdateOptionSum() {
     const protocol::OptionSums sums = protocol::ComputeOptionSum(State.Buffers);
     State.Config.OptionSum = sums.Sum;
     State.Config.OptionSumInv = sums.Inverse;
-}
-
-void MainForm::AdvanceSerials() {
-    if (!ChkBoxPCSN.checked() || !CheckBoxSN.checked()) return;
-    for (protocol::Channel& ch : channels_) {
-        ch.SerialStart += State.Config.SerialStep;
-        ch.SNEdit.setText(SerialText(ch.SerialStart, ChkBoxSNDP.checked()));
-    }
 }
 
 void MainForm::ChkBoxSNDPClick() {

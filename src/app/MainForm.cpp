@@ -40,7 +40,7 @@ void MainForm::Timer1Timer() {
 }
 
 protocol::EngineContext MainForm::Engine() {
-    protocol::EngineContext context{State, Messages(), StatusBar1, [this] { AdvanceSerials(); }, Records(), RandomByte};
+    protocol::EngineContext context{State, Messages(), StatusBar1, [this](protocol::Channel& ch) { AdvanceSerial(ch); }, Records(), RandomByte};
     context.ReportReply = [this](protocol::Channel& channel, uint8_t) {
         protocol::ReportContext report{Messages(), Production, ProgramFolder()};
         report.ChipReported = [this](const protocol::Channel& ch, uint8_t step, uint8_t result) {

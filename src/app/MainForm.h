@@ -203,7 +203,11 @@ public:
     // ---- configuration: settings -> state (ConfigCollect.cpp, SettingsHandlers.cpp) ----
     void CollectConfig();
     void UpdateOptionSum();
-    void AdvanceSerials();
+    // Online serial numbers (PcSerialNumbers.cpp): after each chip the
+    // channel finished, its own number moves on by the step.
+    void AdvanceSerial(protocol::Channel& ch);
+    // The last warning about the serial numbers ("" when none).
+    std::string SerialWarning;
     void ChkBoxAutoClick();
     void CheckBoxSNClick();
     void ChkBoxSNDPClick();
@@ -261,8 +265,21 @@ private:
     // The common sequence of the operator commands; returns the number of
     // channels started.
     int RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeMax);
-    // Writes channel 1's serial number into the image before programming.
-    void InsertPcSerialNumber();
+    // Online serial numbers (PcSerialNumbers.cpp). Refuses, with a box, a
+    // serial address whose bytes do not land inside the chip's Flash.
+    bool PcSerialAddressAccepted();
+    enum class SerialUse { None, Write, Verify };
+    // Gives the channel the content its chip gets: the shared image, or a
+    // copy with the channel's number (Write) or the number it last wrote
+    // (Verify). Returns that number as records show it, or "".
+    std::string PrepareChipContent(protocol::Channel& ch, SerialUse use);
+    void NoteSeriesStart(const protocol::Channel& ch);
+    struct SerialSeries {
+        bool Known = false;
+        uint32_t First = 0;  // the number the series started at
+        uint32_t Next = 0;   // the number the channel moved on to
+    };
+    std::array<SerialSeries, protocol::kChannelCount> serialSeries_{};
     void BindHandlers();
     void BindPortEvents();
     void StoreChipCommit(const chips::ChipCommit& commit);

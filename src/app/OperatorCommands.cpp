@@ -3,7 +3,6 @@
 // operation on every online, idle channel, which then runs on its own,
 // driven by its unit's replies.
 #include "app/MainForm.h"
-#include "image/SerialNumber.h"
 #include "protocol/CommandSenders.h"
 #include "protocol/OperationState.h"
 #include "protocol/PacketCodes.h"
@@ -75,12 +74,13 @@ int MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeM
     }
     if (command.first == FirstPacket::RamCode) UpdateOptionSum();
     CollectConfig();  // a bad number stops the command here, with its box
-    // The serial number the records name: the one written into the image.
-    std::string pcSerial;
-    if ((command.first == FirstPacket::Program || command.automatic == AutoFlag::Set) && ChkBoxPCSN.checked()) {
-        InsertPcSerialNumber();
-        pcSerial = std::to_string(Channel(protocol::ChannelNumber(1)).SerialStart);
+    // Online serial numbers: each channel's chip gets its own number.
+    SerialUse serials = SerialUse::None;
+    if (ChkBoxPCSN.checked()) {
+        if (command.first == FirstPacket::Program || command.automatic == AutoFlag::Set) serials = SerialUse::Write;
+        if (command.first == FirstPacket::Verify) serials = SerialUse::Verify;
     }
+    if (serials == SerialUse::Write && !PcSerialAddressAccepted()) return 0;
 
     protocol::EngineContext engine = Engine();
     int started = 0;
@@ -90,8 +90,9 @@ int MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeM
         ch.Op.ChannelState = command.state;
         if (command.automatic != AutoFlag::Unchanged) ch.Op.AutoSequence = command.automatic == AutoFlag::Set;
         AppendInfo(StartLine(command.startLine, ch.Number));
+        const std::string serial = PrepareChipContent(ch, serials);
         protocol::ArmChannel(ch, State, gaugeMax);
-        ChipRecords.Started(ch.Number, env_.clock.ElapsedMs(), pcSerial);
+        ChipRecords.Started(ch.Number, env_.clock.ElapsedMs(), serial);
         SendFirst(command.first, ch, engine);
         if (command.first == FirstPacket::Erase)
             ch.Op.TimeoutTicks = static_cast<uint16_t>(State.Image.FlashSizeKB / 5 + protocol::kArmTimeoutTicks);
@@ -197,11 +198,6 @@ void MainForm::WriteOTPDataMemory1Click() {
                                               .automatic = AutoFlag::Clear,
                                               .first = FirstPacket::WriteOtp};
     RunOperatorCommand(kCommand, kOtpGaugeMax);
-}
-
-void MainForm::InsertPcSerialNumber() {
-    image::InsertSerialNumber(State.Buffers, State.Image, Channel(protocol::ChannelNumber(1)).SerialStart,
-                              State.Config.SerialAddress, SNOrderChk.checked(), FlashView, Log());
 }
 
 // Restarts every online, idle unit; checks nothing else and starts no

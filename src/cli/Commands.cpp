@@ -20,7 +20,7 @@ constexpr std::array kCommands{
     CommandEntry{"run",
                  "rombexzoz-cli run OPERATION --chip NAME [--image FILE [--bin-offset ADDR]]\n"
                  "      [--ports GLOB | --demo] [--json] [--rop]\n"
-                 "      [--serial-start N --serial-address ADDR [--serial-step N] [--big-endian]]\n"
+                 "      [--serial-start N[,N,N,N] --serial-address ADDR [--serial-step N] [--big-endian]]\n"
                  "rombexzoz-cli run OPERATION --project FILE.PBK [--ports GLOB | --demo] [--json]\n"
                  "  OPERATION: download, auto, blank, erase, program, verify, protect, read-option,\n"
                  "  reset or read-id; runs the window's command on every online, idle unit and waits\n"
@@ -48,7 +48,7 @@ constexpr std::array kCommands{
                  "  loads a project file as \"Load From Project File\" does and prints what it restored\n"
                  "  (exit 1 when the file is corrupt)\n"
                  "rombexzoz-cli project save OUT.PBK --chip NAME --image FILE [--bin-offset ADDR]\n"
-                 "      [--product TEXT] [--rop] [--serial-start N --serial-address ADDR [--serial-step N]\n"
+                 "      [--product TEXT] [--rop] [--serial-start N[,N,N,N] --serial-address ADDR [--serial-step N]\n"
                  "      [--big-endian]] [--json]\n"
                  "  chooses the chip, loads the object file, ticks the settings and saves the set-up as\n"
                  "  a project file",

@@ -17,6 +17,7 @@
 
 #include "app/HeadlessLoop.h"
 #include "app/MainForm.h"
+#include "app/SerialTexts.h"
 #include "chips/Catalogue.h"
 #include "chips/ChipSelectionDialog.h"
 #include "cli/Args.h"
@@ -145,7 +146,11 @@ class ChannelWatch {
 public:
     ChannelWatch(Output& out, ProgressLine* bars) : out_(out), bars_(bars) {}
 
-    void Start(protocol::Channel& ch) { watched_.push_back({&ch}); }
+    // The serial number the channel's chip gets is known once it started.
+    void Start(protocol::Channel& ch) {
+        const bool serial = !ch.ChipContent.Flash.empty();
+        watched_.push_back({&ch, serial ? app::SerialRecordText(ch.ChipContent.Serial) : ""});
+    }
     size_t Started() const { return watched_.size(); }
     int Ok() const { return ok_; }
     int Failed() const { return failed_; }
@@ -177,8 +182,10 @@ public:
             const unsigned code = ended ? ch.Op.ResultCode : kDroppedCode;
             const bool ok = ended && code == 0;
             (ok ? ok_ : failed_)++;
-            out_.Event(
-                JsonObject().Add("event", "end").Add("channel", ch.Number.Value()).Add("ok", ok).Add("code", code));
+            JsonObject end;
+            end.Add("event", "end").Add("channel", ch.Number.Value()).Add("ok", ok).Add("code", code);
+            if (!w.serial.empty()) end.Add("serial", w.serial);
+            out_.Event(end);
         }
         return all;
     }
@@ -187,6 +194,7 @@ private:
     static constexpr unsigned kDroppedCode = 0xE0;  // "串口通讯错误！"
     struct Watched {
         protocol::Channel* channel;
+        std::string serial;  // written into the chip, "" when none
         int position = -1, maximum = -1;
         bool ended = false;
     };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/MainForm.h"
 
@@ -15,6 +16,15 @@ std::string Hex(uint32_t value) {
     return text;
 }
 
+std::vector<std::string> SplitStarts(const std::string& text) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t comma; (comma = text.find(',', from)) != std::string::npos; from = comma + 1)
+        parts.push_back(text.substr(from, comma - from));
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
 }  // namespace
 
 SettingOptions ParseSettingOptions(const Args& args) {
@@ -23,9 +33,16 @@ SettingOptions ParseSettingOptions(const Args& args) {
     o.serial = args.Has("serial-start");
     if (o.serial != args.Has("serial-address")) throw UsageError("--serial-start and --serial-address go together");
     if (o.serial) {
-        o.serialStart = ParseNumberOption("serial-start", args.Value("serial-start"));
         o.serialAddress = ParseNumberOption("serial-address", args.Value("serial-address"));
         if (args.Has("serial-step")) o.serialStep = ParseNumberOption("serial-step", args.Value("serial-step"));
+        const std::vector<std::string> starts = SplitStarts(args.Value("serial-start"));
+        if (starts.size() != 1 && starts.size() != o.serialStarts.size())
+            throw UsageError("--serial-start takes one number or four, separated by commas");
+        for (size_t n = 0; n < o.serialStarts.size(); ++n) {
+            o.serialStarts[n] = starts.size() == 1
+                                    ? ParseNumberOption("serial-start", starts[0]) + static_cast<uint32_t>(n) * o.serialStep
+                                    : ParseNumberOption("serial-start", starts[n]);
+        }
     }
     o.bigEndian = args.Has("big-endian");
     return o;
@@ -39,9 +56,8 @@ void ApplySettingOptions(app::MainForm& form, const SettingOptions& o) {
     form.SNOrderChk.setChecked(o.bigEndian);
     form.AddrEdit.setText(Hex(o.serialAddress));
     form.GainEdit.setText(std::to_string(o.serialStep));
-    int channel = 0;
-    for (protocol::Channel& ch : form.AllChannels())
-        ch.SNEdit.setText(Hex(o.serialStart + static_cast<uint32_t>(channel++) * o.serialStep));
+    size_t channel = 0;
+    for (protocol::Channel& ch : form.AllChannels()) ch.SNEdit.setText(Hex(o.serialStarts.at(channel++)));
 }
 
 }  // namespace cli

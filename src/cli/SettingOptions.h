@@ -1,7 +1,9 @@
 #pragma once
 // The window settings a command line may tick before it runs a window
 // command: read protection and the serial numbers. Options: --rop,
-// --serial-start N --serial-address ADDR [--serial-step N] [--big-endian].
+// --serial-start N[,N,N,N] --serial-address ADDR [--serial-step N]
+// [--big-endian].
+#include <array>
 #include <cstdint>
 
 #include "cli/Args.h"
@@ -20,7 +22,10 @@ inline constexpr OptionSpec kSettingOptionSpecs[] = {
 struct SettingOptions {
     bool rop = false;
     bool serial = false;
-    uint32_t serialStart = 0, serialAddress = 0, serialStep = 1;
+    // One start value per channel: "A" gives A, A + step, A + 2 step, ...;
+    // "A,B,C,D" gives each channel its own.
+    std::array<uint32_t, 4> serialStarts{};
+    uint32_t serialAddress = 0, serialStep = 1;
     bool bigEndian = false;
 };
 
@@ -28,9 +33,8 @@ struct SettingOptions {
 // --serial-address (or the other way round).
 SettingOptions ParseSettingOptions(const Args& args);
 
-// Ticks the options in the window's controls. Each channel's serial numbers
-// start one step after the previous channel's, so that no two sockets hand
-// out the same number.
+// Ticks the options in the window's controls and types each channel's
+// start value into its edit.
 void ApplySettingOptions(app::MainForm& form, const SettingOptions& options);
 
 }  // namespace cli

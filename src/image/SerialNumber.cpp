@@ -1,5 +1,7 @@
 #include "image/SerialNumber.h"
 
+#include <cstdio>
+
 #include "image/Checksum.h"
 
 namespace image {
@@ -11,21 +13,46 @@ std::array<uint32_t, kSerialNumberBytes> SerialNumberIndices(const ImageState& s
     return indices;
 }
 
-void InsertSerialNumber(ImageBuffers& buffers, ImageState& state, uint32_t value, uint32_t address, bool bigEndian,
-                        HexView& flashView, const InfoLog& log) {
+uint32_t SerialLandingAddress(const ImageState& state, uint32_t address) {
+    return state.FlashStart + SerialNumberIndices(state, address)[0];
+}
+
+std::optional<std::string> SerialAddressError(const ImageState& state, uint32_t address) {
     const auto indices = SerialNumberIndices(state, address);
-    bool redrawn = false;
+    const uint64_t flashBytes = uint64_t{state.FlashEnd} - state.FlashStart + 1;
+    const bool inOrder = indices[kSerialNumberBytes - 1] == indices[0] + kSerialNumberBytes - 1;
+    if (state.FlashEnd >= state.FlashStart && inOrder && indices[kSerialNumberBytes - 1] < flashBytes) return {};
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "serial number address 0x%08X lands at 0x%08X, outside the chip's Flash 0x%08X..0x%08X", address,
+                  SerialLandingAddress(state, address), state.FlashStart, state.FlashEnd);
+    return text;
+}
+
+std::array<uint8_t, kSerialNumberBytes> SerialNumberBytes(uint32_t value, bool bigEndian) {
+    std::array<uint8_t, kSerialNumberBytes> bytes{};
     for (int k = 0; k < kSerialNumberBytes; ++k) {
         const int shift = bigEndian ? 8 * (kSerialNumberBytes - 1 - k) : 8 * k;
-        const uint32_t index = indices[k];
-        if (index >= buffers.Flash.size()) continue;
-        buffers.Flash[index] = static_cast<uint8_t>(value >> shift);
-        // The bytes may straddle two rows (or wrap to row 0): redraw each.
-        redrawn |= flashView.RefreshRow(buffers.Flash, index / 16);
+        bytes[k] = static_cast<uint8_t>(value >> shift);
     }
-    UpdateFlashChecksums(buffers, state, state.FileStart, state.FileEnd);
-    if (redrawn) flashView.grid().rowsChanged();
-    log.Info("Main Flash ACC CheckSum = " + Hex8(state.FlashSum));
+    return bytes;
+}
+
+ChipImage MakeChipImage(const ImageBuffers& buffers, const ImageState& state, uint32_t value, uint32_t address,
+                        bool bigEndian) {
+    ChipImage chip;
+    chip.Flash = buffers.Flash;
+    chip.Serial = value;
+    const auto indices = SerialNumberIndices(state, address);
+    const auto bytes = SerialNumberBytes(value, bigEndian);
+    for (int k = 0; k < kSerialNumberBytes; ++k)
+        if (indices[k] < chip.Flash.size()) chip.Flash[indices[k]] = bytes[k];
+    const IndexRange range = FlashIndexRange(state, state.FileStart, state.FileEnd);
+    const std::span<const uint8_t> checked =
+        range.empty() ? std::span<const uint8_t>() : std::span<const uint8_t>(chip.Flash).subspan(range.begin, range.end - range.begin);
+    chip.FlashCrc = Crc16CcittFalse(checked);
+    chip.FlashSum = TwosComplement(ByteSum16(checked));
+    return chip;
 }
 
 }  // namespace image

@@ -1,12 +1,16 @@
 #pragma once
-// The serial number the PC writes into the Flash image before programming,
-// when online serial numbers are on.
+// The serial number the PC writes into each chip when online serial numbers
+// are on. Every channel's chip gets its own number, so the number goes into
+// a copy of the image made for that chip (ChipImage); the shared image and
+// its checksums stay those of the loaded file.
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
-#include "image/HexView.h"
 #include "image/ImageBuffers.h"
-#include "image/InfoLog.h"
 
 namespace image {
 
@@ -19,10 +23,28 @@ constexpr uint32_t kSerialIndexMask = 0xFFFFF;
 // Image indices of the four serial bytes at address, address + 1, ... .
 std::array<uint32_t, kSerialNumberBytes> SerialNumberIndices(const ImageState& state, uint32_t address);
 
-// Writes value at address (most significant byte first when bigEndian),
-// recomputes FlashCrc / FlashSum over FileStart..FileEnd, redraws the view
-// rows holding the written bytes and logs the new FlashSum.
-void InsertSerialNumber(ImageBuffers& buffers, ImageState& state, uint32_t value, uint32_t address, bool bigEndian,
-                        HexView& flashView, const InfoLog& log);
+// Why the serial number cannot go to address on the chosen chip, or nothing
+// when its four bytes land wholly inside the chip's Flash, one after the
+// other. The message names the address where the bytes would land.
+std::optional<std::string> SerialAddressError(const ImageState& state, uint32_t address);
+// The address where the first serial byte lands (FlashStart + its index).
+uint32_t SerialLandingAddress(const ImageState& state, uint32_t address);
+
+// The four bytes of value, most significant first when bigEndian.
+std::array<uint8_t, kSerialNumberBytes> SerialNumberBytes(uint32_t value, bool bigEndian);
+
+// One chip's Flash content: the shared image with that chip's serial number
+// written in, and the Flash checksums of it over FileStart..FileEnd.
+struct ChipImage {
+    std::vector<uint8_t> Flash;
+    uint16_t FlashCrc = 0;
+    uint16_t FlashSum = 0;
+    uint32_t Serial = 0;
+};
+
+// The image with value written at address (SerialAddressError must have
+// found nothing wrong with address).
+ChipImage MakeChipImage(const ImageBuffers& buffers, const ImageState& state, uint32_t value, uint32_t address,
+                        bool bigEndian);
 
 }  // namespace image

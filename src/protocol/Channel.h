@@ -6,9 +6,11 @@
 // referred to here.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "image/SerialNumber.h"
 #include "kit/Controls.h"
 #include "protocol/ChannelLink.h"
 #include "protocol/ChannelNumber.h"
@@ -48,6 +50,7 @@ public:
     // Clears the flags and counters of the engine and the link (start-up).
     void ClearState() {
         Op = {};
+        ChipContent = {};
         ChannelOnline = false;
         Link.RxCount = 0;
         Link.RxOverflowed = false;
@@ -61,7 +64,14 @@ public:
     bool ChannelOnline = false;  // the unit answered the identification
     std::string PortName;        // the port-list entry the channel is bound to
     std::string UnitText;        // the unit's identification text, once online
-    uint32_t SerialStart = 0;    // first serial number of this channel's chips
+    uint32_t SerialStart = 0;    // the serial number of this channel's next chip
+    // What the running operation programs and verifies when it differs from
+    // the shared image: the image with this channel's serial number written
+    // in (empty Flash: the shared image).
+    image::ChipImage ChipContent;
+    // The serial number the last successful programming wrote into this
+    // channel's chip; a verify on its own compares against it.
+    std::optional<uint32_t> LastSerialWritten;
 
 private:
     std::unique_ptr<serial::Port> port_;

@@ -27,6 +27,7 @@ void EndOperation(Channel& channel, uint8_t code) {
     channel.Op.ChannelBusy = false;
     channel.Op.ChannelState = StateEnded;
     channel.Op.ResultCode = code;
+    channel.ChipContent = {};
     channel.Gauge.setForeColour(code == 0 ? kit::kBlue : kit::kRed);
     channel.Gauge.setProgress(channel.Gauge.maxValue());
 }

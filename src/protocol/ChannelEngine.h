@@ -33,7 +33,9 @@ struct EngineContext {
     SharedState& State;
     MessageLog Log;
     kit::StatusBar& StatusBar1;            // panel 3 shows OnlineCounter
-    std::function<void()> AdvanceSerials;  // after each chip an automatic sequence finished
+    // After each chip a channel finished programming (automatic sequence or
+    // program alone): that channel's serial number moves on.
+    std::function<void(Channel&)> AdvanceSerial;
     RecordSource Records;                  // what the chip header and configuration block are built from
     const RandomByteSource& RandomByte;    // their filler bytes
     // The report handler: frames a unit sends by itself (states 25,

@@ -18,10 +18,21 @@ PacketSelectors Selectors(const EngineContext& context) {
     return {c.DeviceTag, c.ChipCode, c.TypeIndex};
 }
 
-// The chip parameter header as the configuration gives it now; the packet
-// builder draws its random bytes afresh.
+// The chip parameter header as the configuration gives it now, with the
+// Flash checksums of what this channel's chip gets; the packet builder
+// draws its random bytes afresh.
 struct FreshHeader {
-    explicit FreshHeader(const EngineContext& context) { WriteChipHeader(context.Records, context.RandomByte, fields); }
+    FreshHeader(const EngineContext& context, const Channel& channel) {
+        if (channel.ChipContent.Flash.empty()) {
+            WriteChipHeader(context.Records, context.RandomByte, fields);
+            return;
+        }
+        image::ImageState image = context.Records.Image;
+        image.FlashCrc = channel.ChipContent.FlashCrc;
+        image.FlashSum = channel.ChipContent.FlashSum;
+        const RecordSource source{context.Records.Config, image, context.Records.Buffers, context.Records.Texts};
+        WriteChipHeader(source, context.RandomByte, fields);
+    }
     ChipHeaderSource Source(const EngineContext& context) const { return {fields, context.RandomByte}; }
     std::array<uint8_t, kChipHeaderSize> fields{};
 };
@@ -32,9 +43,14 @@ bool Send(Channel& channel, size_t packetLength) {
     return SendPacket(channel.Link, channel.Port(), packetLength - kPacketOverhead);
 }
 
-std::span<const uint8_t> Flash(const EngineContext& context) { return context.State.Buffers.Flash; }
+std::span<const uint8_t> SharedFlash(const EngineContext& context) { return context.State.Buffers.Flash; }
 
 }  // namespace
+
+std::span<const uint8_t> ChipFlash(const Channel& channel, const EngineContext& context) {
+    if (!channel.ChipContent.Flash.empty()) return channel.ChipContent.Flash;
+    return SharedFlash(context);
+}
 
 bool SendRamCode(Channel& channel, EngineContext& context) {
     const chips::RamCodeImage code = chips::SelectRamCode(context.Records.Texts.ChipName);
@@ -50,42 +66,43 @@ bool SendDownloadStep(Channel& channel, EngineContext& context) {
                                                context.State.Image.OtpPresent, context.State.Buffers.Data));
     }
     return Send(channel,
-                BuildImageBlockPacket(Packet(channel), Selectors(context), Flash(context), channel.Op.BlockCounter));
+                BuildImageBlockPacket(Packet(channel), Selectors(context), SharedFlash(context), channel.Op.BlockCounter));
 }
 
 bool SendProgramStep(Channel& channel, EngineContext& context) {
-    const FreshHeader header(context);
-    return Send(channel, BuildProgramPacket(Packet(channel), Selectors(context), header.Source(context), Flash(context),
+    const FreshHeader header(context, channel);
+    return Send(channel, BuildProgramPacket(Packet(channel), Selectors(context), header.Source(context),
+                                            ChipFlash(channel, context),
                                             channel.Op.BlockCounter, channel.Op.BlockTotal));
 }
 
 bool SendReadStep(Channel& channel, EngineContext& context) {
     channel.Op.TimeoutTicks = kBlockTimeoutTicks;
-    const FreshHeader header(context);
+    const FreshHeader header(context, channel);
     return Send(channel, BuildReadStepPacket(Packet(channel), Selectors(context), header.Source(context),
                                              channel.Op.DownloadPhase != 0, channel.Op.BlockCounter));
 }
 
 bool SendChipOperation(Channel& channel, EngineContext& context, uint8_t code, uint16_t param) {
-    const FreshHeader header(context);
+    const FreshHeader header(context, channel);
     return Send(channel, BuildHeaderPacket(Packet(channel), code, param, Selectors(context), header.Source(context)));
 }
 
 bool SendWriteOption(Channel& channel, EngineContext& context) {
-    const FreshHeader header(context);
+    const FreshHeader header(context, channel);
     return Send(channel, BuildWriteOptionPacket(Packet(channel), Selectors(context), header.Source(context),
                                                 context.State.Buffers.Option));
 }
 
 bool SendWriteDataMemory(Channel& channel, EngineContext& context) {
-    const FreshHeader header(context);
+    const FreshHeader header(context, channel);
     return Send(channel, BuildWriteDataMemoryPacket(Packet(channel), Selectors(context), header.Source(context),
                                                     context.State.Buffers.Data));
 }
 
 bool SendReadAddress(Channel& channel, EngineContext& context, uint32_t address, uint16_t length) {
     if (channel.Number != ChannelNumber(1)) return false;
-    const FreshHeader header(context);
+    const FreshHeader header(context, channel);
     return Send(channel,
                 BuildReadAddressPacket(Packet(channel), Selectors(context), header.Source(context), address, length));
 }

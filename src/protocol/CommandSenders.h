@@ -4,6 +4,7 @@
 // it to the channel's port. None waits for the answer; the engine handles
 // it when it arrives. Each returns what the port's SendData returned.
 #include <cstdint>
+#include <span>
 
 #include "protocol/Channel.h"
 #include "protocol/ChannelEngine.h"
@@ -12,6 +13,11 @@ namespace protocol {
 
 // Transfers of one block must be answered within 3 s.
 inline constexpr uint16_t kBlockTimeoutTicks = 300;
+
+// The Flash content the channel's chip is programmed and verified with:
+// its own copy when it has one (a PC-side serial number), else the shared
+// image. The download always sends the shared image.
+std::span<const uint8_t> ChipFlash(const Channel& channel, const EngineContext& context);
 
 // CmdDownloadRamCode with the RAM code of the chip named in the records.
 bool SendRamCode(Channel& channel, EngineContext& context);

@@ -38,9 +38,14 @@ void StartProgram(Channel& channel, EngineContext& context) {
     SendProgramStep(channel, context);
 }
 
+// The chip got its content: a serial number written into it is taken.
+void ChipProgrammed(Channel& channel, EngineContext& context) {
+    if (!channel.ChipContent.Flash.empty()) channel.LastSerialWritten = channel.ChipContent.Serial;
+    if (context.AdvanceSerial) context.AdvanceSerial(channel);
+}
+
 // An automatic sequence has finished its chip.
 void CountChip(EngineContext& context) {
-    if (context.AdvanceSerials) context.AdvanceSerials();
     ++context.State.OnlineCounter;
     context.StatusBar1.setPanelText(3, "联机计数器：" + std::to_string(context.State.OnlineCounter));
 }
@@ -124,7 +129,10 @@ void ProgramReply(Channel& channel, EngineContext& context, uint8_t code) {
         return;
     }
     Log(context, Chip(channel) + "编程操作成功!");
-    if (!op.AutoSequence) return EndOperation(channel, 0);
+    if (!op.AutoSequence) {
+        ChipProgrammed(channel, context);
+        return EndOperation(channel, 0);
+    }
     Log(context, Chip(channel) + "开始数据校验......");
     op.ChannelState = StateVerify;
     ArmChannel(channel, context.State, static_cast<uint16_t>(2 * context.State.Image.FlashSizeKB));
@@ -134,7 +142,10 @@ void ProgramReply(Channel& channel, EngineContext& context, uint8_t code) {
 void OptionReply(Channel& channel, EngineContext& context, uint8_t code) {
     if (!IsSuccessCode(code)) return FailOperation(channel, context, code);
     Log(context, Chip(channel) + "设置保护操作成功!");
-    if (channel.Op.AutoSequence) CountChip(context);
+    if (channel.Op.AutoSequence) {
+        ChipProgrammed(channel, context);
+        CountChip(context);
+    }
     EndOperation(channel, 0);
 }
 
@@ -146,7 +157,7 @@ namespace {
 bool BlockMatches(Channel& channel, EngineContext& context) {
     const uint8_t* chip = channel.Link.PacketBuffer.get() + kPacketDataOffset;
     const image::ImageState& image = context.State.Image;
-    const std::vector<uint8_t>& flash = context.State.Buffers.Flash;
+    const std::span<const uint8_t> flash = ChipFlash(channel, context);
     constexpr uint32_t kRowBytes = 16;
     constexpr uint32_t kRows = kDataBlockSize / kRowBytes;
     const uint32_t lastIndex = image.FlashEnd & 0xFFFFF;
@@ -196,6 +207,7 @@ void VerifyReply(Channel& channel, EngineContext& context, uint8_t code) {
         SendWriteOption(channel, context);
         return;
     }
+    ChipProgrammed(channel, context);
     CountChip(context);
     EndOperation(channel, 0);
 }

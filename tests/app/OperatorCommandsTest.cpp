@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "FormWithPorts.h"
+#include "protocol/ConfigRecords.h"
 #include "protocol/Frame.h"
+#include "protocol/PacketCodes.h"
 #include "protocol/OperationState.h"
 
 namespace {
@@ -144,25 +146,54 @@ TEST(OperatorCommands, Preconditions) {
     }
 }
 
-TEST(OperatorCommands, OnlineSerialNumberGoesIntoTheImageBeforeProgramming) {
-    for (bool program : {false, true}) {
-        CommandBench b({1});
-        b.form->CheckBoxSN.setChecked(true);
-        b.form->ChkBoxPCSN.setChecked(true);
-        b.form->SNEdit1.setText("0x12345678");
-        b.form->AddrEdit.setText("0x100");
-        (program ? b.form->SpdBtnProg : b.form->AutoSpdBtn).click();
-        EXPECT_EQ(Bytes(b.form->State.Buffers.Flash.begin() + 0x100, b.form->State.Buffers.Flash.begin() + 0x104),
-                  (Bytes{0x12, 0x34, 0x56, 0x78}))
-            << "most significant first: big-endian is ticked";
+// Online serial numbers: each channel's program blocks carry its own number
+// and its header the checksums of that content; the shared image and its
+// checksums stay the file's.
+TEST(OperatorCommands, EachChannelsChipGetsItsOwnSerialNumber) {
+    CommandBench b;
+    auto& m = *b.form;
+    m.State.Image.FileEnd = m.State.Image.FlashEnd;
+    m.CheckBoxSN.setChecked(true);
+    m.ChkBoxPCSN.setChecked(true);
+    m.SNOrderChk.setChecked(true);
+    m.AddrEdit.setText("0x08000100");  // lands at 0x100
+    m.SNEdit1.setText("0x100");
+    m.SNEdit2.setText("0x200");
+    m.SNEdit3.setText("0x300");
+    m.SNEdit4.setText("0x400");
+    m.SpdBtnProg.click();
+    constexpr size_t kBlock = kPacketDataOffset + kChipParameterHeaderSize;
+    constexpr size_t kHeaderSum = kPacketDataOffset + chip_header::kFlashSum;
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        const Bytes packet = b.Sent(n);
+        ASSERT_GE(packet.size(), kBlock + 0x104);
+        EXPECT_EQ(Bytes(packet.begin() + kBlock + 0x100, packet.begin() + kBlock + 0x104),
+                  (Bytes{0x00, 0x00, static_cast<uint8_t>(n), 0x00}));
+        // The content sums to n: its two's complement.
+        EXPECT_EQ(packet[kHeaderSum] | packet[kHeaderSum + 1] << 8, 0x10000 - n);
     }
-    CommandBench blank({1});
+    EXPECT_EQ(m.State.Buffers.Flash[0x102], 0);
+    EXPECT_EQ(m.State.Image.FlashSum, 0) << "the shown checksums stay the file's";
+
+    // Blank check writes no number and carries the file's checksums.
+    CommandBench blank;
     blank.form->CheckBoxSN.setChecked(true);
     blank.form->ChkBoxPCSN.setChecked(true);
-    blank.form->SNEdit1.setText("0x12345678");
-    blank.form->AddrEdit.setText("0x100");
     blank.form->SpdBtnBlankChk.click();
-    EXPECT_EQ(blank.form->State.Buffers.Flash[0x100], 0) << "only automatic programming and program write it";
+    EXPECT_TRUE(blank.Channel(1).ChipContent.Flash.empty());
+}
+
+TEST(OperatorCommands, ASerialAddressOutsideTheChipIsRefusedBeforeAnythingIsSent) {
+    CommandBench b;  // a 16 KB chip
+    b.form->CheckBoxSN.setChecked(true);
+    b.form->ChkBoxPCSN.setChecked(true);
+    b.form->AddrEdit.setText("0x3FFE");
+    b.form->AutoSpdBtn.click();
+    EXPECT_EQ(b.ui.texts("error"),
+              Lines{"serial number address 0x00003FFE lands at 0x00003FFE, outside the chip's Flash "
+                    "0x00000000..0x00003FFF."});
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(b.Port(n).sent.empty()) << n;
 }
 
 TEST(OperatorCommands, FanOutInChannelOrderSkippingBusyAndOffline) {

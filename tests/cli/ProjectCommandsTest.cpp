@@ -106,6 +106,16 @@ TEST(CliProject, SettingsAndABinaryImageAtAnOffset) {
     ASSERT_EQ(blank.status, 0) << blank.err;
     const auto blankInfo = RunCli({"project", "info", (dir.path() / "blank.PBK").string(), "--json"});
     EXPECT_NE(JsonValue(blankInfo.OutLines().back(), "flashCrc"), JsonValue(result, "flashCrc"));
+
+    // Four start values of their own.
+    const auto four = dir.path() / "four.PBK";
+    ASSERT_EQ(RunCli({"project", "save", four.string(), "--chip", "HC32L136K8TA", "--image", bin.string(),
+                      "--serial-start", "0x100,0x200,0x300,0x400", "--serial-address", "0x1FF0"})
+                  .status,
+              0);
+    const auto fourInfo = RunCli({"project", "info", four.string(), "--json"});
+    EXPECT_NE(fourInfo.OutLines().back().find(R"("serialStarts":[256,512,768,1024])"), std::string::npos)
+        << fourInfo.out;
 }
 
 TEST(CliProject, UsageAndInputErrors) {

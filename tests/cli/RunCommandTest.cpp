@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "RunCli.h"
 #include "image/IntelHex.h"
@@ -86,18 +88,49 @@ TEST(CliRun, VerifyMismatchAnswersAbortAndLogsTheBox) {
     EXPECT_NE(verify.err.find("(Abort)"), std::string::npos);
 }
 
-TEST(CliRun, SerialNumberWrittenIntoTheImage) {
+// Every socket's chip gets its own number: read back from each unit, in
+// the events and in the day's records.
+TEST(CliRun, EachChipGetsItsChannelsSerialNumber) {
     Units u;
     testing_support::TempDir dir;
-    const auto run = RunCli({"run", "auto", "--chip", kChip, "--image", WriteHex(dir, "a.hex", 5), "--ports",
-                             u.Pattern(), "--serial-start", "0x12345678", "--serial-address", "0x100", "--json"});
+    const std::filesystem::path exe = dir.path() / "rombexzoz-cli";
+    std::filesystem::copy_file(cli_test::CliBeside(), exe);
+    const std::string hex = WriteHex(dir, "a.hex", 5);
+    const auto run = RunCli({"run", "auto", "--chip", kChip, "--image", hex, "--serial-start", "0x100,0x200,0x300,0x400",
+                             "--serial-address", "0xFF00", "--serial-step", "1", "--ports", u.Pattern(), "--json"},
+                            exe.string());
     ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<uint8_t> flash;
-    u.units.Inspect(0, [&](const sim::Unit& unit) { flash = unit.Chip()->Flash(); });
-    ASSERT_GE(flash.size(), 0x104u);
-    EXPECT_EQ(std::vector<uint8_t>(flash.begin() + 0x100, flash.begin() + 0x104),
-              (std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12}))
-        << "least significant first without --big-endian";
+    for (int unit = 0; unit < 4; ++unit) {
+        SCOPED_TRACE(unit);
+        std::vector<uint8_t> flash;
+        u.units.Inspect(unit, [&](const sim::Unit& chip) { flash = chip.Chip()->Flash(); });
+        ASSERT_GE(flash.size(), 0xFF04u);
+        EXPECT_EQ(std::vector<uint8_t>(flash.begin() + 0xFF00, flash.begin() + 0xFF04),
+                  (std::vector<uint8_t>{0x00, static_cast<uint8_t>(unit + 1), 0x00, 0x00}))
+            << "least significant first without --big-endian";
+        const std::string n = std::to_string(unit + 1);
+        EXPECT_EQ(Matching(run, R"({"event":"end","channel":)" + n + R"(,"ok":true,"code":0,"serial":"0x00000)" + n +
+                                    R"(00"})")
+                      .size(),
+                  1u)
+            << run.out;
+    }
+    std::string records;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "Log"))
+        if (entry.path().filename().string().rfind("records-", 0) == 0) {
+            std::ifstream in(entry.path());
+            records.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    for (const char* serial : {",0x00000100,OK,", ",0x00000200,OK,", ",0x00000300,OK,", ",0x00000400,OK,"})
+        EXPECT_NE(records.find(serial), std::string::npos) << serial << "\n" << records;
+
+    const auto bad = RunCli({"run", "auto", "--chip", kChip, "--image", hex, "--serial-start", "1,2,3",
+                             "--serial-address", "0xFF00", "--ports", u.Pattern()});
+    EXPECT_EQ(bad.status, 2) << bad.err;
+    const auto outside = RunCli({"run", "auto", "--chip", kChip, "--image", hex, "--serial-start", "1",
+                                 "--serial-address", "0x10000", "--ports", u.Pattern()});
+    EXPECT_EQ(outside.status, 2);
+    EXPECT_NE(outside.err.find("outside the chip's Flash"), std::string::npos) << outside.err;
 }
 
 TEST(CliRun, BinaryFileAtTheGivenAddress) {

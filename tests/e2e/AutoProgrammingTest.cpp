@@ -2,6 +2,8 @@
 // a blank chip, a protected one, a written one and an empty socket.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "ChipAndImage.h"
 #include "FormOnUnits.h"
 #include "protocol/OperationState.h"
@@ -11,6 +13,12 @@ namespace {
 using namespace testing_support;
 
 constexpr const char* kChip = "HC32F030K8TA";
+
+std::string SerialText(int unit, unsigned run) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", (unit + 1) * 0x100u + run);
+    return text;
+}
 
 struct Job : FormOnUnits {
     std::vector<uint8_t> data;
@@ -122,6 +130,49 @@ TEST(AutoProgramming, VerifyFindsAByteTheChipDoesNotHold) {
         EXPECT_EQ(job.Lines(n).back(), "芯片" + std::to_string(n) + " ：数据校验错误！");
         EXPECT_EQ(job.Channel(n).Op.ResultCode, 0x31);
     }
+}
+
+// Online serial numbers: each socket's chip gets its channel's own number,
+// the next run the next numbers; "编程" alone moves them on too, and a
+// verify alone compares against the number each chip got.
+TEST(AutoProgramming, EachSocketWritesItsOwnSerialNumbers) {
+    Job job;
+    app::MainForm& m = *job.form;
+    m.CheckBoxSN.setChecked(true);
+    m.ChkBoxPCSN.setChecked(true);
+    m.AddrEdit.setText("0xFF00");
+    m.SNOrderChk.setChecked(false);  // least significant first
+    m.GainEdit.setText("1");
+    kit::Edit* edits[] = {&m.SNEdit1, &m.SNEdit2, &m.SNEdit3, &m.SNEdit4};
+    for (int n = 0; n < 4; ++n) edits[n]->setText("0x" + std::to_string(n + 1) + "00");
+    const auto serialAt = [&job](int unit) {
+        const std::vector<uint8_t> chip = job.ChipFlash(unit);
+        if (chip.size() < 0xFF04) return 0u;
+        return unsigned{chip[0xFF00]} | unsigned{chip[0xFF01]} << 8 | unsigned{chip[0xFF02]} << 16 |
+               unsigned{chip[0xFF03]} << 24;
+    };
+    const std::vector<uint8_t> shown = m.State.Buffers.Flash;
+    for (unsigned run : {0u, 1u}) {
+        SCOPED_TRACE(run);
+        m.AutoSpdBtn.click();
+        ASSERT_TRUE(job.RunToEnd());
+        for (int unit = 0; unit < 4; ++unit) {
+            EXPECT_EQ(serialAt(unit), (unit + 1) * 0x100u + run) << unit;
+            EXPECT_EQ(job.Channel(unit + 1).Op.ResultCode, 0);
+            EXPECT_EQ(edits[unit]->text(), SerialText(unit, run + 1));
+        }
+    }
+    m.SpdBtnVerify.click();
+    ASSERT_TRUE(job.RunToEnd());
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(job.Lines(n).back(), "芯片" + std::to_string(n) + " ：Flash数据校验成功!");
+
+    ASSERT_EQ(job.units.SetChip(2, sim::ChipKind::Blank), "");
+    m.SpdBtnProg.click();
+    ASSERT_TRUE(job.RunToEnd());
+    EXPECT_EQ(serialAt(2), 0x302u);
+    EXPECT_EQ(m.SNEdit3.text(), "0x00000303") << "program alone moves the number on";
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), m.State.Buffers.Flash.begin())) << "the shown image is the file's";
+    EXPECT_TRUE(job.ui.texts("yesabort").empty());
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ struct EngineBench {
         protocol::EngineContext c{state,
                                   {memo, clock, ui},
                                   status,
-                                  [this] { ++advanced; },
+                                  [this](protocol::Channel&) { ++advanced; },
                                   {state.Config, state.Image, state.Buffers, {"HC32F030K8TA", "test.hex"}},
                                   random};
         c.ReportReply = [this](protocol::Channel&, uint8_t) { hooked.push_back("report"); };
