@@ -52,6 +52,7 @@ protocol::EngineContext MainForm::Engine() {
     context.ReadBackReply = [this](protocol::Channel& ch, uint8_t code) { ReadBackReply(ch, code); };
     context.FirmwareReply = [this](protocol::Channel& ch, uint8_t code) { ContinueFirmwareUpgrade(ch, code); };
     context.OperationEnded = [this](const protocol::Channel& channel, const protocol::OperationEnd& end) {
+        ReadBackEnded(channel, end);
         RecordOperationEnd(channel, end);
     };
     return context;

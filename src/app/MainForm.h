@@ -195,6 +195,12 @@ public:
     void ReadOTPMemory1Click();
     // A reply in a read-back state (13, 21, 22, 27, 37).
     void ReadBackReply(protocol::Channel& channel, uint8_t code);
+    // "Read Chip Memory" ended: the image takes the chip's content when
+    // every block came, else it stays as it was.
+    void AdoptReadBack(const protocol::Channel& ch);
+    void ReadBackEnded(const protocol::Channel& ch, const protocol::OperationEnd& end);
+    // The last warning about the image's origin ("" when none).
+    std::string ReadBackWarning;
     // The range "Read Address" reads; the dialog shows the last one used.
     readback::ReadBackRange ReadBack;
     // The identifier each channel read last ("41 0A ..."), empty before.
@@ -280,6 +286,8 @@ private:
         uint32_t Next = 0;   // the number the channel moved on to
     };
     std::array<SerialSeries, protocol::kChannelCount> serialSeries_{};
+    // "Read Chip Memory" reads here; the image takes it once complete.
+    std::vector<uint8_t> readBackFlash_;
     void BindHandlers();
     void BindPortEvents();
     void StoreChipCommit(const chips::ChipCommit& commit);

@@ -18,6 +18,7 @@ constexpr const char* kChooseChipText = "请选择并确认芯片型号！";
 constexpr const char* kConnectText = "请连接好设备！";
 constexpr uint16_t kReadAddressGaugeMax = 500;
 constexpr int kReadAddressGaugeAt = 250;
+constexpr size_t kFileNamePanel = 2;
 
 }  // namespace
 
@@ -25,8 +26,12 @@ void MainForm::ReadChipMemory1Click() {
     ViewPageCtrl.setActivePage(ChipSett);
     if (!State.Image.ChipSelected) return env_.ui.showInformation(kChooseChipText);
     protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
-    if (!ch.ChannelOnline) return env_.ui.showInformation(kConnectText);
+    // A busy unit would take the read for its operation's answer.
+    if (!ch.ChannelOnline || ch.Op.ChannelBusy) return env_.ui.showInformation(kConnectText);
     State.Image.FlashSizeKB = State.ReadBackSizeKB;
+    // The chip is read into a buffer of its own: the image changes only
+    // once every block has come.
+    readBackFlash_.assign(image::kFlashImageSize, 0xFF);
     ch.Op.ChannelState = protocol::StateReadFlash;
     ch.Op.AutoSequence = false;
     AppendInfo(readback::ReadMemoryStartText(1));
@@ -74,13 +79,43 @@ void MainForm::ReadAddress1Click() {
 void MainForm::ReadOTPMemory1Click() {
     if (!State.Image.ChipSelected) return env_.ui.showInformation(kChooseChipText);
     protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
-    if (!ch.ChannelOnline) return env_.ui.showInformation(kConnectText);
+    if (!ch.ChannelOnline || ch.Op.ChannelBusy) return env_.ui.showInformation(kConnectText);
     ch.Op.ChannelState = protocol::StateReadOtp;
     ch.Op.AutoSequence = false;
     AppendInfo(readback::ReadOtpStartText(1));
     protocol::ArmChannel(ch, State, State.Image.FlashSizeKB);
     protocol::EngineContext engine = Engine();
     protocol::SendChipOperation(ch, engine, protocol::CmdReadDataBlock, ch.Op.BlockCounter);
+}
+
+// A completed "Read Chip Memory": the image becomes the chip's content and
+// says so everywhere the job is named (product text, file panel, records,
+// project files, the configuration block of a download).
+void MainForm::AdoptReadBack(const protocol::Channel& ch) {
+    image::ImageState& image = State.Image;
+    State.Buffers.Flash.swap(readBackFlash_);
+    readBackFlash_ = {};
+    const std::string name = "Chip " + ch.Number.Text() + " read-back";
+    ProductEdit.setText(name);
+    StatusBar1.setPanelText(kFileNamePanel, name);
+    image.ImageLoaded = true;
+    image.FileLoaded = false;
+    image.LoadStart = image.FlashStart;
+    image.LoadEnd = image.FlashEnd;
+    image::ShowFlashImage(FlashView, State.Buffers, image, image.FileStart, image.FileEnd);
+    image::ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), StatusBar1);
+    const std::string warning = "image read from chip " + ch.Number.Text();
+    AppendInfo("The image now holds chip " + ch.Number.Text() + "'s content (\"" + name +
+               "\"), not the file loaded before");
+    ReadBackWarning = warning;
+}
+
+// A read that ended without every block (a failure or a silent unit)
+// leaves the image as it was.
+void MainForm::ReadBackEnded(const protocol::Channel& ch, const protocol::OperationEnd& end) {
+    if (end.State != protocol::StateReadFlash || readBackFlash_.empty()) return;
+    readBackFlash_ = {};
+    AppendInfo("芯片" + ch.Number.Text() + " ：read-back incomplete, the image is unchanged");
 }
 
 void MainForm::ReadBackReply(protocol::Channel& ch, uint8_t code) {
@@ -90,7 +125,8 @@ void MainForm::ReadBackReply(protocol::Channel& ch, uint8_t code) {
     readback::StepOutcome outcome;
     switch (state) {
         case protocol::StateReadFlash:
-            outcome = readback::FlashBlockStep(reply, State.Buffers.Flash, ch.Op.BlockCounter, ch.Op.BlockTotal);
+            if (readBackFlash_.size() != image::kFlashImageSize) return;  // not a read this program started
+            outcome = readback::FlashBlockStep(reply, readBackFlash_, ch.Op.BlockCounter, ch.Op.BlockTotal);
             if (outcome.Next != readback::StepOutcome::Kind::Fail)
                 protocol::SetGaugeProgress(ch.Gauge, ch.Op.BlockCounter + 1);
             break;
@@ -114,12 +150,7 @@ void MainForm::ReadBackReply(protocol::Channel& ch, uint8_t code) {
     for (const std::string& line : outcome.PlainLines) AppendPlain(line);
     if (state == protocol::StateReadChipId)
         ChipIds[ch.Number.Index()] = readback::ChipIdText(reply.Data().first(readback::kChipIdBytes));
-    if (state == protocol::StateReadFlash) {
-        image::ImageState& image = State.Image;
-        image.ImageLoaded = true;
-        image::ShowFlashImage(FlashView, State.Buffers, image, image.FileStart, image.FileEnd);
-        image::ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), StatusBar1);
-    }
+    if (state == protocol::StateReadFlash) AdoptReadBack(ch);
     if (state == protocol::StateReadOtp) image::ShowOtpData(DataView, TabSheetEEP, State.Buffers, State.Image, Log());
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "ChipAndImage.h"
 #include "FormOnUnits.h"
@@ -64,6 +67,37 @@ TEST(ReadBackEndToEnd, ProgrammedChipReadBackIntoAClearedImage) {
     EXPECT_TRUE(std::equal(job.data.begin(), job.data.end(), flash.begin()));
     const auto texts = job.Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "芯片 ：Main Flash读取成功!"), texts.end());
+}
+
+// The chip read back becomes the job: the next automatic run programs its
+// content into every socket, and the records name it.
+TEST(ReadBackEndToEnd, AReadBackChipIsTheNextRunsJob) {
+    ReadJob job;
+    job.ProgramChips();
+    // Another file is loaded; the chip in socket 1 still holds the first.
+    const std::string other = job.dir.folder() + "other.hex";
+    WriteHexFile(other, job.form->State.Image.FlashStart, 18 * 1024, 99);
+    ASSERT_TRUE(LoadObjectFile(*job.form, job.ui, other));
+    job.form->ReadChipMemory1.click();
+    ASSERT_TRUE(job.RunToEnd());
+    ASSERT_EQ(job.Channel(1).Op.ResultCode, 0);
+    EXPECT_EQ(job.form->ProductEdit.text(), "Chip 1 read-back");
+    for (int unit : {1, 2, 3}) ASSERT_EQ(job.units.SetChip(unit, sim::ChipKind::Blank), "");
+    job.form->AutoSpdBtnClick();
+    ASSERT_TRUE(job.RunToEnd());
+    for (int unit = 0; unit < 4; ++unit) {
+        std::vector<uint8_t> chip;
+        job.units.Inspect(unit, [&](const sim::Unit& u) { chip = u.Chip()->Flash(); });
+        ASSERT_GE(chip.size(), job.data.size());
+        EXPECT_TRUE(std::equal(job.data.begin(), job.data.end(), chip.begin())) << unit;
+    }
+    std::string records;
+    for (const auto& entry : std::filesystem::directory_iterator(job.dir.path() / "Log"))
+        if (entry.path().filename().string().rfind("records-", 0) == 0) {
+            std::ifstream in(entry.path());
+            records.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    EXPECT_NE(records.find(",Chip 1 read-back,"), std::string::npos) << records;
 }
 
 TEST(ReadBackEndToEnd, EverySocketsIdentifier) {

@@ -76,8 +76,13 @@ TEST(ReadChipMemory, EighteenKilobyteChipInFiveRequestsIntoTheImage) {
     EXPECT_EQ(flash[0], 0xA0);
     EXPECT_EQ(flash[16 * 1024], 0xB0);
     EXPECT_EQ(flash[20 * 1024 - 1], 0xB0);
-    EXPECT_EQ(flash[20 * 1024], 0x00);
+    EXPECT_EQ(flash[20 * 1024], 0xFF) << "the image is the chip's: erased beyond what was read";
     EXPECT_TRUE(b.form->State.Image.ImageLoaded);
+    // The job is named as the chip's content from now on.
+    EXPECT_EQ(b.form->ProductEdit.text(), "Chip 1 read-back");
+    EXPECT_EQ(b.form->StatusBar1.panels()[2].text, "Chip 1 read-back");
+    EXPECT_FALSE(b.form->State.Image.FileLoaded);
+    EXPECT_EQ(b.form->ReadBackWarning, "image read from chip 1");
     EXPECT_FALSE(ch.Op.ChannelBusy);
     EXPECT_EQ(ch.Gauge.foreColour(), kit::kBlue);
     EXPECT_EQ(ch.Gauge.progress(), ch.Gauge.maxValue());
@@ -101,15 +106,53 @@ TEST(ReadChipMemory, RefusalsAndAFailingBlock) {
     EXPECT_EQ(noChip.ui.texts("information"), (Lines{"请选择并确认芯片型号！"}));
     EXPECT_TRUE(noChip.Port(1).sent.empty());
 
+    ReadBench busy;
+    busy.Channel(1).Op.ChannelBusy = true;
+    busy.form->ReadChipMemory1.click();
+    busy.form->ReadOTPMemory1.click();
+    EXPECT_EQ(busy.ui.texts("information"), (Lines{"请连接好设备！", "请连接好设备！"}));
+    EXPECT_TRUE(busy.Port(1).sent.empty());
+
     ReadBench b;
     b.form->ReadChipMemory1.click();
     b.Answer(1, Bytes(4096, 0x11));
     b.Answer(1, {0x13});
     EXPECT_EQ(b.Port(1).sent.size(), 2u);
-    EXPECT_EQ(b.Texts().back(), "芯片1 ：芯片已被读保护！");
+    const Lines texts = b.Texts();
+    EXPECT_EQ(texts[texts.size() - 2], "芯片1 ：芯片已被读保护！");
+    EXPECT_EQ(texts.back(), "芯片1 ：read-back incomplete, the image is unchanged");
     EXPECT_EQ(b.Channel(1).Gauge.foreColour(), kit::kRed);
     EXPECT_FALSE(b.form->State.Image.ImageLoaded);
-    EXPECT_EQ(b.form->State.Buffers.Flash[4095], 0x11);  // the blocks already read stay
+    EXPECT_EQ(b.form->State.Buffers.Flash[4095], 0x00) << "no block of a failed read reaches the image";
+}
+
+// A unit that falls silent half-way: the image and the job stay as they
+// were, and the next programming sends the loaded image.
+TEST(ReadChipMemory, ATimeOutHalfWayLeavesTheImageForTheNextRun) {
+    ReadBench b;
+    auto& m = *b.form;
+    m.State.Image.ImageLoaded = true;
+    m.State.Image.FlashSizeKB = 18;
+    m.State.Image.FlashEnd = 18 * 1024 - 1;
+    m.ProductEdit.setText("app.hex");
+    std::fill(m.State.Buffers.Flash.begin(), m.State.Buffers.Flash.begin() + 18 * 1024, 0x5A);
+    m.ReadChipMemory1.click();
+    b.Answer(1, Bytes(4096, 0x11));
+    b.Answer(1, Bytes(4096, 0x22));
+    for (int tick = 0; tick < 400 && b.Channel(1).Op.ChannelBusy; ++tick) m.Timer1Timer();
+    ASSERT_FALSE(b.Channel(1).Op.ChannelBusy);
+    EXPECT_EQ(b.Texts().back(), "芯片1 ：read-back incomplete, the image is unchanged");
+    EXPECT_EQ(m.ProductEdit.text(), "app.hex");
+    EXPECT_TRUE(std::all_of(m.State.Buffers.Flash.begin(), m.State.Buffers.Flash.begin() + 18 * 1024,
+                            [](uint8_t byte) { return byte == 0x5A; }));
+
+    const size_t before = b.Port(1).sent.size();
+    m.SpdBtnProg.click();
+    const Bytes program = b.Sent(1, before);
+    ASSERT_GE(program.size(), 8u + 64 + 4096);
+    EXPECT_EQ(program[0], 0x95);
+    EXPECT_TRUE(std::all_of(program.begin() + 8 + 64, program.begin() + 8 + 64 + 4096,
+                            [](uint8_t byte) { return byte == 0x5A; }));
 }
 
 TEST(ReadChipId, IdleOnlineChannelsReadAndLogTheirIdentifier) {
