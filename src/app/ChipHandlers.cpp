@@ -6,6 +6,15 @@
 
 namespace app {
 
+namespace {
+
+std::string ItemText(const kit::RadioGroup& group, int index) {
+    return index >= 0 && static_cast<size_t>(index) < group.items().size() ? group.items()[static_cast<size_t>(index)]
+                                                                            : std::string("(none)");
+}
+
+}  // namespace
+
 image::InfoLog MainForm::Log() {
     return {[this](const std::string& text) { AppendInfo(text); },
             [this](const std::string& text) { AppendPlain(text); }};
@@ -16,8 +25,14 @@ void MainForm::DevButtonClick() {
     ChipSelFm.FormShow();
     // OK has stored the choice already (StoreChipCommit); the result tells nothing more.
     Ui().runModal(ChipSelFm);
+    const int level = RadioGpVolt.itemIndex();
     // Before the first choice there is no name to show: the prompt stays.
     if (State.Image.ChipSelected) MCUNameEdit.setText(State.ChipName);  // runs MCUNameEditChange on a new name
+    // A new chip starts at the safe 3.3 V level; the operator must see that
+    // a 5.0 V choice is gone.
+    if (RadioGpVolt.itemIndex() != level)
+        AppendInfo("Interface level " + ItemText(RadioGpVolt, level) + " reset to " +
+                   ItemText(RadioGpVolt, RadioGpVolt.itemIndex()) + " for the new chip");
     lbFlashSize.setCaption(chips::FlashSizeCaption(State.Image.FlashSizeKB));
     lbEEPSize.setCaption(chips::DataSizeCaption(State.Image.DataSize));
 }

@@ -2,6 +2,8 @@
 // display of the serial numbers.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "app/MainForm.h"
 #include "app/SerialTexts.h"
@@ -16,6 +18,19 @@ using namespace protocol;  // the flag constants of ConfigState.h
 void SetBit(uint8_t& flags, uint8_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
 
 uint8_t OnOff(bool on) { return on ? kSettingOn : kSettingOff; }
+
+// A spin edit's value in the units its field counts (10 or 30 ms, or
+// chips), clamped to the edit's bounds. The edit is corrected to the value
+// sent, so what the window shows is what the units get; a value out of
+// bounds (or no number) is the operator's slip and is logged as well.
+int64_t Sent(kit::SpinEdit& edit, int64_t unit, const char* name, const char* suffix,
+             const std::function<void(const std::string&)>& log) {
+    const std::string typed = edit.text();
+    const bool inBounds = kit::TryStrToInt64(typed) == edit.value();
+    const int64_t units = edit.settle(unit);
+    if (!inBounds) log(std::string(name) + ": \"" + typed + "\" corrected to " + edit.text() + suffix);
+    return units;
+}
 
 // The HC32F46x protection levels 1 and 2 and up: the key bytes and the
 // option-byte ranges each writes.
@@ -41,18 +56,21 @@ void MainForm::CollectConfig() {
     SetBit(c.LinkFlags, kLinkFlagSerialBigEndian, SNOrderChk.checked());
     c.BslBaudIndex = static_cast<uint8_t>(ComBoxBDR.itemIndex());
     c.AutoDetect = OnOff(ChkBoxAuto.checked());
-    c.ChipInDelay = static_cast<uint16_t>(SpinEditIn.value() / kDetectUnitMs);
-    c.ChipOutDelay = static_cast<uint16_t>(SpinEditOut.value() / kDetectUnitMs);
-    c.PowerOnDelay = static_cast<uint8_t>(SpinEditVddTim.value() / kTimeUnitMs);
-    c.PowerOffDelay = static_cast<uint8_t>(SpinEditRstTim.value() / kTimeUnitMs);
+    const auto log = [this](const std::string& text) { AppendInfo(text); };
+    c.ChipInDelay = static_cast<uint16_t>(Sent(SpinEditIn, kDetectUnitMs, "Chip-in delay", " ms", log));
+    c.ChipOutDelay = static_cast<uint16_t>(Sent(SpinEditOut, kDetectUnitMs, "Chip-out delay", " ms", log));
+    c.PowerOnDelay = static_cast<uint8_t>(Sent(SpinEditVddTim, kTimeUnitMs, "Power-on delay", " ms", log));
+    c.PowerOffDelay = static_cast<uint8_t>(Sent(SpinEditRstTim, kTimeUnitMs, "Power-off delay", " ms", log));
     c.OutputFlags = ChkBoxVDD.checked() ? 0 : kOutputPowerStaysOn;
     c.OutputFlags |= static_cast<uint8_t>(std::max(0, RadioGrpRST.itemIndex()));
     if (CheckBoxRun.checked()) c.OutputFlags |= kOutputStartChip;
     SetBit(c.BlankFlags, kBlankStopWhenNotBlank, ChkBoxBlkEr.checked());
     SetBit(c.OutputFlags, kOutputRunThenShut, ChkBoxRunSHT.checked());
-    c.RunTime = static_cast<uint16_t>(SpinEditRTM.value() / kTimeUnitMs);
+    c.RunTime = static_cast<uint16_t>(Sent(SpinEditRTM, kTimeUnitMs, "Run time", " ms", log));
     c.LimitOn = OnOff(CheckBoxCtrl.checked());
-    c.ProductionLimit = CheckBoxCtrl.checked() ? static_cast<uint32_t>(SpinEditNum.value()) : kNoProductionLimit;
+    c.ProductionLimit = CheckBoxCtrl.checked()
+                            ? static_cast<uint32_t>(Sent(SpinEditNum, 1, "Production limit", "", log))
+                            : kNoProductionLimit;
     if (c.ProductionLimit == 0) CheckBoxCtrl.setChecked(false);  // its handler turns the limit off
     c.SerialWidth = kSerialWidthBytes;
     c.SerialOn = OnOff(CheckBoxSN.checked());

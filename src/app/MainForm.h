@@ -80,7 +80,11 @@ public:
     void FormShow();
     void FormClose();
     void SpdBtnExitClick();
-    void FormKeyPress(char key);
+    // Space (' ') or Enter ('\r') with the focus on the given control:
+    // starts automatic programming and returns true (the key is used up)
+    // unless the control uses the key itself; then false, and the key goes
+    // to that control only. F5 starts from anywhere through its menu item.
+    bool FormKeyPress(char key, const kit::FocusedControl& focus);
     void About1Click();
     void ClearInformation1Click();
     void CopytoCli1Click();

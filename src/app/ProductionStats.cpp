@@ -29,8 +29,16 @@ std::string Line(const char* name, const YieldFigures& f) {
 
 }  // namespace
 
+bool IsProductionOperation(std::string_view operation) {
+    return operation == "auto" || operation == "program" || operation == "unit";
+}
+
 void ProductionFigures::Add(const ChipRecord& record) {
     if (record.Channel < 1 || record.Channel > protocol::kChannelCount) return;
+    if (!IsProductionOperation(record.Operation)) {
+        Count(OtherOperations[record.Operation], record.Good);
+        return;
+    }
     Count(Channels[static_cast<size_t>(record.Channel - 1)], record.Good);
     Count(Total, record.Good);
     if (const auto hour = HourOf(record.Time)) ++ChipsPerHour[static_cast<size_t>(*hour)];
@@ -78,7 +86,14 @@ std::string FiguresText(const ProductionFigures& figures) {
     std::string text;
     for (protocol::ChannelNumber n : protocol::kAllChannels)
         text += Line(("channel " + n.Text()).c_str(), figures.Channels[n.Index()]);
-    return text + Line("total", figures.Total);
+    text += Line("total", figures.Total);
+    for (const auto& [operation, f] : figures.OtherOperations) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%-9s good %6u  failed %6u  (not in the yield)\n",
+                      operation.empty() ? "(none)" : operation.c_str(), f.Good, f.Failed);
+        text += line;
+    }
+    return text;
 }
 
 }  // namespace app

@@ -2,10 +2,18 @@
 // The production figures of a set of chip records: good, failed and yield
 // per channel and in total, and chips per hour of the day. The statistics
 // window and `rombexzoz-cli records` both show them.
+//
+// Only production counts there: automatic programming, program, and the
+// units' own final reports. A blank check, an erase, a verify or a
+// protection write says nothing about how many good chips were made (a
+// blank check of a programmed chip fails), so those are counted apart, by
+// operation.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ChipRecords.h"
@@ -21,10 +29,16 @@ struct YieldFigures {
     double YieldPercent() const { return Chips() ? 100.0 * Good / Chips() : 0.0; }
 };
 
+// Whether records of this operation count in the production figures.
+bool IsProductionOperation(std::string_view operation);
+
 struct ProductionFigures {
+    // Production operations only.
     std::array<YieldFigures, protocol::kChannelCount> Channels{};  // by ChannelNumber::Index()
     YieldFigures Total;
     std::array<uint32_t, 24> ChipsPerHour{};  // by the local hour of the record's time
+    // Every other operation, by its name ("blank", "verify", ...).
+    std::map<std::string, YieldFigures> OtherOperations;
 
     void Add(const ChipRecord& record);
 };
@@ -45,7 +59,8 @@ std::optional<RecordsFile> ReadRecordsFile(const std::string& path, std::string&
 // ISO 8601 time.
 ProductionFigures DayFigures(const std::string& folder, const std::string& isoTime);
 
-// The figures as lines of text, one per channel and the total.
+// The figures as lines of text, one per channel and the total, then one
+// per other operation.
 std::string FiguresText(const ProductionFigures& figures);
 
 }  // namespace app

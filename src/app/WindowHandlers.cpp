@@ -3,8 +3,14 @@
 
 namespace app {
 
-void MainForm::FormKeyPress(char key) {
-    if (key == ' ' || key == '\r') AutoSpdBtnClick();
+// Only where the keys mean nothing else: typing Enter into a setting, or
+// Space on a check box or a button, must never program chips as well.
+bool MainForm::FormKeyPress(char key, const kit::FocusedControl& focus) {
+    if (key != ' ' && key != '\r') return false;
+    const bool autoButton = focus.Kind == kit::ControlKind::Button && focus.Name == AutoSpdBtn.name();
+    if (kit::UsesSpaceAndEnter(focus.Kind) && !autoButton) return false;
+    AutoSpdBtnClick();
+    return true;
 }
 
 void MainForm::About1Click() { env_.ui.showAbout(); }

@@ -72,6 +72,12 @@ int RunRecords(std::span<const std::string> words, CommandContext& context) {
                           .Add("event", "hour")
                           .Add("hour", static_cast<uint64_t>(hour))
                           .Add("chips", unsigned{figures.ChipsPerHour[hour]}));
+    for (const auto& [operation, f] : figures.OtherOperations)
+        out.Event(JsonObject()
+                      .Add("event", "operation")
+                      .Add("operation", operation)
+                      .Add("good", unsigned{f.Good})
+                      .Add("failed", unsigned{f.Failed}));
 
     out.Line(path + ": " + std::to_string(file->Records.size()) + " records" +
              (file->SkippedRows ? ", " + std::to_string(file->SkippedRows) + " rows skipped" : ""));

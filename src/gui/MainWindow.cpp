@@ -81,7 +81,11 @@ MainWindow::MainWindow(app::MainForm& form, QWidget* parent)
     if (!form.Events().empty())
         QMetaObject::invokeMethod(this, &MainWindow::processPostedEvents, Qt::QueuedConnection);
 
-    qApp->installEventFilter(new KeyPreview(this, [this](char key) { run([this, key] { form_.FormKeyPress(key); }); }));
+    qApp->installEventFilter(new KeyPreview(this, [this](char key, const kit::FocusedControl& focus) {
+        bool used = false;
+        run([&] { used = form_.FormKeyPress(key, focus); });
+        return used;
+    }));
 }
 
 MainWindow::~MainWindow() {

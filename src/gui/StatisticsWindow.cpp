@@ -9,7 +9,8 @@ namespace gui {
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 420, kChartHeight = 200;
+// Room for the four operations kept out of the yield under the tables.
+constexpr int kWidth = 640, kHeight = 480, kChartHeight = 200;
 const QColor kGood(0x2e, 0x9e, 0x4a), kFailed(0xd0, 0x36, 0x2c), kHour(0x3a, 0x6e, 0xc8);
 
 QString Row(const QString& name, const app::YieldFigures& f) {
@@ -35,6 +36,12 @@ int DrawTable(QPainter& p, int x, int y, const QString& title, const app::Produc
     p.setFont(bold);
     p.drawText(x, y, Row(QStringLiteral("Total"), f.Total));
     p.setFont(plain);
+    // Blank checks, verifies, ...: counted, but no chips made.
+    for (const auto& [operation, counts] : f.OtherOperations) {
+        y += line;
+        p.drawText(x, y, QStringLiteral("%1  %2  %3  %4").arg(QString::fromStdString(operation), -10)
+                             .arg(counts.Good, 7).arg(counts.Failed, 7).arg(QStringLiteral("-"), 7));
+    }
     return y + line;
 }
 
@@ -66,8 +73,8 @@ void StatisticsWindow::paintEvent(QPaintEvent*) {
     p.setPen(palette().windowText().color());
     const int line = p.fontMetrics().height();
     int y = 10 + line;
-    DrawTable(p, 12, y, QStringLiteral("Since start-up"), session_);
-    y = DrawTable(p, 330, y, QStringLiteral("Today (records file)"), today_);
+    const int left = DrawTable(p, 12, y, QStringLiteral("Since start-up"), session_);
+    y = std::max(left, DrawTable(p, 330, y, QStringLiteral("Today (records file)"), today_));
 
     // Today's good and failed chips per channel, one stacked bar each.
     y += line + 10;

@@ -82,7 +82,26 @@ void ComboBox::setItemIndex(int index) {
 
 int64_t SpinEdit::value() const {
     auto v = TryStrToInt64(text_);
-    return v ? *v : min_;
+    if (!v) return min_;
+    return min_ != max_ ? std::clamp(*v, min_, max_) : *v;
+}
+
+int64_t SpinEdit::settle(int64_t unit) {
+    const int64_t units = value() / unit;
+    setValue(units * unit);
+    return units;
+}
+
+bool UsesSpaceAndEnter(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Window:
+        case ControlKind::Memo:  // read-only
+        case ControlKind::Grid:
+        case ControlKind::Gauge:
+            return false;
+        default:
+            return true;
+    }
 }
 
 }  // namespace kit

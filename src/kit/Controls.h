@@ -59,6 +59,21 @@ private:
     std::function<void()> observer_;
 };
 
+// The kind of control that holds the keyboard focus, as the view reports
+// it; Window: no control, the window itself.
+enum class ControlKind { Window, Memo, Grid, Gauge, Button, Edit, SpinEdit, CheckBox, RadioGroup, ListBox, ComboBox, Other };
+
+// The focused control: its kind and its model's name (empty when unknown).
+struct FocusedControl {
+    ControlKind Kind = ControlKind::Window;
+    std::string Name;
+};
+
+// Whether a control of this kind acts on Space or Enter itself: edits type
+// them, check boxes and radio groups toggle, lists pick, buttons press. A
+// kind the view could not name is taken to use them.
+bool UsesSpaceAndEnter(ControlKind kind);
+
 // Static text: labels, group captions, the information panel.
 class Label : public Control {
 public:
@@ -159,13 +174,17 @@ private:
 };
 
 // Numeric edit with up/down arrows. The text is what the operator typed;
-// value() reads it, and a text that is not a number reads as the minimum.
+// value() reads it: a text that is not a number reads as the minimum, a
+// number outside the bounds as the nearest bound (equal bounds: no bounds).
 class SpinEdit : public Control {
 public:
     using Control::Control;
     const std::string& text() const { return text_; }
     void setText(std::string text) { assign(text_, std::move(text)); }
     int64_t value() const;
+    // The value as a whole number of units (rounded down); the text is
+    // corrected to that many units when it shows anything else.
+    int64_t settle(int64_t unit);
     void setValue(int64_t v) { setText(std::to_string(v)); }
     int64_t minValue() const { return min_; }
     int64_t maxValue() const { return max_; }

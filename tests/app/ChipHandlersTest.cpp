@@ -51,6 +51,8 @@ TEST(ChipHandlers, ChoosingAChipSetsStateAndControls) {
     EXPECT_EQ(form.State.Buffers.Option[127], 0xFF);
     EXPECT_EQ(form.State.Buffers.Option[128], 0x11);
     EXPECT_EQ(CountLines(f.Log(), "Chip \"HC32F460PCTB\" has been selected!"), 1);
+    // The reset to 3.3 V is safe, but it undoes the operator's 5.0 V: said once.
+    EXPECT_EQ(CountLines(f.Log(), "Interface level 5.0V reset to 3.3V for the new chip"), 1);
 
     // A chip of another series shows the interface choice instead.
     ChooseNext(f.ui, "HC32L110C4UA", 6);
@@ -61,6 +63,7 @@ TEST(ChipHandlers, ChoosingAChipSetsStateAndControls) {
     EXPECT_FALSE(form.LabelBDR.visible());
     EXPECT_EQ(form.State.Config.BslBaudIndex, 1);
     EXPECT_EQ(form.State.Config.SpareWordB, 0);
+    EXPECT_EQ(CountLines(f.Log(), "Interface level"), 1) << "3.3 V stays 3.3 V";
 }
 
 TEST(ChipHandlers, TheSameNameAgainKeepsTheViewAndLogsNothing) {

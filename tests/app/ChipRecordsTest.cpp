@@ -201,7 +201,11 @@ TEST(ChipRecords, EngineOperationsEndInOneRecordEach) {
     EXPECT_FALSE(records[2].Good);
     EXPECT_EQ(records[2].Message, "芯片 1 ：操作超时！");
     EXPECT_EQ(records[2].DurationMs, 14250);
-    EXPECT_EQ(b.form->ChipRecords.Session().Total.Chips(), 3u);
+    // Erasing and blank checks make no chips: counted apart from the yield.
+    const app::ProductionFigures& session = b.form->ChipRecords.Session();
+    EXPECT_EQ(session.Total.Chips(), 0u);
+    EXPECT_EQ(session.OtherOperations.at("erase").Good, 1u);
+    EXPECT_EQ(session.OtherOperations.at("blank").Failed, 2u);
 }
 
 TEST(ChipRecords, AReceiveErrorThatDropsAnOperationLeavesAFailedRecord) {

@@ -2,6 +2,7 @@
 // settings handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,30 +24,57 @@ void SetSerialStarts(app::MainForm& m, const Starts& values) {
     for (protocol::Channel& ch : m.AllChannels()) ch.SerialStart = values[ch.Number.Index()];
 }
 
-TEST(CollectConfig, SpinEditsAreScaledAndTruncated) {
+// Each spin edit reaches its field clamped to the edit's bounds and in the
+// field's units (10 or 30 ms); the edit is corrected to the value sent, and
+// a value out of bounds is logged, once.
+TEST(CollectConfig, SpinEditsAreClampedScaledAndShowWhatIsSent) {
     struct Case {
         kit::SpinEdit app::MainForm::*spin;
-        std::string text;
+        std::string typed;
         int expected;
+        std::string shown;  // the text after the collection
         int (*field)(const protocol::ConfigState&);
+        bool logged = false;  // out of bounds or no number
     };
     auto in = [](const protocol::ConfigState& c) -> int { return c.ChipInDelay; };
     auto out = [](const protocol::ConfigState& c) -> int { return c.ChipOutDelay; };
     auto on = [](const protocol::ConfigState& c) -> int { return c.PowerOnDelay; };
     auto off = [](const protocol::ConfigState& c) -> int { return c.PowerOffDelay; };
     auto run = [](const protocol::ConfigState& c) -> int { return c.RunTime; };
+    using M = app::MainForm;
     const Case cases[] = {
-        {&app::MainForm::SpinEditIn, "500", 16, in},        {&app::MainForm::SpinEditIn, "300", 10, in},
-        {&app::MainForm::SpinEditIn, "1500", 50, in},       {&app::MainForm::SpinEditIn, "abc", 10, in},
-        {&app::MainForm::SpinEditOut, "2000", 66, out},     {&app::MainForm::SpinEditRstTim, "10", 1, off},
-        {&app::MainForm::SpinEditRstTim, "2000", 200, off}, {&app::MainForm::SpinEditVddTim, "2000", 200, on},
-        {&app::MainForm::SpinEditVddTim, "2560", 0, on},    {&app::MainForm::SpinEditRTM, "1999", 199, run},
+        {&M::SpinEditIn, "500", 16, "480", in},              {&M::SpinEditIn, "300", 10, "300", in},
+        {&M::SpinEditIn, "1500", 50, "1500", in},            {&M::SpinEditIn, "abc", 10, "300", in, true},
+        {&M::SpinEditIn, "100", 10, "300", in, true},        {&M::SpinEditIn, "99999", 50, "1500", in, true},
+        {&M::SpinEditOut, "2000", 66, "1980", out},          {&M::SpinEditOut, "510", 17, "510", out},
+        {&M::SpinEditRstTim, "10", 1, "10", off},            {&M::SpinEditRstTim, "2000", 200, "2000", off},
+        {&M::SpinEditRstTim, "5", 1, "10", off, true},       {&M::SpinEditVddTim, "2000", 200, "2000", on},
+        {&M::SpinEditVddTim, "3000", 200, "2000", on, true},  {&M::SpinEditVddTim, "2560", 200, "2000", on, true},
+        {&M::SpinEditVddTim, "99999999", 200, "2000", on, true}, {&M::SpinEditRTM, "1999", 199, "1990", run},
+        {&M::SpinEditRTM, "50", 10, "100", run, true},
     };
     for (const Case& c : cases) {
         FormWithPorts f;
-        (f.form.get()->*c.spin).setText(c.text);
+        f.form->CollectConfig();  // the defaults settle first (500 ms is no whole number of 30 ms)
+        EXPECT_EQ(f.form->SpinEditIn.text(), "480");
+        const size_t before = f.Log().size();
+        kit::SpinEdit& spin = f.form.get()->*c.spin;
+        const std::string what = spin.name() + " " + c.typed;
+        spin.setText(c.typed);
         f.form->CollectConfig();
-        EXPECT_EQ(c.field(f.form->State.Config), c.expected) << (f.form.get()->*c.spin).name() << " " << c.text;
+        EXPECT_EQ(c.field(f.form->State.Config), c.expected) << what;
+        EXPECT_EQ(spin.text(), c.shown) << what;
+        const std::vector<std::string> logged(f.Log().begin() + static_cast<std::ptrdiff_t>(before), f.Log().end());
+        if (!c.logged) {
+            EXPECT_TRUE(logged.empty()) << what;
+        } else {
+            ASSERT_EQ(logged.size(), 1u) << what;
+            EXPECT_NE(logged[0].find(": \"" + c.typed + "\" corrected to " + c.shown + " ms"), std::string::npos)
+                << logged[0];
+        }
+        f.form->CollectConfig();  // the next command sends the same, silently
+        EXPECT_EQ(c.field(f.form->State.Config), c.expected) << what;
+        EXPECT_EQ(f.Log().size(), before + logged.size()) << what;
     }
 }
 

@@ -214,7 +214,7 @@ TEST(OperatorCommands, FanOutInChannelOrderSkippingBusyAndOffline) {
 
 TEST(OperatorCommands, KeysAndMenuItems) {
     CommandBench b({1});
-    b.form->FormKeyPress(' ');
+    b.form->FormKeyPress(' ', {});  // the window itself has the focus
     EXPECT_EQ(b.Channel(1).Op.ChannelState, StateBlankCheck);
     EXPECT_TRUE(b.Channel(1).Op.AutoSequence);
     EXPECT_EQ(b.focused, 1);

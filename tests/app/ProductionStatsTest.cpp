@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 constexpr const char* kRecords =
     "time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial,result,result_code,message,duration_ms\r\n"
     "2024-05-17T08:10:00+08:00,1,/dev/ttyUSB0,U,HC32F460,auto,a.hex,0x0001,0x0002,,OK,0,ok,900\r\n"
+    "2024-05-17T08:15:00+08:00,1,/dev/ttyUSB0,U,HC32F460,blank,a.hex,0x0001,0x0002,,NG,12,not blank,90\r\n"
     "2024-05-17T08:20:00+08:00,1,/dev/ttyUSB0,U,HC32F460,auto,a.hex,0x0001,0x0002,,NG,44,\"bad, very\",900\r\n"
     "2024-05-17T09:05:00+08:00,2,/dev/ttyUSB1,U,HC32F460,unit,a.hex,0x0001,0x0002,,OK,6,Successed!,900\r\n"
     "2024-05-17T09:06:00+08:00,2,/dev/ttyUSB1,U,HC32F460,unit,a.hex,0x0001,0x0002,,OK,6,Successed!,900\r\n"
@@ -36,8 +37,10 @@ TEST(ProductionStats, FiguresOfASmallRecordsFile) {
     std::string error;
     const auto file = app::ReadRecordsFile(path, error);
     ASSERT_TRUE(file) << error;
-    EXPECT_EQ(file->Records.size(), 5u);
+    EXPECT_EQ(file->Records.size(), 6u);
     EXPECT_EQ(file->SkippedRows, 2u) << "channel 9 and the cut-off line";
+    // The blank checks, the failed one on a programmed chip between two
+    // automatic runs, count apart and leave the yield alone.
     const app::ProductionFigures f = app::Summarise(file->Records);
     EXPECT_EQ(f.Channels[0].Good, 1u);
     EXPECT_EQ(f.Channels[0].Failed, 1u);
@@ -45,14 +48,26 @@ TEST(ProductionStats, FiguresOfASmallRecordsFile) {
     EXPECT_EQ(f.Channels[1].Good, 2u);
     EXPECT_EQ(f.Channels[2].Chips(), 0u);
     EXPECT_DOUBLE_EQ(f.Channels[2].YieldPercent(), 0.0);
-    EXPECT_EQ(f.Channels[3].Good, 1u);
-    EXPECT_EQ(f.Total.Good, 4u);
+    EXPECT_EQ(f.Channels[3].Chips(), 0u);
+    EXPECT_EQ(f.Total.Good, 3u);
     EXPECT_EQ(f.Total.Failed, 1u);
-    EXPECT_DOUBLE_EQ(f.Total.YieldPercent(), 80.0);
+    EXPECT_DOUBLE_EQ(f.Total.YieldPercent(), 75.0);
     EXPECT_EQ(f.ChipsPerHour[8], 2u);
     EXPECT_EQ(f.ChipsPerHour[9], 2u);
-    EXPECT_EQ(f.ChipsPerHour[23], 1u);
-    EXPECT_EQ(app::FiguresText(f).substr(0, 51), "channel 1 good      1  failed      1  yield  50.0%\n");
+    EXPECT_EQ(f.ChipsPerHour[23], 0u);
+    ASSERT_EQ(f.OtherOperations.size(), 1u);
+    EXPECT_EQ(f.OtherOperations.at("blank").Good, 1u);
+    EXPECT_EQ(f.OtherOperations.at("blank").Failed, 1u);
+    const std::string text = app::FiguresText(f);
+    EXPECT_EQ(text.substr(0, 51), "channel 1 good      1  failed      1  yield  50.0%\n");
+    EXPECT_NE(text.find("total     good      3  failed      1  yield  75.0%\n"
+                        "blank     good      1  failed      1  (not in the yield)\n"),
+              std::string::npos)
+        << text;
+
+    // Which operations make chips.
+    for (const char* op : {"auto", "program", "unit"}) EXPECT_TRUE(app::IsProductionOperation(op)) << op;
+    for (const char* op : {"blank", "erase", "verify", "protect", ""}) EXPECT_FALSE(app::IsProductionOperation(op)) << op;
 
     EXPECT_FALSE(app::ReadRecordsFile(dir.folder() + "none.csv", error));
     EXPECT_NE(error.find("none.csv"), std::string::npos);

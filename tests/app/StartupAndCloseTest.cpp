@@ -134,19 +134,35 @@ TEST(Closing, WriteFailureIsReported) {
     EXPECT_EQ(f.ui.texts("message").back(), "Write Log File error!");
 }
 
-TEST(Window, SpaceAndEnterStartAutomaticProgrammingOnly) {
+// Space and Enter start automatic programming, and are used up, only where
+// the focused control has no use for them; every setting and every other
+// button gets them untouched.
+TEST(Window, SpaceAndEnterStartOnlyWhereTheFocusedControlHasNoUseForThem) {
+    using K = kit::ControlKind;
     struct Case {
         char key;
+        kit::FocusedControl focus;
         bool starts;
     };
-    for (const Case c : {Case{' ', true}, Case{'\r', true}, Case{'a', false}, Case{'\n', false}}) {
+    const Case cases[] = {
+        {' ', {K::Window, ""}, true},           {'\r', {K::Window, ""}, true},
+        {' ', {K::Memo, "InfoMemo"}, true},     {'\r', {K::Grid, "HexViewer"}, true},
+        {' ', {K::Gauge, "Gauge2"}, true},      {'\r', {K::Button, "AutoSpdBtn"}, true},
+        {' ', {K::Button, "SpdBtnExit"}, false}, {'\r', {K::Button, "FreshBtn"}, false},
+        {'\r', {K::Edit, "SNEdit1"}, false},    {' ', {K::Edit, "GainEdit"}, false},
+        {'\r', {K::SpinEdit, "SpinEditVddTim"}, false}, {' ', {K::CheckBox, "ChkBoxBlkEr"}, false},
+        {' ', {K::RadioGroup, "RadioGpVolt"}, false},   {'\r', {K::ComboBox, "ComboBoxCOM"}, false},
+        {'\r', {K::ListBox, "ListBoxType"}, false},     {' ', {K::Other, "PageControlSet"}, false},
+        {'a', {K::Window, ""}, false},          {'\n', {K::Memo, "InfoMemo"}, false},
+    };
+    for (const Case& c : cases) {
         Fixture f;
-        f.form->FormKeyPress(c.key);
+        const bool used = f.form->FormKeyPress(c.key, c.focus);
+        EXPECT_EQ(used, c.starts) << int(c.key) << " on " << c.focus.Name;
         // With no chip chosen, automatic programming stops at its first check.
-        EXPECT_EQ(f.ui.texts("information").size(), c.starts ? 1u : 0u) << int(c.key);
-        if (c.starts) {
-            EXPECT_EQ(f.ui.texts("information")[0], "请选择并确认芯片型号！");
-        }
+        EXPECT_EQ(f.ui.texts("information"),
+                  c.starts ? std::vector<std::string>{"请选择并确认芯片型号！"} : std::vector<std::string>{})
+            << int(c.key) << " on " << c.focus.Name;
     }
 }
 

@@ -19,11 +19,21 @@ TEST(RecordsCommand, SummarisesAFile) {
         out << app::kRecordHeader << "\r\n";
         app::ChipRecord r;
         r.Time = "2024-05-17T10:00:00+08:00";
+        r.Message = "a, b";
         for (int i = 0; i < 4; ++i) {
             r.Channel = 1 + i % 2;
             r.Good = i != 3;
-            r.Message = "a, b";
+            r.Operation = i == 2 ? "unit" : "auto";
             out << app::RecordLine(r);
+            if (i == 1) {  // a blank check and a verify in between: no chips made
+                app::ChipRecord other = r;
+                other.Operation = "blank";
+                other.Good = false;
+                out << app::RecordLine(other);
+                other.Operation = "verify";
+                other.Good = true;
+                out << app::RecordLine(other);
+            }
         }
     }
     const auto text = RunCli({"records", "--file", path});
@@ -31,15 +41,20 @@ TEST(RecordsCommand, SummarisesAFile) {
     EXPECT_NE(text.out.find("channel 1 good      2  failed      0  yield 100.0%"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("channel 2 good      1  failed      1  yield  50.0%"), std::string::npos);
     EXPECT_NE(text.out.find("total     good      3  failed      1  yield  75.0%"), std::string::npos);
+    EXPECT_NE(text.out.find("blank     good      0  failed      1  (not in the yield)"), std::string::npos);
     EXPECT_NE(text.out.find("10:00  4 chips"), std::string::npos);
 
     const auto json = RunCli({"records", "--file", path, "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
     const auto lines = json.OutLines();
-    ASSERT_GE(lines.size(), 7u);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0].find(R"({"event":"file",)"), 0u);
+    EXPECT_NE(lines[0].find(R"("records":6,)"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[2], R"({"event":"channel","good":1,"failed":1,"yieldPercent":50,"channel":2})");
     EXPECT_EQ(lines[5], R"({"event":"total","good":3,"failed":1,"yieldPercent":75})");
     EXPECT_EQ(lines[6], R"({"event":"hour","hour":10,"chips":4})");
+    EXPECT_EQ(lines[7], R"({"event":"operation","operation":"blank","good":0,"failed":1})");
+    EXPECT_EQ(lines[8], R"({"event":"operation","operation":"verify","good":1,"failed":0})");
 }
 
 TEST(RecordsCommand, BadDateMissingFileAndUsage) {

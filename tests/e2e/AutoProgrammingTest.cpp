@@ -70,7 +70,7 @@ TEST(AutoProgramming, FourUnitsEachLeftAsItsChipAllows) {
     ASSERT_EQ(job.units.SetChip(2, sim::ChipKind::Full), "");
     ASSERT_EQ(job.units.Remove(3), "");
     job.form->ChkBoxEnROP.setChecked(false);
-    job.form->FormKeyPress(' ');
+    job.form->FormKeyPress(' ', {kit::ControlKind::Memo, "InfoMemo"});
     ASSERT_TRUE(job.RunToEnd());
 
     const std::vector<uint8_t>& image = job.form->State.Buffers.Flash;

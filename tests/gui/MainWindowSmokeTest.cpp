@@ -26,6 +26,7 @@
 
 #include "app/MainForm.h"
 #include "gui/FileFilter.h"
+#include "gui/KeyPreview.h"
 #include "gui/MainWindow.h"
 #include "gui/Observe.h"
 #include "gui/QtUi.h"
@@ -250,35 +251,52 @@ TEST_F(MainWindowTest, ClicksAndTogglesReachTheModel) {
     EXPECT_FALSE(count->isEnabled());
 }
 
-TEST_F(MainWindowTest, SpaceAndEnterGoToTheFormFirstThenToTheFocusedControl) {
+// The view names the focused control's kind; Space and Enter start only
+// where the form says the control has no use for them, and are then used up.
+TEST_F(MainWindowTest, SpaceAndEnterStartOnlyOutsideTheSettings) {
     Start();
     QApplication::setActiveWindow(&window);
-    auto* check = Widget<QCheckBox>(form.ChkBoxBlkEr);
-    check->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == check; }));
+    const auto focusOn = [](QWidget* w) {
+        w->setFocus();
+        return WaitFor([w] { return QApplication::focusWidget() == w; });
+    };
+    const auto starts = [this] { return ui.texts("information").size(); };
 
+    using K = kit::ControlKind;
+    const std::pair<const kit::Control*, K> kinds[] = {
+        {&form.SNEdit1, K::Edit},       {&form.SpinEditVddTim, K::SpinEdit}, {&form.ChkBoxBlkEr, K::CheckBox},
+        {&form.ComboBoxCOM, K::ComboBox}, {&form.InfoMemo, K::Memo},          {&form.HexViewer, K::Grid},
+        {&form.Gauge1, K::Gauge},       {&form.FreshBtn, K::Button},         {&form.AutoSpdBtn, K::Button},
+    };
+    for (const auto& [model, kind] : kinds) {
+        const kit::FocusedControl focus = gui::FocusedControlOf(Widget<QWidget>(*model), &window);
+        EXPECT_EQ(focus.Kind, kind) << model->name();
+        EXPECT_EQ(focus.Name, model->name());
+    }
+    EXPECT_EQ(gui::FocusedControlOf(&window, &window).Kind, K::Window);
+
+    // A check box toggles on Space as usual, and nothing starts.
+    auto* check = Widget<QCheckBox>(form.ChkBoxBlkEr);
+    ASSERT_TRUE(focusOn(check));
     PressKey(check, Qt::Key_Space);
-    // the check box still got its Space (it toggles on release)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(check, &release);
     EXPECT_TRUE(form.ChkBoxBlkEr.checked());
-    // Automatic programming moves the focus to the button bar first thing.
-    EXPECT_NE(QApplication::focusWidget(), check);
-    check->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == check; }));
     PressKey(check, Qt::Key_Enter);
-    check->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == check; }));
-    PressKey(check, Qt::Key_A);
-    EXPECT_EQ(ui.texts("information").size(), 2u);
+    EXPECT_EQ(starts(), 0u);
 
-    // The read-only log ignores Space, so the key travels on to its parents:
-    // the form still sees it once.
+    // Enter in a spin edit reaches its inner line edit, which is the spin edit.
+    auto* spin = Widget<gui::SpinEditWidget>(form.SpinEditRTM);
+    ASSERT_TRUE(focusOn(spin));
+    EXPECT_EQ(gui::FocusedControlOf(QApplication::focusWidget(), &window).Name, form.SpinEditRTM.name());
+    PressKey(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(starts(), 0u);
+
+    // The read-only log has no use for Space: automatic programming starts once.
     auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
-    memo->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == memo; }));
+    ASSERT_TRUE(focusOn(memo));
     PressKey(memo, Qt::Key_Space);
-    EXPECT_EQ(ui.texts("information").size(), 3u);
+    EXPECT_EQ(starts(), 1u);
 }
 
 // Speed buttons never hold the focus, so a Space meant for automatic

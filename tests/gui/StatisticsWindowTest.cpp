@@ -44,6 +44,7 @@ TEST_F(StatisticsWindowTest, OpensFromTheElseMenuAndFollowsTheRecords) {
     app::ChipRecord r;
     r.Time = clock.iso;
     r.Channel = 2;
+    r.Operation = "auto";
     r.Good = true;
     form.ChipRecords.Write(r, nullptr);  // before the window: read from today's file
 
@@ -60,6 +61,11 @@ TEST_F(StatisticsWindowTest, OpensFromTheElseMenuAndFollowsTheRecords) {
     form.ChipRecords.Write(r, nullptr);  // a chip ends while it is open
     EXPECT_EQ(statistics->session().Total.Chips(), 2u);
     EXPECT_EQ(statistics->today().Channels[3].Failed, 1u);
+    r.Operation = "blank";  // a blank check of a programmed chip fails, and makes no chip
+    form.ChipRecords.Write(r, nullptr);
+    EXPECT_EQ(statistics->session().Total.Chips(), 2u);
+    EXPECT_EQ(statistics->today().Total.Chips(), 2u);
+    EXPECT_EQ(statistics->today().OtherOperations.at("blank").Failed, 1u);
     EXPECT_FALSE(statistics->grab().isNull());
 
     item->trigger();
