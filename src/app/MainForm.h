@@ -19,6 +19,7 @@
 #include "app/AppTitle.h"
 #include "app/ChipRecorder.h"
 #include "app/FileDialogs.h"
+#include "app/JobWarnings.h"
 #include "app/MainWindowControls.h"
 #include "app/PortSource.h"
 #include "chips/ChipSelectionDialog.h"
@@ -238,6 +239,8 @@ public:
 
     // Configuration, image buffers and counters, shared by the channels.
     protocol::SharedState State;
+    // The warning line's model; WarningLine shows what it shows.
+    JobWarnings Warnings;
     // Good and failed chips the units reported by themselves since start.
     protocol::ProductionCounters Production;
     // The per-chip records (ChipRecordHooks.cpp): Log/records-YYYY-MM-DD.csv.

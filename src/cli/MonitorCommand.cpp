@@ -115,6 +115,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports);
     app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder});
     out.FollowMemo(form.InfoMemo);
+    out.FollowWarnings(form.Warnings);
 
     uint64_t good = 0, failed = 0;
     std::optional<demo::DemoOperator> demoOperator;

@@ -298,6 +298,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports);
     app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder});
     out.FollowMemo(form.InfoMemo);
+    out.FollowWarnings(form.Warnings);
 
     if (!o.chip.empty()) {
         const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);
