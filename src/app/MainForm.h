@@ -106,6 +106,14 @@ public:
     void WriteOTPDataMemory1Click();
     void RestProgrammer1Click();
 
+    // ---- changing the job while the units work (JobChanges.cpp) ----
+    // Whether a channel is in an operation.
+    bool AnyChannelBusy();
+    // Loading an object or project file and choosing a chip change what the
+    // channels are sending: refused while a channel is busy, with an error
+    // box that says to wait. True when refused.
+    bool RefusedWhileBusy();
+
     // ---- chip selection and protection (ChipHandlers.cpp) ----
     void DevButtonClick();
     void MCUNameEditChange();
@@ -116,7 +124,11 @@ public:
     // A file is read and checked whole before anything changes: a faulty one
     // shows its file, line and fault in an error box and the log, and leaves
     // the image, flags, address state and views as they were.
-    void FileOpenBtnClick();     // fresh load: the first 256 KB and the data memory to 0xFF first
+    // A file the chip's Flash gets nothing from (no data, data only outside
+    // the Flash, an extension naming no format) is refused the same way; one
+    // with some data outside the Flash loads, and the log and the warning
+    // line name what the chip never gets.
+    void FileOpenBtnClick();     // fresh load: the chip's whole Flash (at least 256 KB) and the data memory to 0xFF first
     void SpdBtnLoadMoreClick();  // on top of the image already present
     enum class ObjectLoad { OnTop, Fresh };
     // Reads one object file into the Flash image and shows it (views when
@@ -124,6 +136,10 @@ public:
     // the data memory, and names the file in ProductEdit and status panel 2,
     // once the file has been read. False when the file could not be used.
     bool LoadObjectFile(const std::string& path, int refresh, ObjectLoad mode = ObjectLoad::OnTop);
+    // Logs the ranges of the image outside the chip's Flash and sets the
+    // warning line when the file had data the chip never gets.
+    void ReportOutsideChip(const std::string& path, const std::vector<image::AddressRange>& outsideChip,
+                           bool skipped);
     // HC32F460 images: the protection markers at 0x410 into ProtectByte.
     void TakeF460Protection();
     void LoadOptionByteFile1Click();

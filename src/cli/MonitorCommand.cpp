@@ -146,7 +146,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
 
     if (!o.project.empty()) {
         const uint8_t loaded = form.LoadProjectFile(o.project);
-        if (loaded != image::kProjectOk) return finish(loaded == image::kProjectUnreadable ? kExitUsage : kExitFailed);
+        if (loaded != image::kProjectOk) return finish(image::ProjectLoadRefused(loaded) ? kExitUsage : kExitFailed);
         if (const auto status = Download(form, ui, out, signals)) return finish(*status);
     }
 

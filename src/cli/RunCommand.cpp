@@ -334,7 +334,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     if (!o.project.empty()) {
         // "Load From Project File" after its dialog: chip, settings and buffers from the file.
         const uint8_t loaded = form.LoadProjectFile(o.project);
-        if (loaded != image::kProjectOk) return finish(loaded == image::kProjectUnreadable ? kExitUsage : kExitFailed);
+        if (loaded != image::kProjectOk) return finish(image::ProjectLoadRefused(loaded) ? kExitUsage : kExitFailed);
     }
     if (!o.chip.empty()) {
         form.Invoke([&form] { form.DevButtonClick(); });
