@@ -128,6 +128,19 @@ std::optional<image::FileError> CheckAgainstChip(const std::string& path, image:
     return std::nullopt;
 }
 
+// Logs the ranges of the image outside the chip's Flash and sets the
+// warning line when the file had data the chip never gets.
+void ReportOutsideChip(MainForm& form, const std::string& path,
+                       const std::vector<image::AddressRange>& outsideChip, bool skipped) {
+    const std::string flash = FlashRangeText(form.State.Image);
+    if (!outsideChip.empty())
+        form.AppendInfo("File \"" + path + "\": data outside the chip's Flash " + flash +
+                   " kept in the image but never programmed: " + image::FormatRanges(outsideChip));
+    if (outsideChip.empty() && !skipped) return;
+    form.Warnings.Set(WarningSource::ImageOutsideChip, "\"" + FileNameOnly(path) + "\" holds data outside the chip's Flash " +
+                                                      flash + ": they are never programmed (see the log)");
+}
+
 }  // namespace
 
 bool MainForm::LoadObjectFile(const std::string& path, int refresh, ObjectLoad mode) {
@@ -187,7 +200,7 @@ bool MainForm::LoadObjectFile(const std::string& path, int refresh, ObjectLoad m
     image.LoadStart = loadStart;
     image.LoadEnd = loadEnd;
     ReportLeftOut(*this, path, outcome.Result, "4 MB image buffer");
-    ReportOutsideChip(path, split.OutsideChip, !outcome.Result.Skipped.empty() || outcome.Result.CutBytes > 0);
+    ReportOutsideChip(*this, path, split.OutsideChip, !outcome.Result.Skipped.empty() || outcome.Result.CutBytes > 0);
 
     image.FileStart = image.FlashStart;
     image.FileEnd = image.FlashEnd;
@@ -199,17 +212,6 @@ bool MainForm::LoadObjectFile(const std::string& path, int refresh, ObjectLoad m
     }
     ViewPageCtrl.setActivePage(ChipSett);
     return true;
-}
-
-void MainForm::ReportOutsideChip(const std::string& path, const std::vector<image::AddressRange>& outsideChip,
-                                 bool skipped) {
-    const std::string flash = FlashRangeText(State.Image);
-    if (!outsideChip.empty())
-        AppendInfo("File \"" + path + "\": data outside the chip's Flash " + flash +
-                   " kept in the image but never programmed: " + image::FormatRanges(outsideChip));
-    if (outsideChip.empty() && !skipped) return;
-    Warnings.Set(WarningSource::ImageOutsideChip, "\"" + FileNameOnly(path) + "\" holds data outside the chip's Flash " +
-                                                      flash + ": they are never programmed (see the log)");
 }
 
 void MainForm::TakeF460Protection() { State.Config.ProtectByte = image::TakeF460Protection(State.Buffers.Flash); }

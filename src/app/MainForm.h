@@ -136,10 +136,6 @@ public:
     // the data memory, and names the file in ProductEdit and status panel 2,
     // once the file has been read. False when the file could not be used.
     bool LoadObjectFile(const std::string& path, int refresh, ObjectLoad mode = ObjectLoad::OnTop);
-    // Logs the ranges of the image outside the chip's Flash and sets the
-    // warning line when the file had data the chip never gets.
-    void ReportOutsideChip(const std::string& path, const std::vector<image::AddressRange>& outsideChip,
-                           bool skipped);
     // HC32F460 images: the protection markers at 0x410 into ProtectByte.
     void TakeF460Protection();
     void LoadOptionByteFile1Click();

@@ -282,10 +282,14 @@ TEST(FileCommands, ObjectFilesAgainstTheChipsFlash) {
             EXPECT_EQ(t.form.ProductEdit.text(), "good.hex") << c.label;
         }
         for (const std::string& line : c.logged) EXPECT_TRUE(t.Logged(line)) << c.label << ": " << line;
-        if (c.logged.empty() && loaded) EXPECT_FALSE(t.Logged("outside")) << c.label;
+        if (c.logged.empty() && loaded) {
+            EXPECT_FALSE(t.Logged("outside")) << c.label;
+        }
         const std::string warning = t.form.Warnings.Text(app::WarningSource::ImageOutsideChip);
         EXPECT_EQ(!warning.empty(), c.warned) << c.label;
-        if (c.warned) EXPECT_EQ(t.form.WarningLine.caption(), warning) << c.label;
+        if (c.warned) {
+            EXPECT_EQ(t.form.WarningLine.caption(), warning) << c.label;
+        }
         EXPECT_EQ(t.form.WarningLine.visible(), c.warned) << c.label;
 
         // A fresh load that fits clears the warning.
