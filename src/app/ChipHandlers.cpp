@@ -21,6 +21,7 @@ image::InfoLog MainForm::Log() {
 }
 
 void MainForm::DevButtonClick() {
+    if (RefusedWhileBusy()) return;
     State.ChipKind = protocol::kChipKindSelection;
     ChipSelFm.FormShow();
     // OK has stored the choice already (StoreChipCommit); the result tells nothing more.
@@ -62,6 +63,7 @@ void MainForm::MCUNameEditChange() {
     // A new chip discards the loaded image (its bytes stay in the buffer).
     FlashView.Clear();
     State.Image.ImageLoaded = false;
+    Warnings.Clear(WarningSource::ImageOutsideChip);  // it spoke of the image just discarded
     ButtonOpt.setVisible(true);
     ChkBoxEnROP.setVisible(false);
     ChkBoxEnROP.setChecked(false);

@@ -9,6 +9,7 @@
 
 #include "app/MainForm.h"
 #include "image/BinaryFile.h"
+#include "image/ChipRange.h"
 #include "image/F460Protection.h"
 #include "image/FileKinds.h"
 #include "image/ImageSummary.h"
@@ -20,7 +21,6 @@ namespace app {
 namespace {
 
 constexpr const char* kChooseChipFirst = "请先选择芯片型号！";
-constexpr size_t kFreshClearLast = 0x3FFFF;  // a fresh load clears the first 256 KB
 constexpr size_t kOtpClearLast = 0xFF;
 constexpr uint64_t kOptionBaseAddress = 0x1FFFF800;
 constexpr uint64_t kOtpBaseAddress = 0;
@@ -88,31 +88,72 @@ void SaveReported(MainForm& form, const std::optional<image::FileError>& error) 
 
 void MainForm::FileOpenBtnClick() {
     LastFileError.reset();
+    if (RefusedWhileBusy()) return;
     if (!ChipChosen(*this)) return;
     const auto chosen = RunFileDialog(*this, OpenDialog1, false);
     if (!chosen) return;
-    AppendInfo("File \"" + chosen->path + "\" has been loaded!");
     LoadObjectFile(chosen->path, 1, ObjectLoad::Fresh);
 }
 
 void MainForm::SpdBtnLoadMoreClick() {
     LastFileError.reset();
+    if (RefusedWhileBusy()) return;
     if (!ChipChosen(*this)) return;
     const auto chosen = RunFileDialog(*this, OpenDialog1, false);
     if (!chosen) return;
-    AppendInfo("File \"" + chosen->path + "\" has been loaded!");
     LoadObjectFile(chosen->path, 1, ObjectLoad::OnTop);
 }
 
+namespace {
+
+std::string FlashRangeText(const image::ImageState& image) {
+    return image::FormatRanges({{image.FlashStart, image.FlashEnd}});
+}
+
+// A file the chip gets nothing from is refused like a malformed one: the
+// automatic sequence would otherwise program blank chips and report them good.
+std::optional<image::FileError> CheckAgainstChip(const std::string& path, image::FileKind kind,
+                                                 const image::LoadResult& result, const image::ImageState& image,
+                                                 const image::ChipRangeSplit& split) {
+    if (kind == image::FileKind::None)
+        return image::FileError{path, 0, "not an object file: the extension names no known format (.hex, .s19, .bin)"};
+    const std::vector<image::AddressRange> data = image::FileDataRanges(result);
+    if (data.empty() && result.CutBytes == 0) return image::FileError{path, 0, "the file holds no data"};
+    if (split.Inside.empty()) {
+        std::string where = data.empty() ? "beyond the end of the image" : image::FormatRanges(data);
+        return image::FileError{path, 0,
+                                "none of its data lies in the chip's Flash " + FlashRangeText(image) +
+                                    " (the file's data: " + where + ")"};
+    }
+    return std::nullopt;
+}
+
+// Logs the ranges of the image outside the chip's Flash and sets the
+// warning line when the file had data the chip never gets.
+void ReportOutsideChip(MainForm& form, const std::string& path,
+                       const std::vector<image::AddressRange>& outsideChip, bool skipped) {
+    const std::string flash = FlashRangeText(form.State.Image);
+    if (!outsideChip.empty())
+        form.AppendInfo("File \"" + path + "\": data outside the chip's Flash " + flash +
+                   " kept in the image but never programmed: " + image::FormatRanges(outsideChip));
+    if (outsideChip.empty() && !skipped) return;
+    form.Warnings.Set(WarningSource::ImageOutsideChip, "\"" + FileNameOnly(path) + "\" holds data outside the chip's Flash " +
+                                                      flash + ": they are never programmed (see the log)");
+}
+
+}  // namespace
+
 bool MainForm::LoadObjectFile(const std::string& path, int refresh, ObjectLoad mode) {
+    if (RefusedWhileBusy()) return false;
     image::ImageState& image = State.Image;
     // The whole image is staged (4 MB, a copy is cheap next to reading a file).
     std::vector<uint8_t> flash = State.Buffers.Flash;
-    if (mode == ObjectLoad::Fresh) image::FillBuffer(flash, kFreshClearLast, 0xFF);
+    if (mode == ObjectLoad::Fresh) image::FillBuffer(flash, image::FreshFillLast(image), 0xFF);
 
     uint32_t loadStart = image.LoadStart, loadEnd = image.LoadEnd;
     image::LoadOutcome outcome;
-    switch (const image::FileKind kind = image::ObjectFileKind(path)) {
+    const image::FileKind kind = image::ObjectFileKind(path);
+    switch (kind) {
         case image::FileKind::IntelHex:
         case image::FileKind::SRecord:
             outcome = LoadTextFile(kind, path, {flash, image.FlashStart});
@@ -127,33 +168,39 @@ bool MainForm::LoadObjectFile(const std::string& path, int refresh, ObjectLoad m
             if (FormOfsAddr.ConvertError) Ui().showError(*FormOfsAddr.ConvertError);
             const uint32_t offset = FormOfsAddr.BinOffset;
             // The data go to the offset aligned down to 16; LoadStart reports it as typed.
-            outcome = image::LoadBinaryFile(path, {flash, 0}, offset & ~uint32_t{0xF});
+            outcome = image::LoadBinaryFile(path, {flash, image.FlashStart}, offset & ~uint32_t{0xF});
             if (outcome.Ok()) {
                 loadStart = image.FlashStart + offset;
-                // The end is the image index of the last byte loaded (the offset is in it).
-                loadEnd =
-                    outcome.Result.Stored ? image.FlashStart + static_cast<uint32_t>(outcome.Result.Last) : loadStart;
+                // The end is the address of the last byte loaded (the image index plus FlashStart).
+                loadEnd = outcome.Result.Stored ? static_cast<uint32_t>(outcome.Result.Last) : loadStart;
             }
             break;
         }
-        case image::FileKind::None: break;  // nothing is read; the image is still taken as loaded
+        case image::FileKind::None: break;  // nothing is read: refused below
     }
+    const image::ChipRangeSplit split =
+        image::SplitAtFlash(outcome.Result.StoredRanges, image.FlashStart, image.FlashEnd);
+    if (outcome.Ok()) outcome.Error = CheckAgainstChip(path, kind, outcome.Result, image, split);
     if (!outcome.Ok()) {
         ReportFileError(*this, *outcome.Error);
         return false;
     }
 
+    AppendInfo("File \"" + path + "\" has been loaded!");
     Accept(flash, State.Buffers.Flash);
     if (mode == ObjectLoad::Fresh) {
         image::FillBuffer(State.Buffers.Data, image::kDataBufferSize - 1, 0xFF);
         ProductEdit.setText(FileNameOnly(path));
         StatusBar1.setPanelText(kFileNamePanel, path);
+        Warnings.Clear(WarningSource::ImageOutsideChip);
+        Warnings.Clear(WarningSource::ImageFromChip);
     }
     image.FileLoaded = true;
     image.ImageLoaded = true;
     image.LoadStart = loadStart;
     image.LoadEnd = loadEnd;
-    ReportLeftOut(*this, path, outcome.Result, "Flash image");
+    ReportLeftOut(*this, path, outcome.Result, "4 MB image buffer");
+    ReportOutsideChip(*this, path, split.OutsideChip, !outcome.Result.Skipped.empty() || outcome.Result.CutBytes > 0);
 
     image.FileStart = image.FlashStart;
     image.FileEnd = image.FlashEnd;

@@ -20,6 +20,10 @@ MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
     ChipRecords.SetFolder(programFolder_ + "Log/");
     BindHandlers();
     BindPortEvents();
+    Warnings.Listen([this](const std::string& shown) {
+        WarningLine.setCaption(shown);
+        WarningLine.setVisible(!shown.empty());
+    });
 }
 
 MainForm::~MainForm() { CloseAllPorts(); }

@@ -19,6 +19,7 @@
 #include "app/AppTitle.h"
 #include "app/ChipRecorder.h"
 #include "app/FileDialogs.h"
+#include "app/JobWarnings.h"
 #include "app/MainWindowControls.h"
 #include "app/PortSource.h"
 #include "chips/ChipSelectionDialog.h"
@@ -109,6 +110,14 @@ public:
     void WriteOTPDataMemory1Click();
     void RestProgrammer1Click();
 
+    // ---- changing the job while the units work (JobChanges.cpp) ----
+    // Whether a channel is in an operation.
+    bool AnyChannelBusy();
+    // Loading an object or project file and choosing a chip change what the
+    // channels are sending: refused while a channel is busy, with an error
+    // box that says to wait. True when refused.
+    bool RefusedWhileBusy();
+
     // ---- chip selection and protection (ChipHandlers.cpp) ----
     void DevButtonClick();
     void MCUNameEditChange();
@@ -119,7 +128,11 @@ public:
     // A file is read and checked whole before anything changes: a faulty one
     // shows its file, line and fault in an error box and the log, and leaves
     // the image, flags, address state and views as they were.
-    void FileOpenBtnClick();     // fresh load: the first 256 KB and the data memory to 0xFF first
+    // A file the chip's Flash gets nothing from (no data, data only outside
+    // the Flash, an extension naming no format) is refused the same way; one
+    // with some data outside the Flash loads, and the log and the warning
+    // line name what the chip never gets.
+    void FileOpenBtnClick();     // fresh load: the chip's whole Flash (at least 256 KB) and the data memory to 0xFF first
     void SpdBtnLoadMoreClick();  // on top of the image already present
     enum class ObjectLoad { OnTop, Fresh };
     // Reads one object file into the Flash image and shows it (views when
@@ -252,6 +265,8 @@ public:
 
     // Configuration, image buffers and counters, shared by the channels.
     protocol::SharedState State;
+    // The warning line's model; WarningLine shows what it shows.
+    JobWarnings Warnings;
     // Good and failed chips the units reported by themselves since start.
     protocol::ProductionCounters Production;
     // The per-chip records (ChipRecordHooks.cpp): Log/records-YYYY-MM-DD.csv.

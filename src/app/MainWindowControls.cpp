@@ -4,6 +4,8 @@ namespace app {
 
 namespace {
 
+constexpr kit::Colour kWarningColour = 0xB34700;  // dark orange: reads as a warning on the window's grey
+
 void SetButton(kit::Button& b, const char* caption, const char* hint) {
     b.setCaption(caption);
     b.setHint(hint);
@@ -147,6 +149,10 @@ void MainWindowControls::BuildControls() {
     StatusBar1.addPanel("芯片校验和：", 130);
     StatusBar1.addPanel("", 300);
     StatusBar1.addPanel("联机计数器：0", 120);
+
+    WarningLine.setFontColour(kWarningColour);
+    WarningLine.setBold(true);
+    WarningLine.setVisible(false);
 }
 
 kit::MenuItem& MainWindowControls::Separator() {

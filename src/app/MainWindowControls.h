@@ -82,6 +82,9 @@ struct MainWindowControls {
     kit::Grid HexViewer{"HexViewer"}, EEPDataView{"EEPDataView"};
 
     kit::StatusBar StatusBar1{"StatusBar1"};
+    // The warning line by the status bar: the job's most important warning
+    // (app::JobWarnings), shown only while there is one.
+    kit::Label WarningLine{"WarningLine"};
 
     // menus
     kit::MenuItem MainMenu1{"MainMenu1", ""};

@@ -59,6 +59,7 @@ void MainForm::SavetoProjectFile1Click() {
 }
 
 void MainForm::SpdBtnLdPrjClick() {
+    if (RefusedWhileBusy()) return;
     kit::FileDialogRequest request;
     request.title = image::kOpenDialogPrjTitle;
     request.filter = image::kOpenDialogPrjFilter;
@@ -116,10 +117,12 @@ bool MainForm::SaveProjectFile(const std::string& path) {
 }
 
 uint8_t MainForm::LoadProjectFile(const std::string& path) {
+    if (RefusedWhileBusy()) return image::kProjectRefused;
     AppendInfo(image::ProjectLoadText(path) + Clock().ShortDateText());
     const image::ProjectReadResult read = image::ReadProjectFile(path);
     if (!read.Ok()) {
         // Nothing of the file is taken: the previous set-up stays whole.
+        AppendInfo("Project file \"" + path + "\" not loaded: " + read.Message);
         if (read.Result == image::kProjectUnreadable)
             Ui().showError(read.Message);
         else
@@ -176,6 +179,9 @@ uint8_t MainForm::LoadProjectFile(const std::string& path) {
     if (!ViewPageCtrl.pages().empty()) ViewPageCtrl.setActivePage(*ViewPageCtrl.pages().front());
     ShowProjectSettings();
     img.ImageLoaded = true;
+    // The project's image replaces the one the warnings spoke of.
+    Warnings.Clear(WarningSource::ImageOutsideChip);
+    Warnings.Clear(WarningSource::ImageFromChip);
     return image::kProjectOk;
 }
 

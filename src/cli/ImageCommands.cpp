@@ -104,6 +104,7 @@ std::optional<int> LoadImage(ImageSession& session, const ImageRequest& request,
         });
     }
     out.FollowMemo(form.InfoMemo);
+    out.FollowWarnings(form.Warnings);
     form.Invoke([&] { form.DevButtonClick(); });
     if (!form.State.Image.ChipSelected) return kExitUsage;
 

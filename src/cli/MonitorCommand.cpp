@@ -115,6 +115,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports);
     app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder});
     out.FollowMemo(form.InfoMemo);
+    out.FollowWarnings(form.Warnings);
 
     uint64_t good = 0, failed = 0;
     std::optional<demo::DemoOperator> demoOperator;
@@ -145,7 +146,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
 
     if (!o.project.empty()) {
         const uint8_t loaded = form.LoadProjectFile(o.project);
-        if (loaded != image::kProjectOk) return finish(loaded == image::kProjectUnreadable ? kExitUsage : kExitFailed);
+        if (loaded != image::kProjectOk) return finish(image::ProjectLoadRefused(loaded) ? kExitUsage : kExitFailed);
         if (const auto status = Download(form, ui, out, signals)) return finish(*status);
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "app/JobWarnings.h"
 #include "kit/Controls.h"
 
 namespace cli {
@@ -46,6 +47,18 @@ void Output::FlushMemo() {
     const auto& lines = memo_->lines();
     memoPrinted_ = std::max(memoPrinted_, memo_->firstLine());
     while (memoPrinted_ < memo_->lineCount()) Log(lines[memoPrinted_++ - memo_->firstLine()]);
+}
+
+void Output::FollowWarnings(app::JobWarnings& warnings) {
+    warnings.Listen([this](const std::string& shown) { Warning(shown); });
+}
+
+void Output::Warning(const std::string& shown) {
+    FlushMemo();  // the log lines that led to the warning come first
+    if (json_)
+        Event(JsonObject().Add("event", "warning").Add("text", shown));
+    else
+        out_ << "warning: " << (shown.empty() ? std::string("none") : shown) << '\n' << std::flush;
 }
 
 }  // namespace cli

@@ -10,6 +10,9 @@
 namespace kit {
 class Memo;
 }
+namespace app {
+class JobWarnings;
+}
 
 namespace cli {
 
@@ -31,6 +34,11 @@ public:
     // appended since the last call).
     void FollowMemo(kit::Memo& memo);
     void FlushMemo();
+    // Prints the warning line whenever it changes: "warning: TEXT" (or
+    // "warning: none" once it is empty), or a "warning" event with the text
+    // ("" once it is empty).
+    void FollowWarnings(app::JobWarnings& warnings);
+    void Warning(const std::string& shown);
 
 private:
     std::ostream& out_;

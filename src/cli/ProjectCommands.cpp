@@ -65,6 +65,7 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     HeadlessForm headless(context);
     app::MainForm& m = *headless.form;
     out.FollowMemo(m.InfoMemo);
+    out.FollowWarnings(m.Warnings);
     const uint8_t result = m.LoadProjectFile(path);
     out.FlushMemo();
 
@@ -162,6 +163,7 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     HeadlessForm headless(context);
     app::MainForm& m = *headless.form;
     out.FollowMemo(m.InfoMemo);
+    out.FollowWarnings(m.Warnings);
     // The chip as the window chooses it: the selection dialog, answered.
     const size_t series = entry->seriesIndex;
     headless.ui.AnswerDialog(m.ChipSelFm.dialogName(), [chip, series](kit::DialogModel& dialog) {

@@ -306,6 +306,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports);
     app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder});
     out.FollowMemo(form.InfoMemo);
+    out.FollowWarnings(form.Warnings);
 
     if (!o.chip.empty()) {
         const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);
@@ -341,7 +342,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     if (!o.project.empty()) {
         // "Load From Project File" after its dialog: chip, settings and buffers from the file.
         const uint8_t loaded = form.LoadProjectFile(o.project);
-        if (loaded != image::kProjectOk) return finish(loaded == image::kProjectUnreadable ? kExitUsage : kExitFailed);
+        if (loaded != image::kProjectOk) return finish(image::ProjectLoadRefused(loaded) ? kExitUsage : kExitFailed);
     }
     if (!o.chip.empty()) {
         form.Invoke([&form] { form.DevButtonClick(); });

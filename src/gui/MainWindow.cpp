@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QScreen>
@@ -44,6 +45,12 @@ MainWindow::MainWindow(app::MainForm& form, QWidget* parent)
                  {buildChipPage(pages), buildHexPage(pages, form.HexViewer, nullptr),
                   buildHexPage(pages, form.EEPDataView, &form.PopupMenuOTP)});
     layout->addWidget(pages, 1);
+    // The warning line sits right on the status bar, the width of the window.
+    auto* warning = new QLabel(central);
+    warning->setObjectName(QString::fromStdString(form.WarningLine.name()));
+    warning->setContentsMargins(6, 2, 6, 2);
+    binder_.bind(warning, form.WarningLine);
+    layout->addWidget(warning);
     setCentralWidget(central);
 
     statusBar()->setSizeGripEnabled(false);

@@ -23,6 +23,7 @@ LoadResult ReadBinary(std::span<const uint8_t> bytes, const LoadTarget& target, 
     result.First = target.BaseAddress + offset;
     result.Last = result.First + n - 1;
     result.BytesStored = n;
+    result.StoredRanges = {{result.First, result.Last}};
     return result;
 }
 

@@ -51,6 +51,8 @@ struct LoadResult {
     // Data addresses of the file that lie outside the buffer, ascending,
     // overlapping and adjacent ranges merged.
     std::vector<AddressRange> Skipped;
+    // The addresses stored, merged in the same way (First..Last may span gaps).
+    std::vector<AddressRange> StoredRanges;
     // Binary files only: bytes beyond the end of the buffer that were not loaded.
     uint64_t CutBytes = 0;
 };

@@ -73,6 +73,9 @@ constexpr uint8_t kProjectTruncated = 0x11;     // ends before its checksum fiel
 constexpr uint8_t kProjectBadFlashSize = 0x12;  // above the 4 MB image or not whole KB
 constexpr uint8_t kProjectBadDataSize = 0x13;   // above the 4096-byte data memory
 constexpr uint8_t kProjectUnreadable = 0x14;    // the file cannot be opened or read
+constexpr uint8_t kProjectRefused = 0x15;       // not read: a channel is busy
+// Results of a load that nothing of the file caused (exit status 2 on the command line).
+constexpr bool ProjectLoadRefused(uint8_t result) { return result == kProjectUnreadable || result == kProjectRefused; }
 
 // Everything a project file carries. Texts are UTF-8 here and GBK in the file.
 struct ProjectFile {

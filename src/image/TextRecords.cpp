@@ -96,7 +96,7 @@ LoadResult DataRuns::ApplyTo(const LoadTarget& target) const {
     LoadResult result;
     const uint64_t begin = target.BaseAddress;
     const uint64_t end = begin + target.Buffer.size();  // one past the last address held
-    std::vector<AddressRange> skipped;
+    std::vector<AddressRange> skipped, stored;
     for (const Run& run : runs_) {
         const uint64_t runEnd = run.Address + run.Length;
         const uint64_t lo = std::max(run.Address, begin);
@@ -108,11 +108,13 @@ LoadResult DataRuns::ApplyTo(const LoadTarget& target) const {
             if (!result.Stored || hi - 1 > result.Last) result.Last = hi - 1;
             result.Stored = true;
             result.BytesStored += hi - lo;
+            stored.push_back({lo, hi - 1});
         }
         if (run.Address < begin) skipped.push_back({run.Address, std::min(runEnd, begin) - 1});
         if (runEnd > end) skipped.push_back({std::max(run.Address, end), runEnd - 1});
     }
     result.Skipped = MergeRanges(std::move(skipped));
+    result.StoredRanges = MergeRanges(std::move(stored));
     return result;
 }
 

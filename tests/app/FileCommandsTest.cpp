@@ -95,7 +95,7 @@ TEST(FileCommands, TheExtensionDecidesWhatAnObjectFileLoadReads) {
     struct Case {
         const char* name;
         bool hex;     // the contents are Intel HEX, else S-record
-        bool loaded;  // the bytes reach the image
+        bool loaded;  // the bytes reach the image; else the file is refused
     };
     const Case cases[] = {
         {"prog.hex", true, true},  {"PROG.HEX", true, true},   {"prog.s19x", false, true},
@@ -108,15 +108,14 @@ TEST(FileCommands, TheExtensionDecidesWhatAnObjectFileLoadReads) {
         t.form.SpdBtnOpen.click();
         const auto& flash = t.form.State.Buffers.Flash;
         EXPECT_EQ(std::equal(data.begin(), data.end(), flash.begin() + 0x100), c.loaded) << c.name;
-        EXPECT_TRUE(t.AllAre(0, 0xFF, 0xFF)) << c.name;
-        // Loaded or not, the image counts as loaded and the views show it.
-        EXPECT_TRUE(t.form.State.Image.ImageLoaded) << c.name;
-        EXPECT_TRUE(t.form.State.Image.FileLoaded) << c.name;
-        EXPECT_EQ(t.form.FlashView.rows(), 0x4000u) << c.name;  // 256 KB
-        EXPECT_EQ(t.form.ProductEdit.text(), c.name);
-        EXPECT_EQ(t.form.StatusBar1.panels()[2].text, path);
-        EXPECT_TRUE(t.ui.texts("error").empty()) << c.name;
+        EXPECT_EQ(t.form.State.Image.ImageLoaded, c.loaded) << c.name;
+        EXPECT_EQ(t.form.State.Image.FileLoaded, c.loaded) << c.name;
+        EXPECT_EQ(t.ui.texts("error").size(), c.loaded ? 0u : 1u) << c.name;
         if (c.loaded) {
+            EXPECT_TRUE(t.AllAre(0, 0xFF, 0xFF)) << c.name;
+            EXPECT_EQ(t.form.FlashView.rows(), 0x4000u) << c.name;  // 256 KB
+            EXPECT_EQ(t.form.ProductEdit.text(), c.name);
+            EXPECT_EQ(t.form.StatusBar1.panels()[2].text, path);
             EXPECT_EQ(t.form.State.Image.LoadStart, 0x100u) << c.name;
             EXPECT_EQ(t.form.State.Image.LoadEnd, 0x1FFu) << c.name;
             EXPECT_EQ(t.form.HexViewer.cell(0x11, 0), "0x00000100") << c.name;
@@ -205,26 +204,114 @@ TEST(FileCommands, ABinaryFileLoadsWhereTheOffsetDialogSays) {
     EXPECT_STREQ(image::TFormOfsAddr::kCaption, "设置BIN文件偏移地址");
 }
 
-TEST(FileCommands, WhatDoesNotFitIsLeftOutAndNamedInTheLog) {
-    FileForm t;
-    // Data beyond the 4 MB image: skipped, the rest loads.
-    std::string hex = Hex(0x3FFFF8, Pattern(0x18, 1));
-    hex.erase(hex.rfind(":00000001FF"));
-    hex += Hex(0x500000, Pattern(0x10, 2));
-    t.Answer(t.Write("wide.hex", hex));
-    t.form.FileOpenBtnClick();
-    EXPECT_EQ(t.At(0x3FFFF8), Pattern(1, 1)[0]);
-    EXPECT_EQ(t.form.State.Image.LoadEnd, 0x3FFFFFu);
-    EXPECT_TRUE(t.Logged("data outside the Flash image skipped: 0x00400000-0x0040000F, 0x00500000-0x0050000F"));
-    EXPECT_TRUE(t.ui.texts("error").empty());
+// Object files against the chip's Flash (HC32F190FCUA: 0x00000000-0x0003FFFF
+// in a 4 MB image). A file the chip gets nothing from is refused like a
+// malformed one; a file with some data outside loads, and the log tells what
+// was skipped (outside the image) from what stays in the image unprogrammed.
+TEST(FileCommands, ObjectFilesAgainstTheChipsFlash) {
+    const std::string kFlash = "0x00000000-0x0003FFFF";
+    auto hexWith = [](std::initializer_list<std::pair<uint32_t, size_t>> runs) {
+        std::string hex;
+        for (const auto& [first, count] : runs) {
+            if (!hex.empty()) hex.erase(hex.rfind(":00000001FF"));
+            hex += Hex(first, Pattern(count, static_cast<uint8_t>(first >> 4)));
+        }
+        return hex;
+    };
+    struct Case {
+        const char* label;
+        const char* name;
+        std::string contents;
+        std::optional<std::string> offset;  // typed into the offset dialog (binary files)
+        std::string refusal;                // the fault after "FILE: ", empty: the file loads
+        std::vector<std::string> logged;    // lines (parts) the load adds
+        bool warned;                        // the warning line speaks of data outside the chip
+    };
+    const Bytes bigger(0x40010, 0x42);
+    const Bytes wholeImage(image::kFlashImageSize + 0x20, 0x24);
+    const std::vector<Case> cases = {
+        {"inside", "in.hex", hexWith({{0x100, 0x100}}), {}, "", {}, false},
+        {"past the Flash end, in the image", "end.hex", hexWith({{0x3FFF0, 0x20}}), {}, "",
+         {"data outside the chip's Flash " + kFlash + " kept in the image but never programmed: 0x00040000-0x0004000F"},
+         true},
+        {"partly outside the image", "far.hex", hexWith({{0x100, 0x10}, {0x08000000, 0x10}}), {}, "",
+         {"data outside the 4 MB image buffer skipped: 0x08000000-0x0800000F"}, true},
+        {"larger than the chip", "big.bin", std::string(bigger.begin(), bigger.end()), "0", "",
+         {"kept in the image but never programmed: 0x00040000-0x0004000F"}, true},
+        {"larger than the image", "huge.bin", std::string(wholeImage.begin(), wholeImage.end()), "0", "",
+         {"32 bytes beyond the end of the 4 MB image buffer not loaded",
+          "kept in the image but never programmed: 0x00040000-0x003FFFFF"},
+         true},
+        {"linked for 0x08000000", "linked.hex", hexWith({{0x08000000, 0x100}}), {},
+         "none of its data lies in the chip's Flash " + kFlash + " (the file's data: 0x08000000-0x080000FF)", {}, false},
+        {"only past the Flash end", "past.s19", image::WriteSRecord(Pattern(0x10, 1), 0x40000, 0x40000, 0x4000F), {},
+         "none of its data lies in the chip's Flash " + kFlash + " (the file's data: 0x00040000-0x0004000F)", {}, false},
+        {"end record only", "empty.hex", ":00000001FF\r\n", {}, "the file holds no data", {}, false},
+        {"0 bytes", "empty.bin", "", "0", "the file holds no data", {}, false},
+        {"unknown extension", "prog.txt", hexWith({{0x100, 0x10}}), {},
+         "not an object file: the extension names no known format (.hex, .s19, .bin)", {}, false},
+    };
+    for (const Case& c : cases) {
+        FileForm t;
+        // A good image first: a refused file must leave it as it is.
+        t.Answer(t.Write("good.hex", Hex(0x0, Pattern(0x40, 9))));
+        t.form.FileOpenBtnClick();
+        const auto flash = t.form.State.Buffers.Flash;
+        const image::ImageState before = t.form.State.Image;
+        const size_t logLines = t.f.Log().size();
 
-    // A binary file larger than the space from its offset.
-    t.Answer(t.Write("long.bin", Pattern(0x40, 5)));
-    t.TypeOffset("0x003FFFE0");
-    t.form.SpdBtnLoadMoreClick();
-    EXPECT_EQ(t.At(0x3FFFFF), Pattern(0x20, 5)[0x1F]);
-    EXPECT_EQ(t.form.State.Image.LoadEnd, 0x3FFFFFu);
-    EXPECT_TRUE(t.Logged("32 bytes beyond the end of the Flash image not loaded"));
+        const std::string path = t.Write(c.name, c.contents);
+        t.Answer(path);
+        if (c.offset) t.TypeOffset(*c.offset);
+        t.form.FileOpenBtnClick();
+        const std::vector<std::string> added(t.f.Log().begin() + static_cast<ptrdiff_t>(logLines), t.f.Log().end());
+        const bool loaded = c.refusal.empty();
+        EXPECT_EQ(t.Logged("File \"" + path + "\" has been loaded!"), loaded) << c.label;
+        if (loaded) {
+            EXPECT_TRUE(t.ui.texts("error").empty()) << c.label;
+            EXPECT_EQ(t.form.ProductEdit.text(), c.name) << c.label;
+        } else {
+            const std::string text = path + ": " + c.refusal;
+            ASSERT_TRUE(t.form.LastFileError) << c.label;
+            EXPECT_EQ(t.form.LastFileError->Text(), text) << c.label;
+            EXPECT_EQ(t.ui.texts("error"), std::vector<std::string>{text + "."}) << c.label;
+            EXPECT_EQ(added, std::vector<std::string>{"> 14:03:59 " + text}) << c.label;  // one failure line
+            EXPECT_EQ(t.form.State.Buffers.Flash, flash) << c.label;
+            EXPECT_EQ(t.form.State.Image.LoadEnd, before.LoadEnd) << c.label;
+            EXPECT_EQ(t.form.State.Image.FlashSum, before.FlashSum) << c.label;
+            EXPECT_EQ(t.form.ProductEdit.text(), "good.hex") << c.label;
+        }
+        for (const std::string& line : c.logged) EXPECT_TRUE(t.Logged(line)) << c.label << ": " << line;
+        if (c.logged.empty() && loaded) {
+            EXPECT_FALSE(t.Logged("outside")) << c.label;
+        }
+        const std::string warning = t.form.Warnings.Text(app::WarningSource::ImageOutsideChip);
+        EXPECT_EQ(!warning.empty(), c.warned) << c.label;
+        if (c.warned) {
+            EXPECT_EQ(t.form.WarningLine.caption(), warning) << c.label;
+        }
+        EXPECT_EQ(t.form.WarningLine.visible(), c.warned) << c.label;
+
+        // A fresh load that fits clears the warning.
+        t.Answer(t.Write("again.hex", Hex(0x0, Pattern(0x10, 1))));
+        t.form.FileOpenBtnClick();
+        EXPECT_EQ(t.form.WarningLine.caption(), "") << c.label;
+        EXPECT_FALSE(t.form.WarningLine.visible()) << c.label;
+    }
+}
+
+// A chip above 256 KB: a fresh load blanks its whole Flash, so the image
+// matches an erased chip wherever the file has no data.
+TEST(FileCommands, AFreshLoadBlanksAWhole512KFlash) {
+    FileForm t("HC32F460PETB");
+    ASSERT_EQ(t.form.State.Image.FlashEnd, 0x7FFFFu);
+    auto& flash = t.form.State.Buffers.Flash;
+    std::fill(flash.begin(), flash.end(), 0x5A);
+    t.Answer(t.Write("a.hex", Hex(0x100, Pattern(0x100, 1))));
+    t.form.FileOpenBtnClick();
+    EXPECT_TRUE(t.AllAre(0, 0xFF, 0xFF));
+    EXPECT_TRUE(t.AllAre(0x200, 0x7FFFF, 0xFF));
+    EXPECT_TRUE(t.AllAre(0x80000, image::kFlashImageSize - 1, 0x5A));
 }
 
 TEST(FileCommands, AnHC32F460ImageGivesUpItsProtectionMarkers) {

@@ -147,3 +147,60 @@ TEST(CliImage, AMalformedFileExitsTwoWithItsLine) {
     EXPECT_NE(missing.err.find("none.hex: cannot open the file"), std::string::npos) << missing.err;
     EXPECT_EQ(cli_test::RunCli({"image", "info", good}).status, 2);  // no --chip
 }
+
+// Against the chip's Flash (HC32F030E8PA: 0x00000000-0x0000FFFF): a file the
+// chip gets nothing from exits 2 with FILE: message; data partly outside
+// load, named in the log and announced as a warning.
+TEST(CliImage, DataOutsideTheChipsFlash) {
+    testing_support::TempDir dir;
+    const std::string linked = PathOf(dir, "linked.hex"), empty = PathOf(dir, "empty.hex"),
+                      unknown = PathOf(dir, "prog.txt"), partial = PathOf(dir, "partial.hex");
+    WriteText(linked, image::WriteIntelHex(Pattern(0x10, 1), 0x08000000, 0x08000000, 0x0800000F));
+    WriteText(empty, ":00000001FF\r\n");
+    WriteText(unknown, image::WriteIntelHex(Pattern(0x10, 1), 0, 0, 0xF));
+    std::string both = image::WriteIntelHex(Pattern(0x10, 1), 0, 0, 0xF);
+    both.erase(both.rfind(":00000001FF"));
+    WriteText(partial, both + image::WriteIntelHex(Pattern(0x10, 2), 0x10000, 0x10000, 0x1000F));
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;  // the file refused
+        std::string error;
+    };
+    const std::string out = PathOf(dir, "out.bin");
+    const Case refused[] = {
+        {{"image", "info", linked, "--chip", "HC32F030E8PA"},
+         linked,
+         linked + ": none of its data lies in the chip's Flash 0x00000000-0x0000FFFF (the file's data: "
+                  "0x08000000-0x0800000F)"},
+        {{"image", "convert", empty, out, "--chip", "HC32F030E8PA"}, empty, empty + ": the file holds no data"},
+        {{"image", "info", unknown, "--chip", "HC32F030E8PA", "--json"},
+         unknown,
+         unknown + ": not an object file: the extension names no known format (.hex, .s19, .bin)"},
+        {{"image", "info", partial, "--chip", "HC32F030E8PA", "--more", empty}, empty,
+         empty + ": the file holds no data"},
+    };
+    for (const Case& c : refused) {
+        const auto run = cli_test::RunCli(c.args);
+        EXPECT_EQ(run.status, 2) << c.error;
+        EXPECT_EQ(run.err, "rombexzoz-cli: " + c.error + "\n");
+        EXPECT_EQ(run.out.find("File \"" + c.file + "\" has been loaded!"), std::string::npos) << run.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    const auto human = cli_test::RunCli({"image", "info", partial, "--chip", "HC32F030E8PA"});
+    ASSERT_EQ(human.status, 0) << human.err;
+    EXPECT_NE(human.out.find("File \"" + partial +
+                             "\": data outside the chip's Flash 0x00000000-0x0000FFFF kept in the image but never "
+                             "programmed: 0x00010000-0x0001000F\n"),
+              std::string::npos)
+        << human.out;
+    EXPECT_NE(human.out.find("\nwarning: \"partial.hex\" holds data outside the chip's Flash 0x00000000-0x0000FFFF"),
+              std::string::npos)
+        << human.out;
+    const auto json = cli_test::RunCli({"image", "info", partial, "--chip", "HC32F030E8PA", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find(R"({"event":"warning","text":"\"partial.hex\" holds data outside the chip's Flash )"),
+              std::string::npos)
+        << json.out;
+}

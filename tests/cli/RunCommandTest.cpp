@@ -176,6 +176,14 @@ TEST(CliRun, NoUnitAndUsageErrors) {
     const auto bad = RunCli({"run", "auto", "--chip", kChip, "--image", damaged, "--ports", none});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("bad.hex:1:"), std::string::npos) << bad.err;
+
+    // A file the chip gets nothing from is refused the same way: nothing is sent.
+    const std::string empty = (dir.path() / "empty.hex").string();
+    std::ofstream(empty) << ":00000001FF\n";
+    const auto noData = RunCli({"run", "auto", "--chip", kChip, "--image", empty, "--ports", none});
+    EXPECT_EQ(noData.status, 2);
+    EXPECT_NE(noData.err.find("rombexzoz-cli: " + empty + ": the file holds no data"), std::string::npos)
+        << noData.err;
 }
 
 }  // namespace

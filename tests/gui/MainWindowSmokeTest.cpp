@@ -112,6 +112,17 @@ TEST_F(MainWindowTest, ShowsTheModelsWindowAndRunsStartUpOnce) {
     EXPECT_EQ(panels[3]->text(), "联机计数器：0");
     EXPECT_EQ(panels[2]->width(), 300);
 
+    // The warning line: hidden while empty, shows the most important warning.
+    auto* warning = Widget<QLabel>(form.WarningLine);
+    EXPECT_FALSE(warning->isVisible());
+    form.Warnings.Set(app::WarningSource::SerialNumbers, "serial numbers collide");
+    form.Warnings.Set(app::WarningSource::ImageOutsideChip, "image holds data outside the chip");
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(), "image holds data outside the chip");
+    form.Warnings.Clear(app::WarningSource::ImageOutsideChip);
+    form.Warnings.Clear(app::WarningSource::SerialNumbers);
+    EXPECT_FALSE(warning->isVisible());
+
     auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
     ASSERT_TRUE(WaitFor([&] { return memo->blockCount() == 3; }));
     EXPECT_EQ(memo->document()->findBlockByNumber(0).text(), "> 14:03:59 Hello! Rombex200ZOZ User!");
