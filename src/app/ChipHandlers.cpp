@@ -20,6 +20,7 @@ void MainForm::DevButtonClick() {
     if (State.Image.ChipSelected) MCUNameEdit.setText(State.ChipName);  // runs MCUNameEditChange on a new name
     lbFlashSize.setCaption(chips::FlashSizeCaption(State.Image.FlashSizeKB));
     lbEEPSize.setCaption(chips::DataSizeCaption(State.Image.DataSize));
+    NoteUnitsJob();
 }
 
 void MainForm::StoreChipCommit(const chips::ChipCommit& commit) {

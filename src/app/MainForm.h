@@ -21,6 +21,7 @@
 #include "app/FileDialogs.h"
 #include "app/MainWindowControls.h"
 #include "app/PortSource.h"
+#include "app/UnitJobs.h"
 #include "chips/ChipSelectionDialog.h"
 #include "chips/ProtectionDialog.h"
 #include "firmware/FirmwareFile.h"
@@ -249,6 +250,24 @@ public:
     void RecordOperationEnd(const protocol::Channel& channel, const protocol::OperationEnd& end);
     void RecordUnitReport(const protocol::Channel& channel, uint8_t step, uint8_t result);
 
+    // ---- the jobs the units hold from their last download (UnitJobHooks.cpp) ----
+    // What each unit got from its last download, kept in units-job.txt of
+    // the program folder; read at start-up.
+    UnitJobStore UnitJobs;
+    // The job a download would give the units now: nothing without a chosen
+    // chip and a loaded image.
+    std::optional<UnitJob> LoadedJob() const;
+    // The job the channel's unit holds, if known (by its port and its
+    // identification text).
+    std::optional<UnitJob> JobHeldBy(const protocol::Channel& channel) const;
+    // The warning when an online unit is known to hold another job than the
+    // loaded one; nothing when they agree, nothing is loaded, or no online
+    // unit's job is known.
+    std::optional<std::string> UnitsJobMismatch() const;
+    // Logs the warning when it has changed since the last time (and a line
+    // when it has gone).
+    void NoteUnitsJob();
+
     // The dialogs created with the window.
     chips::THC32xChipSelFm ChipSelFm;
     chips::THC32xOptSetFrm OptSetFrm{{State.Config.ProtectByte, State.Config.ChipFlags,
@@ -280,6 +299,13 @@ private:
         uint32_t Next = 0;   // the number the channel moved on to
     };
     std::array<SerialSeries, protocol::kChannelCount> serialSeries_{};
+    // A download starts on the channel: what it gives the unit is kept until
+    // it ends; until then the unit's job is not known.
+    void DownloadStarting(const std::vector<protocol::Channel*>& channels);
+    void DownloadEnded(const protocol::Channel& channel, bool succeeded);
+    void LoadUnitJobsAtStartup();
+    std::array<std::optional<UnitJob>, protocol::kChannelCount> downloading_{};
+    std::optional<std::string> jobWarning_;
     void BindHandlers();
     void BindPortEvents();
     void StoreChipCommit(const chips::ChipCommit& commit);

@@ -176,6 +176,7 @@ uint8_t MainForm::LoadProjectFile(const std::string& path) {
     if (!ViewPageCtrl.pages().empty()) ViewPageCtrl.setActivePage(*ViewPageCtrl.pages().front());
     ShowProjectSettings();
     img.ImageLoaded = true;
+    NoteUnitsJob();
     return image::kProjectOk;
 }
 
