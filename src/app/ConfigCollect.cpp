@@ -31,8 +31,11 @@ constexpr size_t kLockFirst = 16, kLockMiddle = 28, kLockEnd = 40;
 // A number text that does not convert stops the collection at its step with
 // kit::ConvertError: the earlier steps keep their new values, the later ones
 // their old values, and the calling command sends nothing.
-void MainForm::CollectConfig() {
-    ConfigState& c = State.Config;
+void MainForm::CollectConfig() { CollectSettings(State.Config, State.Buffers.Option.data(), true); }
+
+// The same steps on any configuration; without apply nothing else changes
+// (the channels' serial starts, the limit's check box, the file range).
+void MainForm::CollectSettings(protocol::ConfigState& c, uint8_t* option, bool apply) {
     if (RadioGpVolt.itemIndex() == 1) c.ChipFlags |= kChipFlag5Volt;
     if (RadioGpVolt.itemIndex() == 0) c.ChipFlags &= ~kChipFlagLevelBits;
     SetBit(c.ChipFlags, kChipFlagWriteProtection, CheckBoxOTP.checked());
@@ -53,28 +56,31 @@ void MainForm::CollectConfig() {
     c.RunTime = static_cast<uint16_t>(SpinEditRTM.value() / kTimeUnitMs);
     c.LimitOn = OnOff(CheckBoxCtrl.checked());
     c.ProductionLimit = CheckBoxCtrl.checked() ? static_cast<uint32_t>(SpinEditNum.value()) : kNoProductionLimit;
-    if (c.ProductionLimit == 0) CheckBoxCtrl.setChecked(false);  // its handler turns the limit off
+    if (apply && c.ProductionLimit == 0) CheckBoxCtrl.setChecked(false);  // its handler turns the limit off
     c.SerialWidth = kSerialWidthBytes;
     c.SerialOn = OnOff(CheckBoxSN.checked());
     c.SerialStep = static_cast<uint16_t>(kit::StrToInt(GainEdit.text()));
     if (CheckBoxSN.checked()) {
-        for (protocol::Channel& ch : channels_) ch.SerialStart = SerialValue(ch.SNEdit);
+        for (protocol::Channel& ch : channels_) {
+            const uint32_t start = SerialValue(ch.SNEdit);
+            if (apply) ch.SerialStart = start;
+        }
         c.SerialAddress = SerialValue(AddrEdit);
     } else {
-        for (protocol::Channel& ch : channels_) ch.SerialStart = 0;
+        if (apply)
+            for (protocol::Channel& ch : channels_) ch.SerialStart = 0;
         c.SerialAddress = kNoSerialAddress;
     }
     if (c.ChipCode < kChipCodeHC32F46x)
         c.ProtectByte = ChkBoxEnROP.checked() ? kProtectReadOut : 0;
     else
-        ApplyChipProtection();
+        ApplyChipProtection(c, option);
+    if (!apply) return;
     State.Image.FileStart = State.Image.FlashStart;
     State.Image.FileEnd = State.Image.FlashEnd;
 }
 
-void MainForm::ApplyChipProtection() {
-    ConfigState& c = State.Config;
-    uint8_t* option = State.Buffers.Option.data();
+void MainForm::ApplyChipProtection(protocol::ConfigState& c, uint8_t* option) {
     if (c.ChipCode == kChipCodeHC32F46x) {  // the level chosen in the protection dialog
         const int level = c.ProtectByte & kProtectLevelBits;
         SetBit(c.ChipFlags, kChipFlagWriteProtection, level != 0);

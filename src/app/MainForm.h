@@ -256,14 +256,16 @@ public:
     UnitJobStore UnitJobs;
     // The job a download would give the units now: nothing without a chosen
     // chip and a loaded image.
-    std::optional<UnitJob> LoadedJob() const;
+    // The settings are collected as the download would collect them; a
+    // setting that is no number gives nothing too.
+    std::optional<UnitJob> LoadedJob();
     // The job the channel's unit holds, if known (by its port and its
     // identification text).
     std::optional<UnitJob> JobHeldBy(const protocol::Channel& channel) const;
     // The warning when an online unit is known to hold another job than the
     // loaded one; nothing when they agree, nothing is loaded, or no online
     // unit's job is known.
-    std::optional<std::string> UnitsJobMismatch() const;
+    std::optional<std::string> UnitsJobMismatch();
     // Logs the warning when it has changed since the last time (and a line
     // when it has gone).
     void NoteUnitsJob();
@@ -309,7 +311,10 @@ private:
     void BindHandlers();
     void BindPortEvents();
     void StoreChipCommit(const chips::ChipCommit& commit);
-    void ApplyChipProtection();
+    void ApplyChipProtection(protocol::ConfigState& config, uint8_t* option);
+    // CollectConfig's steps on the given configuration and option bytes;
+    // only with apply do they set anything else.
+    void CollectSettings(protocol::ConfigState& config, uint8_t* option, bool apply);
     void InitialWindowState();
     // Start-up step: the firmware file beside the executable.
     void LoadFirmwareAtStartup();

@@ -5,6 +5,7 @@
 
 #include "app/MainForm.h"
 #include "image/Checksum.h"
+#include "kit/IntText.h"
 
 namespace app {
 
@@ -26,16 +27,26 @@ void MainForm::LoadUnitJobsAtStartup() {
     if (const auto problem = UnitJobs.Load()) AppendInfo(*problem);
 }
 
-std::optional<UnitJob> MainForm::LoadedJob() const {
+std::optional<UnitJob> MainForm::LoadedJob() {
     if (!State.Image.ChipSelected || !State.Image.ImageLoaded) return std::nullopt;
-    // The option sums as a download sets them before it sends.
+    // What a download would send: the option sums, then the settings
+    // collected, on copies of the configuration and the option bytes.
     protocol::ConfigState config = State.Config;
+    std::vector<uint8_t> option = State.Buffers.Option;
     const protocol::OptionSums sums = protocol::ComputeOptionSum(State.Buffers);
     config.OptionSum = sums.Sum;
     config.OptionSumInv = sums.Inverse;
-    const protocol::RecordSource source{config, State.Image, State.Buffers, {MCUNameEdit.text(), ProductEdit.text()}};
-    return UnitJob{State.ChipName, ProductEdit.text(), State.Image.FlashCrc, State.Image.FlashSum,
-                   protocol::JobConfigChecksum(source)};
+    try {
+        CollectSettings(config, option.data(), false);
+    } catch (const kit::ConvertError&) {
+        return std::nullopt;  // the download itself would stop at that setting
+    }
+    // The records read the option bytes from the buffers: the copy stands in for a moment.
+    std::swap(State.Buffers.Option, option);
+    const uint16_t configSum =
+        protocol::JobConfigChecksum({config, State.Image, State.Buffers, {MCUNameEdit.text(), ProductEdit.text()}});
+    std::swap(State.Buffers.Option, option);
+    return UnitJob{State.ChipName, ProductEdit.text(), State.Image.FlashCrc, State.Image.FlashSum, configSum};
 }
 
 std::optional<UnitJob> MainForm::JobHeldBy(const protocol::Channel& channel) const {
@@ -43,7 +54,7 @@ std::optional<UnitJob> MainForm::JobHeldBy(const protocol::Channel& channel) con
     return UnitJobs.Find(channel.PortName, channel.UnitText);
 }
 
-std::optional<std::string> MainForm::UnitsJobMismatch() const {
+std::optional<std::string> MainForm::UnitsJobMismatch() {
     const std::optional<UnitJob> loaded = LoadedJob();
     if (!loaded) return std::nullopt;
     std::string differing;
