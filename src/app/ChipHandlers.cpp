@@ -36,6 +36,7 @@ void MainForm::DevButtonClick() {
                    ItemText(RadioGpVolt, RadioGpVolt.itemIndex()) + " for the new chip");
     lbFlashSize.setCaption(chips::FlashSizeCaption(State.Image.FlashSizeKB));
     lbEEPSize.setCaption(chips::DataSizeCaption(State.Image.DataSize));
+    NoteUnitsJob();
 }
 
 void MainForm::StoreChipCommit(const chips::ChipCommit& commit) {
@@ -63,7 +64,9 @@ void MainForm::MCUNameEditChange() {
     // A new chip discards the loaded image (its bytes stay in the buffer).
     FlashView.Clear();
     State.Image.ImageLoaded = false;
-    Warnings.Clear(WarningSource::ImageOutsideChip);  // it spoke of the image just discarded
+    // They spoke of the image just discarded.
+    Warnings.Clear(WarningSource::ImageOutsideChip);
+    Warnings.Clear(WarningSource::ImageFromChip);
     ButtonOpt.setVisible(true);
     ChkBoxEnROP.setVisible(false);
     ChkBoxEnROP.setChecked(false);

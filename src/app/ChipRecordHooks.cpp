@@ -1,6 +1,9 @@
 // Where the engine's operation ends and the units' final reports become
 // per-chip records: what the window knows of the chip, its image and unit.
+// A chip the unit programmed by itself is recorded with the job the unit
+// holds from its last download, not with what the window has loaded since.
 #include "app/MainForm.h"
+#include "protocol/OperationState.h"
 #include "protocol/ProductionReport.h"
 
 namespace app {
@@ -23,6 +26,8 @@ ChipRecord Common(const MainForm& form, const protocol::Channel& channel) {
 }  // namespace
 
 void MainForm::RecordOperationEnd(const protocol::Channel& channel, const protocol::OperationEnd& end) {
+    if (end.State == protocol::StateRamCode || end.State == protocol::StateDownload)
+        DownloadEnded(channel, end.State == protocol::StateDownload && end.Code == 0 && !end.TimedOut);
     const std::string operation = OperationName(end.State, end.Automatic);
     const ChipRecorder::Start start = ChipRecords.TakeStart(channel.Number);
     if (operation.empty()) return;
@@ -46,6 +51,15 @@ void MainForm::RecordUnitReport(const protocol::Channel& channel, uint8_t step, 
     }
     const ChipRecorder::Start start = ChipRecords.TakeStart(channel.Number);
     ChipRecord r = Common(*this, channel);
+    // A report that answers the window's own command (OTP data) is about
+    // what the window sent; every other one about the unit's own job.
+    if (!channel.Op.ChannelBusy) {
+        const std::optional<UnitJob> held = JobHeldBy(channel);
+        r.Chip = held ? held->Chip : std::string();
+        r.ImageFile = held ? held->ImageFile : std::string(kUnknownJobImage);
+        r.FlashCrc = held ? held->FlashCrc : 0;
+        r.FlashSum = held ? held->FlashSum : 0;
+    }
     r.Operation = "unit";
     r.Good = result == protocol::kReportSuccess;
     r.ResultCode = result;

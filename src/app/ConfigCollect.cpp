@@ -23,8 +23,10 @@ uint8_t OnOff(bool on) { return on ? kSettingOn : kSettingOff; }
 // chips), clamped to the edit's bounds. The edit is corrected to the value
 // sent, so what the window shows is what the units get; a value out of
 // bounds (or no number) is the operator's slip and is logged as well.
+// Without a log the edit is left alone (a comparison, not a command).
 int64_t Sent(kit::SpinEdit& edit, int64_t unit, const char* name, const char* suffix,
              const std::function<void(const std::string&)>& log) {
+    if (!log) return edit.value() / unit;
     const std::string typed = edit.text();
     const bool inBounds = kit::TryStrToInt64(typed) == edit.value();
     const int64_t units = edit.settle(unit);
@@ -46,8 +48,11 @@ constexpr size_t kLockFirst = 16, kLockMiddle = 28, kLockEnd = 40;
 // A number text that does not convert stops the collection at its step with
 // kit::ConvertError: the earlier steps keep their new values, the later ones
 // their old values, and the calling command sends nothing.
-void MainForm::CollectConfig() {
-    ConfigState& c = State.Config;
+void MainForm::CollectConfig() { CollectSettings(State.Config, State.Buffers.Option.data(), true); }
+
+// The same steps on any configuration; without apply nothing else changes
+// (the channels' serial starts, the limit's check box, the file range).
+void MainForm::CollectSettings(protocol::ConfigState& c, uint8_t* option, bool apply) {
     if (RadioGpVolt.itemIndex() == 1) c.ChipFlags |= kChipFlag5Volt;
     if (RadioGpVolt.itemIndex() == 0) c.ChipFlags &= ~kChipFlagLevelBits;
     SetBit(c.ChipFlags, kChipFlagWriteProtection, CheckBoxOTP.checked());
@@ -56,7 +61,8 @@ void MainForm::CollectConfig() {
     SetBit(c.LinkFlags, kLinkFlagSerialBigEndian, SNOrderChk.checked());
     c.BslBaudIndex = static_cast<uint8_t>(ComBoxBDR.itemIndex());
     c.AutoDetect = OnOff(ChkBoxAuto.checked());
-    const auto log = [this](const std::string& text) { AppendInfo(text); };
+    std::function<void(const std::string&)> log;
+    if (apply) log = [this](const std::string& text) { AppendInfo(text); };
     c.ChipInDelay = static_cast<uint16_t>(Sent(SpinEditIn, kDetectUnitMs, "Chip-in delay", " ms", log));
     c.ChipOutDelay = static_cast<uint16_t>(Sent(SpinEditOut, kDetectUnitMs, "Chip-out delay", " ms", log));
     c.PowerOnDelay = static_cast<uint8_t>(Sent(SpinEditVddTim, kTimeUnitMs, "Power-on delay", " ms", log));
@@ -71,28 +77,31 @@ void MainForm::CollectConfig() {
     c.ProductionLimit = CheckBoxCtrl.checked()
                             ? static_cast<uint32_t>(Sent(SpinEditNum, 1, "Production limit", "", log))
                             : kNoProductionLimit;
-    if (c.ProductionLimit == 0) CheckBoxCtrl.setChecked(false);  // its handler turns the limit off
+    if (apply && c.ProductionLimit == 0) CheckBoxCtrl.setChecked(false);  // its handler turns the limit off
     c.SerialWidth = kSerialWidthBytes;
     c.SerialOn = OnOff(CheckBoxSN.checked());
     c.SerialStep = static_cast<uint16_t>(kit::StrToInt(GainEdit.text()));
     if (CheckBoxSN.checked()) {
-        for (protocol::Channel& ch : channels_) ch.SerialStart = SerialValue(ch.SNEdit);
+        for (protocol::Channel& ch : channels_) {
+            const uint32_t start = SerialValue(ch.SNEdit);
+            if (apply) ch.SerialStart = start;
+        }
         c.SerialAddress = SerialValue(AddrEdit);
     } else {
-        for (protocol::Channel& ch : channels_) ch.SerialStart = 0;
+        if (apply)
+            for (protocol::Channel& ch : channels_) ch.SerialStart = 0;
         c.SerialAddress = kNoSerialAddress;
     }
     if (c.ChipCode < kChipCodeHC32F46x)
         c.ProtectByte = ChkBoxEnROP.checked() ? kProtectReadOut : 0;
     else
-        ApplyChipProtection();
+        ApplyChipProtection(c, option);
+    if (!apply) return;
     State.Image.FileStart = State.Image.FlashStart;
     State.Image.FileEnd = State.Image.FlashEnd;
 }
 
-void MainForm::ApplyChipProtection() {
-    ConfigState& c = State.Config;
-    uint8_t* option = State.Buffers.Option.data();
+void MainForm::ApplyChipProtection(protocol::ConfigState& c, uint8_t* option) {
     if (c.ChipCode == kChipCodeHC32F46x) {  // the level chosen in the protection dialog
         const int level = c.ProtectByte & kProtectLevelBits;
         SetBit(c.ChipFlags, kChipFlagWriteProtection, level != 0);

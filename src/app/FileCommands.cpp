@@ -211,6 +211,7 @@ bool MainForm::LoadObjectFile(const std::string& path, int refresh, ObjectLoad m
         image::ShowDataMemory(DataView, TabSheetEEP, State.Buffers, image, Log());
     }
     ViewPageCtrl.setActivePage(ChipSett);
+    NoteUnitsJob();
     return true;
 }
 

@@ -23,6 +23,7 @@ void MainForm::HandleIdentifyReply(protocol::ChannelNumber channel) {
     ch.Gauge.setEnabled(true);
     InfoPanel.setCaption(reply.Text);
     AppendInfo("找到设备" + channel.Text() + " ：" + reply.Text + "!");
+    NoteUnitsJob();
 }
 
 }  // namespace app

@@ -18,6 +18,7 @@ MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
         channels_.Add(std::make_unique<protocol::Channel>(n, env_.ports.MakePort(n), *gauges[n.Index()],
                                                           *serialEdits[n.Index()]));
     ChipRecords.SetFolder(programFolder_ + "Log/");
+    UnitJobs.SetPath(programFolder_ + kUnitJobsFileName);
     BindHandlers();
     BindPortEvents();
     Warnings.Listen([this](const std::string& shown) {

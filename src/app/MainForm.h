@@ -22,6 +22,7 @@
 #include "app/JobWarnings.h"
 #include "app/MainWindowControls.h"
 #include "app/PortSource.h"
+#include "app/UnitJobs.h"
 #include "chips/ChipSelectionDialog.h"
 #include "chips/ProtectionDialog.h"
 #include "firmware/FirmwareFile.h"
@@ -216,8 +217,6 @@ public:
     // every block came, else it stays as it was.
     void AdoptReadBack(const protocol::Channel& ch);
     void ReadBackEnded(const protocol::Channel& ch, const protocol::OperationEnd& end);
-    // The last warning about the image's origin ("" when none).
-    std::string ReadBackWarning;
     // The range "Read Address" reads; the dialog shows the last one used.
     readback::ReadBackRange ReadBack;
     // The identifier each channel read last ("41 0A ..."), empty before.
@@ -229,8 +228,6 @@ public:
     // Online serial numbers (PcSerialNumbers.cpp): after each chip the
     // channel finished, its own number moves on by the step.
     void AdvanceSerial(protocol::Channel& ch);
-    // The last warning about the serial numbers ("" when none).
-    std::string SerialWarning;
     void ChkBoxAutoClick();
     void CheckBoxSNClick();
     void ChkBoxSNDPClick();
@@ -274,6 +271,26 @@ public:
     void RecordOperationEnd(const protocol::Channel& channel, const protocol::OperationEnd& end);
     void RecordUnitReport(const protocol::Channel& channel, uint8_t step, uint8_t result);
 
+    // ---- the jobs the units hold from their last download (UnitJobHooks.cpp) ----
+    // What each unit got from its last download, kept in units-job.txt of
+    // the program folder; read at start-up.
+    UnitJobStore UnitJobs;
+    // The job a download would give the units now: nothing without a chosen
+    // chip and a loaded image.
+    // The settings are collected as the download would collect them; a
+    // setting that is no number gives nothing too.
+    std::optional<UnitJob> LoadedJob();
+    // The job the channel's unit holds, if known (by its port and its
+    // identification text).
+    std::optional<UnitJob> JobHeldBy(const protocol::Channel& channel) const;
+    // The warning when an online unit is known to hold another job than the
+    // loaded one; nothing when they agree, nothing is loaded, or no online
+    // unit's job is known.
+    std::optional<std::string> UnitsJobMismatch();
+    // Logs the warning when it has changed since the last time (and a line
+    // when it has gone).
+    void NoteUnitsJob();
+
     // The dialogs created with the window.
     chips::THC32xChipSelFm ChipSelFm;
     chips::THC32xOptSetFrm OptSetFrm{{State.Config.ProtectByte, State.Config.ChipFlags,
@@ -307,10 +324,20 @@ private:
     std::array<SerialSeries, protocol::kChannelCount> serialSeries_{};
     // "Read Chip Memory" reads here; the image takes it once complete.
     std::vector<uint8_t> readBackFlash_;
+    // A download starts on the channel: what it gives the unit is kept until
+    // it ends; until then the unit's job is not known.
+    void DownloadStarting(const std::vector<protocol::Channel*>& channels);
+    void DownloadEnded(const protocol::Channel& channel, bool succeeded);
+    void LoadUnitJobsAtStartup();
+    std::array<std::optional<UnitJob>, protocol::kChannelCount> downloading_{};
+    std::optional<std::string> jobWarning_;
     void BindHandlers();
     void BindPortEvents();
     void StoreChipCommit(const chips::ChipCommit& commit);
-    void ApplyChipProtection();
+    void ApplyChipProtection(protocol::ConfigState& config, uint8_t* option);
+    // CollectConfig's steps on the given configuration and option bytes;
+    // only with apply do they set anything else.
+    void CollectSettings(protocol::ConfigState& config, uint8_t* option, bool apply);
     void InitialWindowState();
     // Start-up step: the firmware file beside the executable.
     void LoadFirmwareAtStartup();

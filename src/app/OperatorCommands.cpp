@@ -82,11 +82,13 @@ int MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeM
     }
     if (serials == SerialUse::Write && !PcSerialAddressAccepted()) return 0;
 
+    if (command.first != FirstPacket::RamCode) NoteUnitsJob();  // the settings just collected
+
     protocol::EngineContext engine = Engine();
-    int started = 0;
+    std::vector<protocol::Channel*> startedChannels;
     for (protocol::Channel& ch : channels_) {
         if (ch.Op.ChannelBusy || !ch.ChannelOnline) continue;
-        ++started;
+        startedChannels.push_back(&ch);
         ch.Op.ChannelState = command.state;
         if (command.automatic != AutoFlag::Unchanged) ch.Op.AutoSequence = command.automatic == AutoFlag::Set;
         AppendInfo(StartLine(command.startLine, ch.Number));
@@ -97,8 +99,9 @@ int MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeM
         if (command.first == FirstPacket::Erase)
             ch.Op.TimeoutTicks = static_cast<uint16_t>(State.Image.FlashSizeKB / 5 + protocol::kArmTimeoutTicks);
     }
-    if (started == 0) env_.ui.showInformation("请连接好设备！");
-    return started;
+    if (command.first == FirstPacket::RamCode) DownloadStarting(startedChannels);
+    if (startedChannels.empty()) env_.ui.showInformation("请连接好设备！");
+    return static_cast<int>(startedChannels.size());
 }
 
 void MainForm::SpdBtnDownLoadClick() {

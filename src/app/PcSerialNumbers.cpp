@@ -39,9 +39,12 @@ std::string MainForm::PrepareChipContent(protocol::Channel& ch, SerialUse use) {
 
 // A number typed into the edit (or one the channel never wrote) starts a
 // new series: the collision warnings compare against series starts.
+// A new series clears the warning about the old ones.
 void MainForm::NoteSeriesStart(const protocol::Channel& ch) {
     SerialSeries& series = serialSeries_[ch.Number.Index()];
-    if (!series.Known || series.Next != ch.SerialStart) series = {true, ch.SerialStart, ch.SerialStart};
+    if (series.Known && series.Next == ch.SerialStart) return;
+    series = {true, ch.SerialStart, ch.SerialStart};
+    Warnings.Clear(WarningSource::SerialNumbers);
 }
 
 void MainForm::AdvanceSerial(protocol::Channel& ch) {
@@ -70,7 +73,7 @@ void MainForm::AdvanceSerial(protocol::Channel& ch) {
     }
     if (warning.empty()) return;
     AppendInfo("Warning: " + warning);
-    SerialWarning = warning;
+    Warnings.Set(WarningSource::SerialNumbers, warning);
 }
 
 }  // namespace app

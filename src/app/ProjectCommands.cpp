@@ -182,6 +182,7 @@ uint8_t MainForm::LoadProjectFile(const std::string& path) {
     // The project's image replaces the one the warnings spoke of.
     Warnings.Clear(WarningSource::ImageOutsideChip);
     Warnings.Clear(WarningSource::ImageFromChip);
+    NoteUnitsJob();
     return image::kProjectOk;
 }
 

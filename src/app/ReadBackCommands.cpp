@@ -107,7 +107,9 @@ void MainForm::AdoptReadBack(const protocol::Channel& ch) {
     const std::string warning = "image read from chip " + ch.Number.Text();
     AppendInfo("The image now holds chip " + ch.Number.Text() + "'s content (\"" + name +
                "\"), not the file loaded before");
-    ReadBackWarning = warning;
+    Warnings.Clear(WarningSource::ImageOutsideChip);
+    Warnings.Set(WarningSource::ImageFromChip, warning);
+    NoteUnitsJob();
 }
 
 // A read that ended without every block (a failure or a silent unit)

@@ -40,6 +40,7 @@ void MainForm::FormShow() {
 
     InitialWindowState();
     LoadFirmwareAtStartup();
+    LoadUnitJobsAtStartup();
     ConnectUnitsAtStartup();
 }
 

@@ -1,9 +1,11 @@
 #include "protocol/ConfigRecords.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
 
+#include "image/Checksum.h"
 #include "kit/Gbk.h"
 #include "protocol/Frame.h"
 
@@ -112,6 +114,13 @@ void BuildConfigBlock(const RecordSource& source, uint32_t serialStart, const Ra
     uint16_t sum = 0;
     for (size_t i = 0; i < at::kByteSum; ++i) sum = static_cast<uint16_t>(sum + b[i]);
     Put16(b, at::kByteSum, sum);
+}
+
+uint16_t JobConfigChecksum(const RecordSource& source) {
+    std::array<uint8_t, kConfigBlockSize> block{};
+    const RandomByteSource zero = [] { return uint8_t{0}; };
+    BuildConfigBlock(source, 0, zero, block);
+    return image::Crc16CcittFalse(std::span<const uint8_t>(block.data(), config_block::kRandomFill));
 }
 
 }  // namespace protocol

@@ -108,6 +108,14 @@ void WriteChipHeader(const RecordSource& source, const RandomByteSource& random,
 void BuildConfigBlock(const RecordSource& source, uint32_t serialStart, const RandomByteSource& random,
                       std::span<uint8_t, kConfigBlockSize> block);
 
+// The checksum that names a download's configuration by its settings: the
+// block as BuildConfigBlock makes it with serial start 0 and every filler
+// byte 0 (the header's three random bytes included), then CRC-16/CCITT-FALSE
+// over bytes 0..kRandomFill-1. The random filler, the per-channel serial
+// start and the two check words are left out, so the same chip, image and
+// settings always give the same value on every channel.
+uint16_t JobConfigChecksum(const RecordSource& source);
+
 struct OptionSums {
     uint16_t Sum = 0;
     uint16_t Inverse = 0;  // ones' complement of Sum

@@ -369,14 +369,14 @@ TEST(AdvanceSerial, OnlyTheChannelThatFinishedMovesOn) {
     m.AdvanceSerial(two);
     EXPECT_EQ(SerialStarts(m), (Starts{0xFFFFFFFF, 3, 2, 3}));
     EXPECT_EQ(m.SNEdit2.text(), "0x00000003");
-    EXPECT_TRUE(m.SerialWarning.empty());
+    EXPECT_EQ(m.Warnings.Text(app::WarningSource::SerialNumbers), "");
     m.ChkBoxSNDP.setChecked(true);
     m.AdvanceSerial(two);
     EXPECT_EQ(m.SNEdit2.text(), "5");
 
     m.AdvanceSerial(one);  // wraps: said, not refused
     EXPECT_EQ(SerialStarts(m)[0], 1u);
-    EXPECT_EQ(m.SerialWarning, "channel 1's next serial number 0x00000001 wrapped past 0xFFFFFFFF");
+    EXPECT_EQ(m.Warnings.Shown(), "channel 1's next serial number 0x00000001 wrapped past 0xFFFFFFFF");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "RunCli.h"
@@ -54,11 +55,11 @@ struct DownloadedUnits {
     uint32_t Frames(int unit) const { return units.Status(unit)->unitStatus.frames; }
 
     // Starts the monitor and waits until it has identified every unit.
-    std::future<cli_test::CliRun> Monitor(std::vector<std::string> args) {
+    std::future<cli_test::CliRun> Monitor(std::vector<std::string> args, const std::string& exe = {}) {
         uint32_t before[4];
         for (int u = 0; u < 4; ++u) before[u] = Frames(u);
         args.insert(args.begin(), {"monitor", "--ports", Pattern()});
-        auto run = std::async(std::launch::async, [args] { return RunCli(args); });
+        auto run = std::async(std::launch::async, [args, exe] { return RunCli(args, exe); });
         const auto until = std::chrono::steady_clock::now() + 10s;
         for (int u = 0; u < 4; ++u)
             while (Frames(u) == before[u] && std::chrono::steady_clock::now() < until)
@@ -205,6 +206,66 @@ TEST(CliRunProject, SavedProjectProgramsTheChips) {
 
     EXPECT_EQ(RunCli({"run", "auto", "--project", project, "--chip", kChip, "--ports", pattern}).status, 2);
     EXPECT_EQ(RunCli({"run", "auto", "--project", project, "--rop", "--ports", pattern}).status, 2);
+}
+
+// A copy of the program in a folder of its own: its own program folder.
+std::string CopyOfCli(const testing_support::TempDir& dir) {
+    const std::filesystem::path exe = dir.path() / "rombexzoz-cli";
+    std::filesystem::copy_file(cli_test::CliBeside(), exe);
+    return exe.string();
+}
+
+// The fields of the records in the program folder's records files, newest last.
+std::vector<std::vector<std::string>> RecordRows(const testing_support::TempDir& programFolder) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& entry : std::filesystem::directory_iterator(programFolder.path() / "Log")) {
+        if (entry.path().filename().string().rfind("records-", 0) != 0) continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("time,", 0) == 0) continue;
+            std::vector<std::string> fields;
+            std::stringstream split(line.substr(0, line.find('\r')));
+            for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
+            rows.push_back(fields);
+        }
+    }
+    return rows;
+}
+
+// The monitor of a later process records the units' own chips with the job
+// the download in its program folder gave them; another program folder
+// does not know it.
+TEST(CliMonitor, OwnChipsCarryTheJobDownloadedEarlier) {
+    testing_support::TempDir here, elsewhere;
+    const std::string exe = CopyOfCli(here);
+    DownloadedUnits u;  // downloaded by the program beside the tests
+    const auto download = RunCli({"run", "download", "--chip", kChip, "--image", WriteHex(here), "--ports", u.Pattern()}, exe);
+    ASSERT_EQ(download.status, 0) << download.err << download.out;
+
+    auto pending = u.Monitor({"--count", "1"}, exe);
+    u.Insert(2);
+    const auto run = pending.get();
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto rows = RecordRows(here);
+    ASSERT_EQ(rows.size(), 1u);
+    // time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,...
+    ASSERT_EQ(rows[0].size(), 14u);
+    EXPECT_EQ(rows[0][1], "3");
+    EXPECT_EQ(rows[0][4], kChip);
+    EXPECT_EQ(rows[0][5], "unit");
+    EXPECT_EQ(rows[0][6], "a.hex");
+    EXPECT_NE(rows[0][7], "0x0000");
+
+    const std::string other = CopyOfCli(elsewhere);
+    auto unknown = u.Monitor({"--count", "1"}, other);
+    u.Insert(1);
+    ASSERT_EQ(unknown.get().status, 0);
+    rows = RecordRows(elsewhere);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 14u);
+    EXPECT_EQ(rows[0][4], "");
+    EXPECT_EQ(rows[0][6], "unknown (downloaded elsewhere)");
+    EXPECT_EQ(rows[0][7], "0x0000");
 }
 
 TEST(CliMonitor, UsageErrors) {

@@ -82,7 +82,7 @@ TEST(ReadChipMemory, EighteenKilobyteChipInFiveRequestsIntoTheImage) {
     EXPECT_EQ(b.form->ProductEdit.text(), "Chip 1 read-back");
     EXPECT_EQ(b.form->StatusBar1.panels()[2].text, "Chip 1 read-back");
     EXPECT_FALSE(b.form->State.Image.FileLoaded);
-    EXPECT_EQ(b.form->ReadBackWarning, "image read from chip 1");
+    EXPECT_EQ(b.form->Warnings.Shown(), "image read from chip 1");
     EXPECT_FALSE(ch.Op.ChannelBusy);
     EXPECT_EQ(ch.Gauge.foreColour(), kit::kBlue);
     EXPECT_EQ(ch.Gauge.progress(), ch.Gauge.maxValue());
