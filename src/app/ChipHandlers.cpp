@@ -48,7 +48,6 @@ void MainForm::StoreChipCommit(const chips::ChipCommit& commit) {
     config.ProtectByte = commit.ProtectByte;
     config.BslBaudIndex = commit.BslBaudIndex;
     image.OtpPresent = commit.OtpPresent;
-    State.SkipErase = commit.SkipErase;
     image.ChipSelected = true;
     State.ChipName = commit.ChipName;
     config.DeviceTag = commit.DeviceTag;

@@ -92,7 +92,7 @@ void MainForm::FileOpenBtnClick() {
     if (!ChipChosen(*this)) return;
     const auto chosen = RunFileDialog(*this, OpenDialog1, false);
     if (!chosen) return;
-    LoadObjectFile(chosen->path, 1, ObjectLoad::Fresh);
+    LoadObjectFile(chosen->path, ObjectLoad::Fresh);
 }
 
 void MainForm::SpdBtnLoadMoreClick() {
@@ -101,7 +101,7 @@ void MainForm::SpdBtnLoadMoreClick() {
     if (!ChipChosen(*this)) return;
     const auto chosen = RunFileDialog(*this, OpenDialog1, false);
     if (!chosen) return;
-    LoadObjectFile(chosen->path, 1, ObjectLoad::OnTop);
+    LoadObjectFile(chosen->path, ObjectLoad::OnTop);
 }
 
 namespace {
@@ -143,7 +143,7 @@ void ReportOutsideChip(MainForm& form, const std::string& path,
 
 }  // namespace
 
-bool MainForm::LoadObjectFile(const std::string& path, int refresh, ObjectLoad mode) {
+bool MainForm::LoadObjectFile(const std::string& path, ObjectLoad mode) {
     if (RefusedWhileBusy()) return false;
     image::ImageState& image = State.Image;
     // The whole image is staged (4 MB, a copy is cheap next to reading a file).
@@ -206,10 +206,8 @@ bool MainForm::LoadObjectFile(const std::string& path, int refresh, ObjectLoad m
     image.FileEnd = image.FlashEnd;
     if (State.ChipName.starts_with(kF460NamePrefix)) TakeF460Protection();
     image::ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), StatusBar1);
-    if (refresh == 1) {
-        image::ShowFlashImage(FlashView, State.Buffers, image, image.FileStart, image.FileEnd);
-        image::ShowDataMemory(DataView, TabSheetEEP, State.Buffers, image, Log());
-    }
+    image::ShowFlashImage(FlashView, State.Buffers, image, image.FileStart, image.FileEnd);
+    image::ShowDataMemory(DataView, TabSheetEEP, State.Buffers, image, Log());
     ViewPageCtrl.setActivePage(ChipSett);
     NoteUnitsJob();
     return true;

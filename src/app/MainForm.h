@@ -53,7 +53,8 @@ struct MainFormEnv {
     kit::Ui& ui;
     kit::EventQueue& events;
     const kit::Clock& clock;
-    // Folder of the executable, with a trailing separator.
+    // The program folder (app::ChooseProgramFolder: the Log folder, the
+    // firmware file, the units' jobs), with a trailing separator.
     std::string programFolder;
     // The channels' ports and the port scan; both required.
     PortSource ports;
@@ -136,11 +137,11 @@ public:
     void FileOpenBtnClick();     // fresh load: the chip's whole Flash (at least 256 KB) and the data memory to 0xFF first
     void SpdBtnLoadMoreClick();  // on top of the image already present
     enum class ObjectLoad { OnTop, Fresh };
-    // Reads one object file into the Flash image and shows it (views when
-    // refresh is 1). A fresh load also clears the image under the file and
-    // the data memory, and names the file in ProductEdit and status panel 2,
-    // once the file has been read. False when the file could not be used.
-    bool LoadObjectFile(const std::string& path, int refresh, ObjectLoad mode = ObjectLoad::OnTop);
+    // Reads one object file into the Flash image and shows it. A fresh load
+    // also clears the image under the file and the data memory, and names
+    // the file in ProductEdit and status panel 2, once the file has been
+    // read. False when the file could not be used.
+    bool LoadObjectFile(const std::string& path, ObjectLoad mode = ObjectLoad::OnTop);
     // HC32F460 images: the protection markers at 0x410 into ProtectByte.
     void TakeF460Protection();
     void LoadOptionByteFile1Click();

@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kSeparatorLine = "...........................................";
 
-constexpr uint16_t kStepGaugeMax = 500;
 constexpr uint16_t kRamCodeGaugeMax = 300;
 constexpr uint16_t kOtpGaugeMax = 4;
 
@@ -123,7 +122,7 @@ void MainForm::AutoSpdBtnClick() {
                                               .state = protocol::StateBlankCheck,
                                               .automatic = AutoFlag::Set,
                                               .first = FirstPacket::BlankCheck};
-    RunOperatorCommand(kCommand, kStepGaugeMax);
+    RunOperatorCommand(kCommand, protocol::kStepGaugeMax);
 }
 
 void MainForm::SpdBtnBlankChkClick() {
@@ -134,7 +133,7 @@ void MainForm::SpdBtnBlankChkClick() {
                                               .state = protocol::StateBlankCheck,
                                               .automatic = AutoFlag::Clear,
                                               .first = FirstPacket::BlankCheck};
-    RunOperatorCommand(kCommand, kStepGaugeMax);
+    RunOperatorCommand(kCommand, protocol::kStepGaugeMax);
 }
 
 void MainForm::SpdBtnEraseClick() {
@@ -178,7 +177,7 @@ void MainForm::ReadOptionByte1Click() {
                                               .state = protocol::StateReadOption,
                                               .automatic = AutoFlag::Unchanged,
                                               .first = FirstPacket::ReadOption};
-    RunOperatorCommand(kCommand, kStepGaugeMax);
+    RunOperatorCommand(kCommand, protocol::kStepGaugeMax);
 }
 
 void MainForm::SpdBtnWrtOPBClick() {
@@ -189,7 +188,7 @@ void MainForm::SpdBtnWrtOPBClick() {
                                               .state = protocol::StateWriteOption,
                                               .automatic = AutoFlag::Clear,
                                               .first = FirstPacket::WriteOption};
-    RunOperatorCommand(kCommand, kStepGaugeMax);
+    RunOperatorCommand(kCommand, protocol::kStepGaugeMax);
 }
 
 void MainForm::WriteOTPDataMemory1Click() {

@@ -17,6 +17,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
+#include "cli/SaveFormat.h"
 #include "image/BinOffsetDialog.h"
 #include "image/Checksum.h"
 #include "image/FileKinds.h"
@@ -37,16 +38,6 @@ const char* FormatName(image::FileKind kind) {
     return "none";
 }
 
-// The save dialog's filter index for an output file name: 1 binary, 2 Intel
-// HEX, 3 S-record.
-int SaveFilterFor(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext == ".bin") return app::kSaveBinaryFilter;
-    if (ext == ".hex") return app::kSaveIntelHexFilter;
-    if (ext == ".s19" || ext == ".srec" || ext == ".mot") return app::kSaveSRecordFilter;
-    throw UsageError("image convert: cannot tell the format of '" + path + "' (use .bin, .hex, .s19, .srec or .mot)");
-}
 
 // A main form without units, its boxes collected so that a file fault can be
 // reported once, as FILE:LINE: message.
@@ -166,7 +157,7 @@ int RunImageConvert(const Args& args, CommandContext& context) {
     const ImageRequest request = ReadRequest(args);
     const std::string& in = args.positional[1];
     const std::string& outFile = args.positional[2];
-    const int filter = SaveFilterFor(outFile);
+    const int filter = SaveFilterFor(outFile, "image convert");
     Output out(context.out, context.err, args.Has("json"));
     ImageSession session(context);
     if (const std::optional<int> status = LoadImage(session, request, in, out))

@@ -24,6 +24,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
+#include "cli/SaveFormat.h"
 #include "cli/Connecting.h"
 #include "cli/SettingOptions.h"
 #include "demo/DemoUnits.h"
@@ -32,6 +33,7 @@
 #include "kit/Clock.h"
 #include "kit/System.h"
 #include "protocol/OperationState.h"
+#include "protocol/ResultText.h"
 #include "readback/ReadAddressDialog.h"
 
 namespace cli {
@@ -179,7 +181,7 @@ public:
             w.ended = true;
             // A receive error drops an operation without ending it.
             const bool ended = ch.Op.ChannelState == protocol::StateEnded;
-            const unsigned code = ended ? ch.Op.ResultCode : kDroppedCode;
+            const unsigned code = ended ? ch.Op.ResultCode : protocol::kResultSerialError;
             const bool ok = ended && code == 0;
             (ok ? ok_ : failed_)++;
             JsonObject end;
@@ -191,7 +193,6 @@ public:
     }
 
 private:
-    static constexpr unsigned kDroppedCode = 0xE0;  // "串口通讯错误！"
     struct Watched {
         protocol::Channel* channel;
         std::string serial;  // written into the chip, "" when none
@@ -220,15 +221,6 @@ struct RunOptions {
     std::string readLength;
 };
 
-// The save dialog's filter for an output file: by its extension.
-int SaveFilterFor(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext == ".bin") return app::kSaveBinaryFilter;
-    if (ext == ".hex") return app::kSaveIntelHexFilter;
-    if (ext == ".s19" || ext == ".srec" || ext == ".mot") return app::kSaveSRecordFilter;
-    throw UsageError("read-memory: cannot tell the format of '" + path + "' (use .bin, .hex, .s19, .srec or .mot)");
-}
 
 RunOptions ParseRunOptions(std::span<const std::string> words) {
     std::vector<OptionSpec> specs = {{"json"},        {"chip", true}, {"image", true}, {"bin-offset", true},
@@ -247,7 +239,7 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     }
     if (o.operation->handler == &app::MainForm::ReadChipMemory1Click) {
         o.outFile = args.positional[1];
-        o.outFilter = SaveFilterFor(o.outFile);
+        o.outFilter = SaveFilterFor(o.outFile, "read-memory");
     }
     if (o.operation->handler == &app::MainForm::ReadAddress1Click) {
         // Checked here, so that nothing is sent for a range that is no number.

@@ -30,13 +30,6 @@ std::string HexAddressText(uint32_t address) { return Hex8(address); }
 
 std::string HexByteText(uint8_t value) { return {kHexDigits[value >> 4], kHexDigits[value & 0x0F]}; }
 
-std::string HexRowText(std::span<const uint8_t> bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (uint8_t b : bytes) text += TextChar(b);
-    return text;
-}
-
 HexView::HexView(kit::Grid& grid) : grid_(grid) {
     grid_.cellText = [this](int row, int column) { return CellText(row, column); };
 }
@@ -71,17 +64,6 @@ void HexView::Clear() {
     grid_.rowsChanged();
 }
 
-bool HexView::RefreshRow(std::span<const uint8_t> source, int64_t sourceRow) {
-    const int64_t row = sourceRow - firstRow_;
-    if (row < 0 || row >= int64_t{rows_}) return false;
-    for (int c = 0; c < kRowBytes; ++c) {
-        const int64_t index = sourceRow * kRowBytes + c;
-        const bool inSource = index >= 0 && index < static_cast<int64_t>(source.size());
-        bytes_[static_cast<size_t>(row * kRowBytes + c)] = inSource ? source[static_cast<size_t>(index)] : 0;
-    }
-    return true;
-}
-
 std::string HexView::CellText(int row, int column) const {
     if (row < 1 || static_cast<uint32_t>(row) > rows_ || column < 0 || column > kHexTextColumn) return {};
     const uint32_t r = static_cast<uint32_t>(row - 1);
@@ -107,13 +89,6 @@ void ShowFlashImage(HexView& view, const ImageBuffers& buffers, const ImageState
         last < first ? 0 : std::min<int64_t>(int64_t{last / kRowBytes} - int64_t{first / kRowBytes} + 1, kMaxHexRows);
     const int64_t imageRow = FloorDiv16(int64_t{first} - int64_t{state.FlashStart});
     view.Show(buffers.Flash, imageRow, first & ~uint32_t{0x0F}, static_cast<uint32_t>(rows));
-}
-
-void RefreshHexRows(HexView& view, const ImageBuffers& buffers, uint32_t offset) {
-    const int64_t row = offset / kRowBytes;
-    const bool first = view.RefreshRow(buffers.Flash, row);
-    const bool second = view.RefreshRow(buffers.Flash, row + 1);
-    if (first || second) view.grid().rowsChanged();
 }
 
 namespace {

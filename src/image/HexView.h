@@ -31,8 +31,6 @@ void SetUpHexGrid(kit::Grid& grid, int addressColumnWidth);
 
 std::string HexAddressText(uint32_t address);  // "0x%0.8x"
 std::string HexByteText(uint8_t value);        // "%0.2x"
-// 0x20..0x7F as themselves, every other byte as ".".
-std::string HexRowText(std::span<const uint8_t> bytes);
 
 class HexView {
 public:
@@ -51,9 +49,6 @@ public:
     void Show(std::span<const uint8_t> source, int64_t firstRow, uint32_t firstAddress, uint32_t rows);
     // Header row only; the copy is dropped.
     void Clear();
-    // Copies source row `sourceRow` into the view again when the view shows
-    // it; returns whether it did. The caller then calls grid().rowsChanged().
-    bool RefreshRow(std::span<const uint8_t> source, int64_t sourceRow);
 
     uint32_t rows() const { return rows_; }
     int64_t firstRow() const { return firstRow_; }
@@ -75,9 +70,6 @@ private:
 // bytes from first aligned down to 16, at most kMaxHexRows rows.
 void ShowFlashImage(HexView& view, const ImageBuffers& buffers, const ImageState& state, uint32_t first,
                     uint32_t last);
-// Redraws from the image the rows holding image index offset aligned down to
-// 16 and the row after it.
-void RefreshHexRows(HexView& view, const ImageBuffers& buffers, uint32_t offset);
 // Rebuilds the data-memory view (or OTP view), or hides its tab when the chip
 // has no data memory.
 void ShowDataMemory(HexView& view, kit::Page& tab, const ImageBuffers& buffers, ImageState& state,

@@ -14,14 +14,6 @@ using records::Line;
 // A record holds at most 255 data bytes plus count, address, type and checksum.
 constexpr size_t kMaxRecordBytes = 255 + 5;
 
-std::string Hex2(unsigned value) {
-    char text[8];
-    text[0] = '0';
-    text[1] = 'x';
-    records::PutHexByte(text + 2, static_cast<uint8_t>(value));
-    return std::string(text, 4);
-}
-
 }  // namespace
 
 LoadOutcome ReadIntelHex(std::string_view text, const std::string& fileName, const LoadTarget& target) {
@@ -52,14 +44,14 @@ LoadOutcome ReadIntelHex(std::string_view text, const std::string& fileName, con
         for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + record[i]);
         if (sum != 0) {
             const uint8_t expected = static_cast<uint8_t>(record[count - 1] - sum);
-            return fail(line.Number, "bad checksum " + Hex2(record[count - 1]) + ", expected " + Hex2(expected));
+            return fail(line.Number, "bad checksum " + records::HexByteMessage(record[count - 1]) + ", expected " + records::HexByteMessage(expected));
         }
         const uint32_t offset = static_cast<uint32_t>(record[1]) << 8 | record[2];
         const uint8_t type = record[3];
         const uint8_t* data = record + 4;
         auto needLength = [&](size_t wanted) {
             if (length == wanted) return true;
-            fail(line.Number, "bad length for a type " + Hex2(type).substr(2) + " record: " + std::to_string(length) +
+            fail(line.Number, "bad length for a type " + records::HexByteMessage(type).substr(2) + " record: " + std::to_string(length) +
                                   " data bytes, must be " + std::to_string(wanted));
             return false;
         };
@@ -84,7 +76,7 @@ LoadOutcome ReadIntelHex(std::string_view text, const std::string& fileName, con
             if (!needLength(4)) return outcome;
             break;
         default:
-            return fail(line.Number, "unknown record type " + Hex2(type));
+            return fail(line.Number, "unknown record type " + records::HexByteMessage(type));
         }
         if (ended) break;
     }

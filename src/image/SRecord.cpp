@@ -15,12 +15,6 @@ using records::Line;
 constexpr size_t kMaxRecordBytes = 256;
 constexpr size_t kMaxHeader = 64;
 
-std::string Hex2(unsigned value) {
-    char text[4] = {'0', 'x'};
-    records::PutHexByte(text + 2, static_cast<uint8_t>(value));
-    return std::string(text, 4);
-}
-
 // Address bytes of each record type; 0 for S4, which has no defined use.
 constexpr size_t kAddressBytes[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
 
@@ -63,7 +57,7 @@ LoadOutcome ReadSRecord(std::string_view text, const std::string& fileName, cons
         for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + record[i]);
         if (sum != 0xFF) {
             const uint8_t expected = static_cast<uint8_t>(0xFF - (sum - record[count - 1]));
-            return fail(line.Number, "bad checksum " + Hex2(record[count - 1]) + ", expected " + Hex2(expected));
+            return fail(line.Number, "bad checksum " + records::HexByteMessage(record[count - 1]) + ", expected " + records::HexByteMessage(expected));
         }
         uint64_t address = 0;
         for (size_t i = 0; i < addressBytes; ++i) address = address << 8 | record[1 + i];

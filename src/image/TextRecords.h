@@ -42,6 +42,9 @@ inline char* PutHexByte(char* out, uint8_t value) {
     return out + 2;
 }
 
+// "0x" and two upper-case hex digits, for messages.
+inline std::string HexByteMessage(uint8_t value) { return {'0', 'x', kHexPair[value][0], kHexPair[value][1]}; }
+
 // 'G' for a printable character, 0x07 for any other, for messages.
 std::string CharacterName(unsigned char c);
 

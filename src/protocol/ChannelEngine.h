@@ -53,6 +53,9 @@ struct EngineContext {
 
 // Time-outs in 10 ms ticks.
 inline constexpr uint16_t kArmTimeoutTicks = 1000;
+// The gauge of a step without block progress (blank check, erase in the
+// automatic sequence, option bytes, read option bytes).
+inline constexpr uint16_t kStepGaugeMax = 500;
 
 // Starts supervising an operation: clears DownloadPhase, BlockCounter and
 // RxCount, sets ChannelBusy, BlockTotal = FlashSizeKB and a 10 s time-out,

@@ -18,7 +18,6 @@ namespace {
 constexpr uint8_t kResultNotBlank = 0x15;
 constexpr uint8_t kResultWriteProtected = 0x10;
 constexpr uint8_t kResultReadProtected = 0x13;
-constexpr uint16_t kStepGaugeMax = 500;
 
 std::string Chip(const Channel& channel) { return "芯片" + channel.Number.Text() + " ："; }
 

@@ -19,7 +19,6 @@ struct SharedState {
     std::string ChipName;
     uint8_t ChipKind = 0;
     uint16_t ReadBackSizeKB = 0;  // Flash size the read-back commands read
-    bool SkipErase = false;       // the automatic sequence leaves out the erase
     ConfigState Config;
     image::ImageBuffers Buffers;
     image::ImageState Image;

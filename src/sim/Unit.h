@@ -25,8 +25,7 @@ constexpr size_t kFirmwareBlocks = 32;  // blocks that fit the unit's program me
 
 // Report frames follow one another with the line quiet in between for
 // longer than the 5 ms after which the front-end's read returns, so each
-// reaches it as a delivery of its own: the front-end handles one frame per
-// delivery and drops what came with it.
+// reaches it as a delivery of its own, as a real unit's reports do.
 constexpr std::chrono::microseconds kReportGap = std::chrono::milliseconds(20);
 
 // Text a unit can report as its identity: printable ASCII, at most 50 bytes.

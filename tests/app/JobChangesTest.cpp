@@ -57,7 +57,7 @@ TEST(JobChanges, LoadsAndTheChipChoiceAreRefusedWhileAChannelIsBusy) {
         {"load more", [&] { form.SpdBtnLoadMore.click(); }},
         {"load project", [&] { form.SpdBtnLdPrj.click(); }},
         {"choose chip", [&] { form.DevButton.click(); }},
-        {"object file without the dialog", [&] { EXPECT_FALSE(form.LoadObjectFile(second, 1)); }},
+        {"object file without the dialog", [&] { EXPECT_FALSE(form.LoadObjectFile(second)); }},
         {"project without the dialog",
          [&] { EXPECT_EQ(form.LoadProjectFile(second), image::kProjectRefused); }},
     };

@@ -43,8 +43,6 @@ TEST(HexCells, Formats) {
     EXPECT_EQ(image::HexAddressText(0x0800ABCD), "0x0800ABCD");
     EXPECT_EQ(image::HexByteText(0x00), "00");
     EXPECT_EQ(image::HexByteText(0xAB), "AB");
-    const uint8_t row[] = {0x41, 0x7F, 0x1F, 0x80, 0x20, 0xFF, 0x00, 0x7E, 0x2E, 0x61};
-    EXPECT_EQ(image::HexRowText(row), "A\x7F.. ..~.a");
 }
 
 TEST_F(HexViewFixture, SeventeenBytesMakeTwoRows) {
@@ -124,27 +122,15 @@ TEST_F(HexViewFixture, BytesOutsideTheImageShowEmpty) {
     EXPECT_EQ(grid.cell(2, 17), "");
 }
 
-TEST_F(HexViewFixture, ShownBytesStayUntilRebuiltOrTheirRowsRefreshed) {
+TEST_F(HexViewFixture, ShownBytesStayUntilRebuilt) {
     image::ShowFlashImage(view, *buffers, state, 0, 0xFFF);
     for (int i = 0x100; i < 0x130; ++i) buffers->Flash[i] = 0x55;
     EXPECT_EQ(grid.cell(0x11, 1), "00");
-
-    const int before = notifications;
-    image::RefreshHexRows(view, *buffers, 0x108);  // rows 0x10 and 0x11
-    EXPECT_GT(notifications, before);
-    EXPECT_EQ(grid.cell(0x11, 1), "55");
-    EXPECT_EQ(grid.cell(0x12, 16), "55");
-    EXPECT_EQ(grid.cell(0x13, 1), "00");  // the third row is not redrawn
-    EXPECT_EQ(grid.cell(0x12, 17), "UUUUUUUUUUUUUUUU");
-
-    // Rows the view does not show are left alone.
-    const int quiet = notifications;
-    image::RefreshHexRows(view, *buffers, 0x08001FF0);
-    EXPECT_EQ(notifications, quiet);
     EXPECT_EQ(grid.rowCount(), 0x101);
 
     image::ShowFlashImage(view, *buffers, state, 0, 0xFFF);
-    EXPECT_EQ(grid.cell(0x13, 1), "55");
+    EXPECT_EQ(grid.cell(0x11, 1), "55");
+    EXPECT_EQ(grid.cell(0x12, 17), "UUUUUUUUUUUUUUUU");
 }
 
 TEST_F(HexViewFixture, ClearLeavesTheHeaderRow) {
@@ -152,8 +138,6 @@ TEST_F(HexViewFixture, ClearLeavesTheHeaderRow) {
     view.Clear();
     EXPECT_EQ(grid.rowCount(), 1);
     EXPECT_EQ(grid.cell(1, 0), "");
-    image::RefreshHexRows(view, *buffers, 0);
-    EXPECT_EQ(grid.rowCount(), 1);
 }
 
 struct DataViewFixture : ::testing::Test {
