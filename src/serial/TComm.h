@@ -42,20 +42,17 @@ public:
     bool ApplyLineSettings();
     bool ApplyTimeouts();
 
-    // ---- line properties: a change applies at once while open ----
+    // ---- line properties: a change applies at once while open (setters
+    // only for what the program changes) ----
     const LineSettings& Line() const { return line_; }
     uint32_t BaudRate() const { return line_.BaudRate; }
     void SetBaudRate(uint32_t v) { setLine(&LineSettings::BaudRate, v); }
     bool ParityCheck() const { return line_.ParityCheck; }
-    void SetParityCheck(bool v) { setLine(&LineSettings::ParityCheck, v); }
     bool Outx_CtsFlow() const { return line_.Outx_CtsFlow; }
-    void SetOutx_CtsFlow(bool v) { setLine(&LineSettings::Outx_CtsFlow, v); }
     bool Outx_DsrFlow() const { return line_.Outx_DsrFlow; }
-    void SetOutx_DsrFlow(bool v) { setLine(&LineSettings::Outx_DsrFlow, v); }
     TDtrControl DtrControl() const { return line_.DtrControl; }
     void SetDtrControl(TDtrControl v) { setLine(&LineSettings::DtrControl, v); }
     bool DsrSensitivity() const { return line_.DsrSensitivity; }
-    void SetDsrSensitivity(bool v) { setLine(&LineSettings::DsrSensitivity, v); }
     bool TxContinueOnXoff() const { return line_.TxContinueOnXoff; }
     void SetTxContinueOnXoff(bool v) { setLine(&LineSettings::TxContinueOnXoff, v); }
     bool Outx_XonXoffFlow() const { return line_.Outx_XonXoffFlow; }
@@ -63,17 +60,13 @@ public:
     bool Inx_XonXoffFlow() const { return line_.Inx_XonXoffFlow; }
     void SetInx_XonXoffFlow(bool v) { setLine(&LineSettings::Inx_XonXoffFlow, v); }
     bool ReplaceWhenParityError() const { return line_.ReplaceWhenParityError; }
-    void SetReplaceWhenParityError(bool v) { setLine(&LineSettings::ReplaceWhenParityError, v); }
     bool IgnoreNullChar() const { return line_.IgnoreNullChar; }
     void SetIgnoreNullChar(bool v) { setLine(&LineSettings::IgnoreNullChar, v); }
     TRtsControl RtsControl() const { return line_.RtsControl; }
     void SetRtsControl(TRtsControl v) { setLine(&LineSettings::RtsControl, v); }
     uint16_t XonLimit() const { return line_.XonLimit; }
-    void SetXonLimit(uint16_t v) { setLine(&LineSettings::XonLimit, v); }
     uint16_t XoffLimit() const { return line_.XoffLimit; }
-    void SetXoffLimit(uint16_t v) { setLine(&LineSettings::XoffLimit, v); }
     TByteSize ByteSize() const { return line_.ByteSize; }
-    void SetByteSize(TByteSize v) { setLine(&LineSettings::ByteSize, v); }
     TParity Parity() const { return line_.Parity; }
     // Stored only: takes effect when the line settings are next applied.
     void SetParity(TParity v) { line_.Parity = v; }
@@ -82,24 +75,18 @@ public:
     uint8_t XonChar() const { return line_.XonChar; }
     void SetXonChar(uint8_t v) { setLine(&LineSettings::XonChar, v); }
     uint8_t XoffChar() const { return line_.XoffChar; }
-    void SetXoffChar(uint8_t v) { setLine(&LineSettings::XoffChar, v); }
     uint8_t ReplacedChar() const { return line_.ReplacedChar; }
-    void SetReplacedChar(uint8_t v) { setLine(&LineSettings::ReplacedChar, v); }
 
     // ---- time-outs in ms: a change applies at once while open ----
     const CommTimeouts& Timeouts() const { return timeouts_; }
     uint32_t ReadIntervalTimeout() const { return timeouts_.ReadIntervalTimeout; }
     void SetReadIntervalTimeout(uint32_t v) { setTimeout(&CommTimeouts::ReadIntervalTimeout, v); }
     uint32_t ReadTotalTimeoutMultiplier() const { return timeouts_.ReadTotalTimeoutMultiplier; }
-    void SetReadTotalTimeoutMultiplier(uint32_t v) { setTimeout(&CommTimeouts::ReadTotalTimeoutMultiplier, v); }
     uint32_t ReadTotalTimeoutConstant() const { return timeouts_.ReadTotalTimeoutConstant; }
-    void SetReadTotalTimeoutConstant(uint32_t v) { setTimeout(&CommTimeouts::ReadTotalTimeoutConstant, v); }
     // A write that the driver takes only in part goes on with the rest, so
-    // the write time-outs change nothing but are kept as set.
+    // the write time-outs change nothing.
     uint32_t WriteTotalTimeoutMultiplier() const { return timeouts_.WriteTotalTimeoutMultiplier; }
-    void SetWriteTotalTimeoutMultiplier(uint32_t v) { setTimeout(&CommTimeouts::WriteTotalTimeoutMultiplier, v); }
     uint32_t WriteTotalTimeoutConstant() const { return timeouts_.WriteTotalTimeoutConstant; }
-    void SetWriteTotalTimeoutConstant(uint32_t v) { setTimeout(&CommTimeouts::WriteTotalTimeoutConstant, v); }
 
 private:
     template <class T>
