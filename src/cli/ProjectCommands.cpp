@@ -127,8 +127,8 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     out.Line("Product:         " + m.ProductEdit.text());
     out.Line("Flash:           " + std::to_string(img.FlashSizeKB) + " KB from " + Hex(img.FlashStart, 8));
     out.Line("Data memory:     " + std::to_string(img.DataSize) + " bytes" + (img.OtpPresent ? " (OTP)" : ""));
-    out.Line("Flash CRC:       " + Hex(img.FlashCrc, 4) + " (stored " + Hex(stored.FlashCrc, 4) + ")");
-    out.Line("Flash sum:       " + Hex(img.FlashSum, 4) + " (stored " + Hex(stored.FlashSum, 4) + ")");
+    out.Line("Flash CRC:       " + Hex(img.FlashCrc, 4) + " (stored " + Hex(stored.Chip.FlashCrc, 4) + ")");
+    out.Line("Flash sum:       " + Hex(img.FlashSum, 4) + " (stored " + Hex(stored.Chip.FlashSum, 4) + ")");
     out.Line("File sum:        " + Hex(file.StoredSum, 8) + " (computed " + Hex(file.ComputedSum, 8) + ")");
     for (int n = 1; n <= 4; ++n)
         out.Line("Serial start " + std::to_string(n) + ":  " + m.Channel(protocol::ChannelNumber(n)).SNEdit.text());
