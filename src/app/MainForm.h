@@ -31,7 +31,6 @@
 #include "image/HexView.h"
 #include "image/InfoLog.h"
 #include "image/ObjectFile.h"
-#include "image/ProjectBlock.h"
 #include "kit/Clock.h"
 #include "kit/EventQueue.h"
 #include "kit/Guard.h"
@@ -43,6 +42,7 @@
 #include "protocol/ProductionReport.h"
 #include "protocol/SharedState.h"
 #include "readback/ReadAddressDialog.h"
+#include "records/ConfigBlock.h"
 
 namespace app {
 
@@ -170,8 +170,8 @@ public:
     // Saves the set-up as the command does after its checks and dialog;
     // returns whether the file was written.
     bool SaveProjectFile(const std::string& path);
-    void ApplyProjectConfig(const image::ProjectBlock& block);
-    void ApplyProjectBuffers(const image::ProjectBlock& block, std::span<const uint8_t> data);
+    void ApplyProjectConfig(const records::ConfigBlock& block);
+    void ApplyProjectBuffers(const records::ConfigBlock& block, std::span<const uint8_t> data);
     void ShowProjectSettings();
     // The OTP data a project carries: data-memory bytes 0..DataSize-1 when
     // the chip has OTP data memory, else none.

@@ -132,7 +132,7 @@ uint8_t MainForm::LoadProjectFile(const std::string& path) {
     Ui().showMessage(read.Message);
 
     const image::ProjectFile& project = *read.Project;
-    const image::ProjectBlock block = project.Block();
+    const records::ConfigBlock block = project.Block();
     image::ImageState& img = State.Image;
     State.Image.FileLoaded = false;
 
@@ -186,51 +186,52 @@ uint8_t MainForm::LoadProjectFile(const std::string& path) {
     return image::kProjectOk;
 }
 
-void MainForm::ApplyProjectConfig(const image::ProjectBlock& b) {
+void MainForm::ApplyProjectConfig(const records::ConfigBlock& block) {
     ConfigState& c = State.Config;
     image::ImageState& img = State.Image;
-    c.DeviceTag = b.DeviceTag;
-    c.ChipCode = b.ChipCode;
-    c.TypeIndex = b.TypeIndex;
-    c.AutoDetect = b.AutoDetect;
-    img.FlashSizeKB = b.FlashSizeKB;
-    c.SpareWordA = b.SpareWordA;
-    c.SpareWordB = b.SpareWordB;
-    img.DataSize = b.DataSize;
-    img.DataStart = b.DataStart;
+    const records::ChipParameters& chip = block.Chip;
+    c.DeviceTag = chip.DeviceTag;
+    c.ChipCode = chip.ChipCode;
+    c.TypeIndex = chip.TypeIndex;
+    c.AutoDetect = chip.AutoDetect;
+    img.FlashSizeKB = chip.FlashSizeKB;
+    c.SpareWordA = chip.SpareWordA;
+    c.SpareWordB = chip.SpareWordB;
+    img.DataSize = chip.DataSize;
+    img.DataStart = chip.DataStartLow;
     img.DataEnd = img.DataStart + img.DataSize - 1;
-    c.LinkFlags = b.LinkFlags;
-    c.ChipFlags = b.ChipFlags;
-    c.OutputFlags = b.OutputFlags;
-    c.ChipMarker = b.ChipMarker;
-    c.BlankFlags = b.BlankFlags;
-    c.MemClassFlags = b.MemClassFlags;
-    img.FlashStart = b.FlashStart;
+    c.LinkFlags = chip.LinkFlags;
+    c.ChipFlags = chip.ChipFlags;
+    c.OutputFlags = chip.OutputFlags;
+    c.ChipMarker = chip.ChipMarker;
+    c.BlankFlags = chip.BlankFlags;
+    c.MemClassFlags = chip.MemClassFlags;
+    img.FlashStart = chip.FlashStart;
     img.FlashEnd = img.FlashStart + uint32_t{img.FlashSizeKB} * 1024 - 1;
-    c.PowerOnDelay = b.PowerOnDelay;
-    c.PowerOffDelay = b.PowerOffDelay;
-    c.ChipInDelay = b.ChipInDelay;
-    c.ChipOutDelay = b.ChipOutDelay;
-    img.FlashCrc = b.FlashCrc;
-    img.FlashSum = b.FlashSum;
-    img.DataCrc = b.DataCrc;
-    img.DataSum = b.DataSum;
-    c.OptionSumInv = b.OptionSumInv;
-    c.OptionSum = b.OptionSum;
-    c.ChipVariant = b.ChipVariant;
-    c.ProtectByte = b.ProtectByte;
-    c.RunTime = b.RunTime;
-    c.SerialOn = b.SerialOn;
-    c.SerialWidth = b.SerialWidth;
-    c.SerialStep = b.SerialStep;
-    c.SerialAddress = b.SerialAddress;
-    Channel(ChannelNumber(1)).SerialStart = b.SerialStart1;
-    c.LimitOn = b.LimitOn;
-    c.ProductionLimit = b.ProductionLimit;
+    c.PowerOnDelay = chip.PowerOnDelay;
+    c.PowerOffDelay = chip.PowerOffDelay;
+    c.ChipInDelay = chip.ChipInDelay;
+    c.ChipOutDelay = chip.ChipOutDelay;
+    img.FlashCrc = chip.FlashCrc;
+    img.FlashSum = chip.FlashSum;
+    img.DataCrc = chip.DataCrc;
+    img.DataSum = chip.DataSum;
+    c.OptionSumInv = chip.OptionSumInv;
+    c.OptionSum = chip.OptionSum;
+    c.ChipVariant = chip.ChipVariant;
+    c.ProtectByte = chip.ProtectByte;
+    c.RunTime = chip.RunTime;
+    c.SerialOn = block.SerialOn;
+    c.SerialWidth = block.SerialWidth;
+    c.SerialStep = block.SerialStep;
+    c.SerialAddress = block.SerialAddress;
+    Channel(ChannelNumber(1)).SerialStart = block.SerialStart;
+    c.LimitOn = block.LimitOn;
+    c.ProductionLimit = block.ProductionLimit;
     // BslBaudIndex stays: the chip selection derives it.
 }
 
-void MainForm::ApplyProjectBuffers(const image::ProjectBlock& block, std::span<const uint8_t> data) {
+void MainForm::ApplyProjectBuffers(const records::ConfigBlock& block, std::span<const uint8_t> data) {
     std::copy(block.OptionBytes.begin(), block.OptionBytes.end(), State.Buffers.Option.begin());
     if (State.Image.DataSize > 0) image::RestoreDataMemory(data, State.Image.DataSize, State.Buffers.Data);
 }

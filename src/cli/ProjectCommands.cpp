@@ -76,7 +76,7 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     }
     // The file's own record of the checksums, beside what the load recomputed.
     const image::ProjectReadResult file = image::ReadProjectFile(path);
-    const image::ProjectBlock stored = file.Project ? file.Project->Block() : image::ProjectBlock{};
+    const records::ConfigBlock stored = file.Project ? file.Project->Block() : records::ConfigBlock{};
     const auto& img = m.State.Image;
     const auto& config = m.State.Config;
     std::vector<int64_t> starts;
@@ -93,8 +93,8 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
                   .Add("otpPresent", img.OtpPresent)
                   .Add("flashCrc", unsigned{img.FlashCrc})
                   .Add("flashSum", unsigned{img.FlashSum})
-                  .Add("storedFlashCrc", unsigned{stored.FlashCrc})
-                  .Add("storedFlashSum", unsigned{stored.FlashSum})
+                  .Add("storedFlashCrc", unsigned{stored.Chip.FlashCrc})
+                  .Add("storedFlashSum", unsigned{stored.Chip.FlashSum})
                   .Add("fileSum", uint64_t{file.StoredSum})
                   .Add("computedFileSum", uint64_t{file.ComputedSum})
                   .AddNumbers("serialStarts", starts)
@@ -127,8 +127,8 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     out.Line("Product:         " + m.ProductEdit.text());
     out.Line("Flash:           " + std::to_string(img.FlashSizeKB) + " KB from " + Hex(img.FlashStart, 8));
     out.Line("Data memory:     " + std::to_string(img.DataSize) + " bytes" + (img.OtpPresent ? " (OTP)" : ""));
-    out.Line("Flash CRC:       " + Hex(img.FlashCrc, 4) + " (stored " + Hex(stored.FlashCrc, 4) + ")");
-    out.Line("Flash sum:       " + Hex(img.FlashSum, 4) + " (stored " + Hex(stored.FlashSum, 4) + ")");
+    out.Line("Flash CRC:       " + Hex(img.FlashCrc, 4) + " (stored " + Hex(stored.Chip.FlashCrc, 4) + ")");
+    out.Line("Flash sum:       " + Hex(img.FlashSum, 4) + " (stored " + Hex(stored.Chip.FlashSum, 4) + ")");
     out.Line("File sum:        " + Hex(file.StoredSum, 8) + " (computed " + Hex(file.ComputedSum, 8) + ")");
     for (int n = 1; n <= 4; ++n)
         out.Line("Serial start " + std::to_string(n) + ":  " + m.Channel(protocol::ChannelNumber(n)).SNEdit.text());

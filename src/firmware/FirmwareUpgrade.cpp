@@ -4,12 +4,7 @@
 
 namespace firmware {
 
-namespace {
-
-constexpr uint8_t kResultSuccess = 0;
-constexpr uint8_t kResultDone = 6;
-
-}  // namespace
+namespace codes = records::packet;
 
 bool BuildFirmwareBlockPacket(const FirmwareFile& file, uint16_t blockCounter, uint16_t blockTotal,
                               std::span<uint8_t> packet) {
@@ -20,16 +15,16 @@ bool BuildFirmwareBlockPacket(const FirmwareFile& file, uint16_t blockCounter, u
     const size_t offset = 2u * span;
     if (offset + kBlockImageBytes > file.FirmwareBuffer.size()) return false;
 
-    packet[0] = kCmdFirmwareBlock;
+    packet[0] = codes::CmdFirmwareBlock;
     packet[1] = static_cast<uint8_t>(blockCounter & 0xFF);
     packet[2] = static_cast<uint8_t>(blockCounter >> 8);
     const auto blockNumber = static_cast<uint8_t>(span / kBlockAddressUnits);
     packet[3] = blockNumber;
     packet[4] = static_cast<uint8_t>(blockTotal & 0xFF);
     packet[5] = kFirmwareBlockMarker;
-    packet[6] = static_cast<uint8_t>(kBlockImageBytes & 0xFF);
-    packet[7] = static_cast<uint8_t>(kBlockImageBytes >> 8);
-    ScrambleFirmwareBlock(file.FirmwareBuffer.data() + offset, blockNumber, packet.data() + 8);
+    packet[codes::kPacketLengthOffset] = static_cast<uint8_t>(kBlockImageBytes & 0xFF);
+    packet[codes::kPacketLengthOffset + 1] = static_cast<uint8_t>(kBlockImageBytes >> 8);
+    ScrambleFirmwareBlock(file.FirmwareBuffer.data() + offset, blockNumber, packet.data() + codes::kPacketDataOffset);
     return true;
 }
 
@@ -42,7 +37,7 @@ UpgradeStep FirmwareUpgrade::Start(uint16_t start, uint16_t end) {
 }
 
 UpgradeStep FirmwareUpgrade::OnReply(uint8_t result) {
-    if (result != kResultSuccess && result != kResultDone) return {UpgradeStep::Kind::Fail, blockCounter_, result};
+    if (!codes::IsSuccessCode(result)) return {UpgradeStep::Kind::Fail, blockCounter_, result};
     // The next address is computed wide: an end near the top of the address
     // space must not wrap the counter back below it.
     const unsigned next = static_cast<unsigned>(blockCounter_) + kBlockAddressUnits;

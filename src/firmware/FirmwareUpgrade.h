@@ -7,12 +7,12 @@
 #include <string>
 
 #include "firmware/FirmwareFile.h"
+#include "records/PacketCodes.h"
 
 namespace firmware {
 
-constexpr uint8_t kCmdFirmwareBlock = 0xB7;
-constexpr size_t kFirmwareBlockPacketSize = 2058;  // header, 2048 data bytes, checksum
-constexpr size_t kFirmwareBlockSealAt = 2056;       // where the frame checksum goes
+constexpr size_t kFirmwareBlockSealAt = records::packet::kPacketDataOffset + kBlockImageBytes;  // the frame checksum
+constexpr size_t kFirmwareBlockPacketSize = kFirmwareBlockSealAt + records::packet::kPacketChecksumSize;  // 2058
 constexpr int kFirstBlockTimeoutTicks = 500;
 constexpr int kUpgradeGaugeStart = 2;
 

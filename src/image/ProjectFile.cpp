@@ -148,14 +148,14 @@ std::optional<std::pair<uint8_t, std::string>> SizeProblem(const ProjectFile& p)
         return {{kProjectBadFlashSize, FlashSizeMessage(std::to_string(flash) + " bytes, above the 4 MB image")}};
     if (flash % 1024 != 0)
         return {{kProjectBadFlashSize, FlashSizeMessage(std::to_string(flash) + " bytes, not a multiple of 1024")}};
-    const ProjectBlock block = p.Block();
-    if (uint32_t{block.FlashSizeKB} * 1024 > kProjectMaxFlashBytes)
-        return {{kProjectBadFlashSize, FlashSizeMessage(std::to_string(block.FlashSizeKB) +
+    const records::ConfigBlock block = p.Block();
+    if (uint32_t{block.Chip.FlashSizeKB} * 1024 > kProjectMaxFlashBytes)
+        return {{kProjectBadFlashSize, FlashSizeMessage(std::to_string(block.Chip.FlashSizeKB) +
                                                         " KB in the configuration block, above the 4 MB image")}};
     if (p.DataSize > kProjectMaxDataSize)
         return {{kProjectBadDataSize, DataSizeMessage(p.DataSize, "in the header")}};
-    if (block.DataSize > kProjectMaxDataSize)
-        return {{kProjectBadDataSize, DataSizeMessage(block.DataSize, "in the configuration block")}};
+    if (block.Chip.DataSize > kProjectMaxDataSize)
+        return {{kProjectBadDataSize, DataSizeMessage(block.Chip.DataSize, "in the configuration block")}};
     if (p.Data.size() > kProjectMaxDataSize)
         return {{kProjectBadDataSize, DataSizeMessage(static_cast<uint32_t>(p.Data.size()), "of OTP data")}};
     return std::nullopt;
@@ -261,7 +261,7 @@ ProjectReadResult DecodeProjectFile(std::span<const uint8_t> bytes) {
     if (!r.Has(SectionSize(kProjectCfgDataSize) - 1)) return truncated();
     std::array<uint8_t, kProjectCfgDataSize> cfg{};
     r.Section(kProjectCfgDataSize, pad, cfg.data(), false);
-    std::copy_n(cfg.begin(), kProjectBlockSize, p.ConfigBlock.begin());
+    std::copy_n(cfg.begin(), records::kConfigBlockSize, p.ConfigBlock.begin());
 
     if (!r.Has(kTagSize)) return truncated();
     if (!r.TagMatches(kMfmTag)) return Refusal(kProjectBadMfmTag, kProjectCorrupted);

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "image/ImageBuffers.h"
-#include "image/ProjectBlock.h"
+#include "records/ConfigBlock.h"
 
 namespace image {
 
@@ -102,7 +102,7 @@ struct ProjectFile {
     uint16_t OptionSum = 0;
     uint16_t OptionSumInv = 0;
     // The CFG section's block: channel 1's programming configuration block.
-    std::array<uint8_t, kProjectBlockSize> ConfigBlock{};
+    std::array<uint8_t, records::kConfigBlockSize> ConfigBlock{};
     // The MFM section's data; its length is the Flash size of offset 258.
     std::vector<uint8_t> Flash;
     // The EEP section's data (its length n is stored before it).
@@ -111,7 +111,7 @@ struct ProjectFile {
     // The Flash size in KB (the length of Flash / 1024).
     uint16_t FlashSizeKB() const { return static_cast<uint16_t>(Flash.size() / 1024); }
     // The stored block read field by field.
-    ProjectBlock Block() const { return DecodeProjectBlock(ConfigBlock); }
+    records::ConfigBlock Block() const { return records::DecodeConfigBlock(ConfigBlock); }
 };
 
 struct ProjectReadResult {

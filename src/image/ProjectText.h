@@ -1,7 +1,8 @@
 #pragma once
-// Text fields of project files: GBK bytes in a fixed-width field, zero-filled,
-// either plain (inside the configuration block) or masked byte by byte (in
-// the file header). The program keeps the texts in UTF-8.
+// The masked text fields of a project file's header: GBK bytes in a
+// fixed-width field, each masked, zero-filled (the plain fields of the
+// configuration block are records/FieldText's). The program keeps the texts
+// in UTF-8.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -9,14 +10,6 @@
 namespace image {
 
 constexpr uint8_t kProjectTextMask = 0x5B;
-
-// The GBK bytes of a text cut to at most `width` bytes without splitting a
-// double-byte character.
-std::string GbkFieldBytes(const std::string& utf8, size_t width);
-
-// The text of a zero-terminated GBK field. A lead byte left without its
-// second byte by a cut is dropped rather than shown as a broken character.
-std::string FieldText(std::span<const uint8_t> field);
 
 // A masked field: each text byte XOR the mask, the rest 0. A masked byte
 // would be 0 where the text holds the mask byte itself, and readers end the

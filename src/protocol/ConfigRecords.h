@@ -3,8 +3,8 @@
 // parameter header most command packets carry, and the per-channel
 // programming configuration block of the download and the project file.
 // Pure functions of the state, the two texts, the channel's serial-number
-// start value and a source of random filler bytes. Multi-byte fields are
-// little-endian.
+// start value and a source of random filler bytes; the records' layout is
+// records/ChipHeader.h's and records/ConfigBlock.h's.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,73 +13,12 @@
 
 #include "image/ImageBuffers.h"
 #include "protocol/ConfigState.h"
+#include "records/ConfigBlock.h"
 
 namespace protocol {
 
-inline constexpr size_t kChipHeaderSize = 64;
-inline constexpr size_t kConfigBlockSize = 512;
-
-// Offsets inside the chip parameter header.
-namespace chip_header {
-inline constexpr size_t kBslBaudIndex = 2;
-inline constexpr size_t kDeviceTag = 3;
-inline constexpr size_t kChipCode = 4;
-inline constexpr size_t kTypeIndex = 5;
-inline constexpr size_t kRandomByte = 6;
-inline constexpr size_t kAutoDetect = 7;
-inline constexpr size_t kRandomPair = 10;  // two bytes
-inline constexpr size_t kFlashBytes = 16;  // u32
-inline constexpr size_t kFlashSizeKB = 20;
-inline constexpr size_t kSpareWordA = 22;
-inline constexpr size_t kSpareWordB = 24;
-inline constexpr size_t kDataSize = 26;
-inline constexpr size_t kOne = 29;  // always 1
-inline constexpr size_t kDataStartLow = 30;
-inline constexpr size_t kLinkFlags = 32;
-inline constexpr size_t kChipFlags = 33;
-inline constexpr size_t kOutputFlags = 34;
-inline constexpr size_t kChipMarker = 35;
-inline constexpr size_t kBlankFlags = 36;
-inline constexpr size_t kMemClassFlags = 37;
-inline constexpr size_t kFlashStart = 38;  // u32
-inline constexpr size_t kPowerOnDelay = 42;
-inline constexpr size_t kPowerOffDelay = 43;
-inline constexpr size_t kChipInDelay = 44;
-inline constexpr size_t kChipOutDelay = 46;
-inline constexpr size_t kFlashCrc = 48;
-inline constexpr size_t kFlashSum = 50;
-inline constexpr size_t kDataCrc = 52;
-inline constexpr size_t kDataSum = 54;
-inline constexpr size_t kOptionSumInv = 56;
-inline constexpr size_t kOptionSum = 58;
-inline constexpr size_t kChipVariant = 60;
-inline constexpr size_t kProtectByte = 61;
-inline constexpr size_t kRunTime = 62;
-}  // namespace chip_header
-
-// Offsets inside the programming configuration block.
-namespace config_block {
-inline constexpr size_t kMagic = 0;  // "ZWLP"
-inline constexpr size_t kHeader = 4;
-inline constexpr size_t kSerialOn = 68;
-inline constexpr size_t kSerialWidth = 69;
-inline constexpr size_t kSerialStep = 70;
-inline constexpr size_t kSerialAddress = 72;
-inline constexpr size_t kSerialStart = 76;  // the receiving channel's
-inline constexpr size_t kFlashSum = 80;
-inline constexpr size_t kLimitOn = 84;
-inline constexpr size_t kProductionLimit = 86;
-inline constexpr size_t kOptionBytes = 112;  // image::kOptionBytesUsed bytes
-inline constexpr size_t kChipName = 240;
-inline constexpr size_t kChipNameSize = 16;
-inline constexpr size_t kProductText = 256;
-inline constexpr size_t kProductTextSize = 48;
-inline constexpr size_t kRandomFill = 304;  // up to kPacketCheck
-inline constexpr size_t kPacketCheck = 508;  // frame checksum over 0..507
-inline constexpr size_t kByteSum = 510;      // 16-bit sum of 0..509
-}  // namespace config_block
-
-inline constexpr uint8_t kConfigMagic[4] = {0x5A, 0x57, 0x4C, 0x50};
+using records::kChipHeaderSize;
+using records::kConfigBlockSize;
 
 // Uniform random bytes 0..254 for the records' filler.
 using RandomByteSource = std::function<uint8_t()>;
@@ -101,6 +40,11 @@ struct RecordSource {
     RecordTexts Texts;
 };
 
+// The records' fields as the state gives them, the random filler left 0.
+records::ChipParameters ChipParametersOf(const RecordSource& source);
+records::ConfigBlock ConfigBlockOf(const RecordSource& source, uint32_t serialStart);
+
+// Draw the filler afresh and encode.
 void WriteChipHeader(const RecordSource& source, const RandomByteSource& random,
                      std::span<uint8_t, kChipHeaderSize> header);
 

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "records/PacketCheck.h"
+#include "records/PacketCodes.h"
+
 namespace protocol {
 
 constexpr uint8_t kFrameEnd = 0xC0;
@@ -13,13 +16,13 @@ constexpr uint8_t kFrameEscEsc = 0xDD;
 constexpr size_t kFrameTrailerFill = 5;  // 0xFF bytes after the closing delimiter
 
 // Link result codes.
-constexpr uint8_t FrameIncomplete = 0x20;
-constexpr uint8_t FrameChecksumError = 0x23;
-constexpr uint8_t FrameFormatError = 0x2A;
+constexpr uint8_t FrameIncomplete = records::packet::kLinkIncomplete;
+constexpr uint8_t FrameChecksumError = records::packet::kLinkChecksumError;
+constexpr uint8_t FrameFormatError = records::packet::kLinkFormatError;
 
 // Checksum over buffer[first..last]; 0 when first > last or an index is
 // beyond 0xFFFFFF.
-uint16_t FrameChecksum(const uint8_t* buffer, uint32_t first, uint32_t last);
+using records::FrameChecksum;
 
 // Largest frame for a packet of count bytes (every byte escaped).
 constexpr size_t MaxFrameSize(size_t count) { return 2 * count + 2 + kFrameTrailerFill; }

@@ -4,15 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "records/PacketCodes.h"
+
 namespace protocol {
 
-constexpr uint8_t kResultOk = 0x00;
-constexpr uint8_t kResultDone = 0x06;
+using records::packet::IsSuccessCode;
+using records::packet::kResultDone;
+using records::packet::kResultOk;
 constexpr uint8_t kResultVerifyMismatch = 0x31;
 // The port reported a line error while a reply was awaited.
 constexpr uint8_t kResultSerialError = 0xE0;
-
-constexpr bool IsSuccessCode(uint8_t code) { return code == kResultOk || code == kResultDone; }
 
 // The text of a code; an unlisted code is shown with its number.
 std::string ResultText(uint8_t code);

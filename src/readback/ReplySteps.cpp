@@ -12,7 +12,7 @@ namespace {
 StepOutcome Fail(uint8_t code) { return {StepOutcome::Kind::Fail, code, {}, {}}; }
 StepOutcome Succeed(std::string line = {}) { return {StepOutcome::Kind::Succeed, 0, std::move(line), {}}; }
 
-bool IsSuccessCode(uint8_t code) { return code == kResultOk || code == kResultDone; }
+using records::packet::IsSuccessCode;
 
 std::string HexBytes(std::span<const uint8_t> bytes) {
     std::string text;

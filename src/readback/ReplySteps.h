@@ -10,18 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "records/PacketCodes.h"
+
 namespace readback {
 
-constexpr uint8_t kResultOk = 0x00;
-constexpr uint8_t kResultDone = 0x06;
-// The link's format-error code: a reply that lacks the bytes the step reads
-// is reported like a malformed packet.
-constexpr uint8_t kReplyTooShort = 0x2A;
+using records::packet::kResultDone;
+using records::packet::kResultOk;
+// A reply that lacks the bytes the step reads is reported like a malformed
+// packet.
+constexpr uint8_t kReplyTooShort = records::packet::kLinkFormatError;
 
-constexpr size_t kReplyDataOffset = 8;
-constexpr size_t kReplyChecksumSize = 2;
-constexpr size_t kFlashBlockBytes = 4096;
-constexpr uint16_t kFlashBlockKB = 4;
+constexpr size_t kReplyDataOffset = records::packet::kPacketDataOffset;
+constexpr size_t kReplyChecksumSize = records::packet::kPacketChecksumSize;
+constexpr size_t kFlashBlockBytes = records::packet::kDataBlockSize;
+constexpr uint16_t kFlashBlockKB = records::packet::kBlockKB;
 constexpr size_t kChipIdBytes = 12;
 constexpr size_t kDumpLineBytes = 16;
 

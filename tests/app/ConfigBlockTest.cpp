@@ -117,7 +117,7 @@ TEST(ConfigBlock, HeaderAloneMatchesTheHeaderInsideTheBlock) {
     const Block b = Build(f, 1, CountingBytes(0x10));
     std::array<uint8_t, protocol::kChipHeaderSize> header{};
     protocol::WriteChipHeader(f.Source(), CountingBytes(0x10), header);
-    EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin() + protocol::config_block::kHeader));
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin() + records::config_block::kHeader));
 }
 
 TEST(ConfigBlock, TextFields) {

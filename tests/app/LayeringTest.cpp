@@ -20,17 +20,18 @@ namespace fs = std::filesystem;
 // What each folder of src/ may include besides itself.
 const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"kit", {}},
+    {"records", {"kit"}},
     {"serial", {"kit"}},
-    {"firmware", {"serial", "kit"}},
-    {"readback", {"serial", "kit"}},
-    {"chips", {"firmware", "readback", "serial", "kit"}},
-    {"image", {"chips", "firmware", "readback", "serial", "kit"}},
-    {"protocol", {"image", "chips", "firmware", "readback", "serial", "kit"}},
-    {"app", {"protocol", "image", "chips", "firmware", "readback", "serial", "kit"}},
-    {"sim", {"protocol", "image", "chips", "firmware", "readback", "serial", "kit"}},
-    {"demo", {"sim", "app", "protocol", "image", "chips", "firmware", "readback", "serial", "kit"}},
-    {"cli", {"demo", "sim", "app", "protocol", "image", "chips", "firmware", "readback", "serial", "kit"}},
-    {"gui", {"demo", "sim", "app", "protocol", "image", "chips", "firmware", "readback", "serial", "kit"}},
+    {"firmware", {"records", "serial", "kit"}},
+    {"readback", {"records", "serial", "kit"}},
+    {"chips", {"firmware", "readback", "records", "serial", "kit"}},
+    {"image", {"chips", "firmware", "readback", "records", "serial", "kit"}},
+    {"protocol", {"image", "chips", "firmware", "readback", "records", "serial", "kit"}},
+    {"app", {"protocol", "image", "chips", "firmware", "readback", "records", "serial", "kit"}},
+    {"sim", {"protocol", "image", "chips", "firmware", "readback", "records", "serial", "kit"}},
+    {"demo", {"sim", "app", "protocol", "image", "chips", "firmware", "readback", "records", "serial", "kit"}},
+    {"cli", {"demo", "sim", "app", "protocol", "image", "chips", "firmware", "readback", "records", "serial", "kit"}},
+    {"gui", {"demo", "sim", "app", "protocol", "image", "chips", "firmware", "readback", "records", "serial", "kit"}},
 };
 
 TEST(Layering, NoFolderIncludesAFolderAboveIt) {

@@ -163,7 +163,7 @@ TEST(OperatorCommands, EachChannelsChipGetsItsOwnSerialNumber) {
     m.SNEdit4.setText("0x400");
     m.SpdBtnProg.click();
     constexpr size_t kBlock = kPacketDataOffset + kChipParameterHeaderSize;
-    constexpr size_t kHeaderSum = kPacketDataOffset + chip_header::kFlashSum;
+    constexpr size_t kHeaderSum = kPacketDataOffset + records::chip_header::kFlashSum;
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
         const Bytes packet = b.Sent(n);
