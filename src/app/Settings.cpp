@@ -60,13 +60,15 @@ const char* SourceName(SettingSource source) {
     return "";
 }
 
-SettingsFiles FindSettingsFiles(const kit::EnvLookup& env) {
+SettingsFiles FindSettingsFiles(const kit::EnvLookup& env,
+                                const std::function<bool(const std::string&)>& stationExists) {
     SettingsFiles files{
         Join(kit::UserConfigFolder(env), "settings.ini"), Join(kit::StationConfigFolder(env), "station.ini"), {}};
     const char* other = env("ROMBEX_STATION_FILE");
     if (other == nullptr || *other == '\0') return files;
     std::error_code error;
-    if (!files.station.empty() && std::filesystem::exists(files.station, error))
+    const bool present = stationExists ? stationExists(files.station) : std::filesystem::exists(files.station, error);
+    if (!files.station.empty() && present)
         files.note = "ROMBEX_STATION_FILE is set aside: the station file " + files.station + " is there";
     else
         files.station = other;

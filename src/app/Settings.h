@@ -9,6 +9,7 @@
 // front-ends load them before the form and hand them over in MainFormEnv;
 // the form's start-up logs what was read.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,7 +50,10 @@ struct SettingsFiles {
     std::string station;  // empty: likewise (Windows without %ProgramData%)
     std::string note;     // a line for the log about the choice, or empty
 };
-SettingsFiles FindSettingsFiles(const kit::EnvLookup& env);
+// stationExists: whether a file is there (the file system's answer when
+// not given).
+SettingsFiles FindSettingsFiles(const kit::EnvLookup& env,
+                                const std::function<bool(const std::string&)>& stationExists = {});
 
 struct SettingValue {
     std::string text;  // as written in the file, or the default

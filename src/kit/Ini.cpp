@@ -89,6 +89,8 @@ IniDocument ParseIni(std::string_view text, const std::string& file) {
     IniDocument document;
     document.file = file;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // "?" after a bad header: the keys under it are reported rather than
+    // taken for keys of the section before.
     std::string section;
     int number = 0;
     while (!text.empty()) {
@@ -113,13 +115,12 @@ IniDocument ParseIni(std::string_view text, const std::string& file) {
         if (line.front() == '[') {
             if (line.back() != ']') {
                 fault("a section header ends with ']'");
+                section = "?";
                 continue;
             }
             const std::string_view name = Trim(line.substr(1, line.size() - 2));
             if (!ValidName(name)) {
                 fault("'" + std::string(name) + "' is not a section name (" + kNameRule + ")");
-                // Keys under a bad header belong to no section: they are
-                // reported rather than taken for keys of the one before.
                 section = "?";
                 continue;
             }
