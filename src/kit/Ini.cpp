@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -155,6 +156,12 @@ IniDocument ParseIni(std::string_view text, const std::string& file) {
 IniFileRead ReadIniFile(const std::string& path) {
     IniFileRead result;
     result.document.file = path;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        result.state = IniFileState::Unreadable;
+        result.document.errors.push_back({0, path + ": a folder, not a file"});
+        return result;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int cause = errno;
@@ -167,7 +174,7 @@ IniFileRead ReadIniFile(const std::string& path) {
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) {
         result.state = IniFileState::Unreadable;
-        result.document.errors.push_back({0, path + ": cannot be read (a folder, or a read error)"});
+        result.document.errors.push_back({0, path + ": cannot be read"});
         return result;
     }
     text.resize(static_cast<size_t>(in.gcount()));

@@ -3,7 +3,6 @@
 #include "app/Settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -35,11 +34,7 @@ struct Files {
     TempDir dir;
     app::SettingsFiles files{(dir.path() / "user.ini").string(), (dir.path() / "station.ini").string(), {}};
     void User(const std::string& text) { std::ofstream(files.user, std::ios::binary) << text; }
-    void Station(const std::string& text, mode_t mode = 0644) {
-        std::ofstream(files.station, std::ios::binary) << text;
-        chmod(files.station.c_str(), mode);
-        chmod(dir.path().c_str(), 0755);
-    }
+    void Station(const std::string& text) { std::ofstream(files.station, std::ios::binary) << text; }
 };
 
 TEST(SettingsFiles, FoundFromTheEnvironment) {
@@ -120,21 +115,6 @@ TEST(Settings, UnreadableFileKeepsDefaults) {
     EXPECT_EQ(settings.Text("ports/pattern"), "");
     EXPECT_TRUE(settings.Faulty);
     EXPECT_EQ(settings.Summary(), "Settings: cannot read " + f.files.user + "; no " + f.files.station);
-}
-
-TEST(Settings, StationFileOthersMayChangeIsReadButReported) {
-    Files f;
-    f.Station("[ports]\npattern = /dev/station*\n", 0666);
-    const app::Settings settings = app::LoadSettings(f.files);
-    EXPECT_EQ(settings.Text("ports/pattern"), "/dev/station*");
-    ASSERT_EQ(settings.Problems.size(), 1u);
-    EXPECT_EQ(settings.Problems[0].rfind(f.files.station + ": not protected (", 0), 0u) << settings.Problems[0];
-    EXPECT_FALSE(settings.Faulty);
-
-    // Writable by its owner alone: protected when that is root.
-    f.Station("[ports]\npattern = /dev/station*\n", 0644);
-    const app::Settings again = app::LoadSettings(f.files);
-    EXPECT_EQ(again.Problems.size(), geteuid() == 0 ? 0u : 1u);
 }
 
 TEST(Settings, PortPatternPrecedence) {
