@@ -13,6 +13,7 @@
 #include "image/IntelHex.h"
 #include "image/ProjectFile.h"
 #include "image/SRecord.h"
+#include "kit/Ini.h"
 #include "protocol/Frame.h"
 #include "protocol/OperationState.h"
 
@@ -100,6 +101,10 @@ int main(int argc, char** argv) {
     Write(root / "s_record", "small.s19", image::WriteSRecord(small, 0, 0, small.size() - 1, "seed"));
     Write(root / "s_record", "high.s37", image::WriteSRecord(wide, 0x08000000, 0x08000000, 0x0800005F));
     Write(root / "s_record", "empty.s19", image::WriteSRecord({}, 0, 1, 0));
+    std::string iniError;
+    Write(root / "ini_file", "settings.ini",
+          *kit::FormatIni({{"top", "1", 0}, {"ports/pattern", "/dev/ttyUSB*", 0}, {"link/replyOnDelimiter", "yes", 0}},
+                          iniError));
 
     int counter = 0;
     const image::RandomByteSource random = [&counter] { return static_cast<uint8_t>(counter++ % 255); };

@@ -9,7 +9,7 @@ namespace app {
 inline constexpr int kDefaultScreenshotDelayMs = 500;
 
 struct AppOptions {
-    std::string portPattern;     // --ports, else the ROMBEX_PORTS variable; empty with --demo
+    std::string portPattern;     // --ports, else ROMBEX_PORTS or the settings; empty with --demo
     std::string screenshotFile;  // --screenshot; empty: normal interactive run
     int screenshotDelayMs = kDefaultScreenshotDelayMs;
     bool demo = false;
@@ -22,9 +22,10 @@ struct AppOptionsResult {
     bool ok() const { return error.empty(); }
 };
 
-// args are the arguments after the program name. portsVariable is the value
-// of ROMBEX_PORTS (nullptr when unset); --ports takes precedence over it,
-// --demo ignores it and refuses --ports.
+// args are the arguments after the program name. portsVariable is the
+// pattern without --ports (DefaultPortPattern: a non-empty ROMBEX_PORTS, else
+// the setting ports/pattern; nullptr or empty: none); --ports takes
+// precedence over it, --demo ignores it and refuses --ports.
 AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, const char* portsVariable = nullptr);
 
 // The usage text printed for --help and after a bad option.

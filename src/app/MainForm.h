@@ -22,6 +22,7 @@
 #include "app/JobWarnings.h"
 #include "app/MainWindowControls.h"
 #include "app/PortSource.h"
+#include "app/Settings.h"
 #include "app/UnitJobs.h"
 #include "chips/ChipSelectionDialog.h"
 #include "chips/ProtectionDialog.h"
@@ -61,6 +62,9 @@ struct MainFormEnv {
     // The executable's folder when it is not the program folder (installed):
     // the firmware file is looked for there too. Empty: the same.
     std::string executableFolder = {};
+    // The settings files as the front-end loaded them (LoadSettings); the
+    // start-up logs what was read. Default: every key at its default.
+    Settings settings = {};
 };
 
 struct OperatorCommand;  // a row of the operator commands' table (OperatorCommands.cpp)
@@ -82,6 +86,8 @@ public:
     // ---- window: start-up, closing, log (StartupAndClosing.cpp, WindowHandlers.cpp) ----
     void FormShow();
     void FormClose();
+    // The settings the front-end loaded (MainFormEnv::settings).
+    const Settings& ProgramSettings() const { return env_.settings; }
     void SpdBtnExitClick();
     // Space (' ') or Enter ('\r') with the focus on the given control:
     // starts automatic programming and returns true (the key is used up)
@@ -339,6 +345,8 @@ private:
     // CollectConfig's steps on the given configuration and option bytes;
     // only with apply do they set anything else.
     void CollectSettings(protocol::ConfigState& config, uint8_t* option, bool apply);
+    // One line naming the settings files read, then their problems.
+    void LogSettings();
     void InitialWindowState();
     // Start-up step: the firmware file beside the executable.
     void LoadFirmwareAtStartup();

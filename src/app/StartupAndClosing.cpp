@@ -34,6 +34,7 @@ void MainForm::FormShow() {
         AppendInfo("Program folder (Log, records, firmware file): " + programFolder_);
     InfoMemo.setSpill(kInfoMemoKeepLines, std::make_shared<kit::LogSpill>(programFolder_ + "Log/ZOZ_spill_" +
                                                                           std::to_string(getpid()) + ".tmp"));
+    LogSettings();
 
     State.OnlineCounter = 0;
     for (protocol::Channel& ch : channels_) ch.ClearState();
@@ -42,6 +43,12 @@ void MainForm::FormShow() {
     LoadFirmwareAtStartup();
     LoadUnitJobsAtStartup();
     ConnectUnitsAtStartup();
+}
+
+void MainForm::LogSettings() {
+    const std::string summary = env_.settings.Summary();
+    if (!summary.empty()) AppendInfo(summary);
+    for (const std::string& problem : env_.settings.Problems) AppendInfo("Settings: " + problem);
 }
 
 void MainForm::InitialWindowState() {

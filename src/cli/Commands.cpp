@@ -67,6 +67,11 @@ constexpr std::array kCommands{
                  "  summarises a day's chip records (Log/records-YYYY-MM-DD.csv in the program folder,\n"
                  "  today's by default): good, failed and yield per channel and in total, chips per hour",
                  RunRecords},
+    CommandEntry{"settings",
+                 "rombexzoz-cli settings [--json]\n"
+                 "  prints every setting, its value and where it came from (default, the user's file or\n"
+                 "  the station's file); exit 2 when a settings file is unreadable or holds a bad line",
+                 RunSettings},
 };
 
 }  // namespace

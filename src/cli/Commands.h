@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "app/Settings.h"
+
 namespace cli {
 
 struct CommandContext {
@@ -12,6 +14,7 @@ struct CommandContext {
     std::ostream& err;
     std::string programFolder;  // the program folder (Log/, the firmware file), trailing separator
     std::string executableFolder = {};  // the executable's folder when known, trailing separator
+    app::Settings settings = {};        // the settings files as read (app::LoadSettings)
 };
 
 using CommandFunction = int (*)(std::span<const std::string> words, CommandContext& context);
@@ -36,5 +39,6 @@ int RunImage(std::span<const std::string> words, CommandContext& context);
 int RunProject(std::span<const std::string> words, CommandContext& context);
 int RunMonitor(std::span<const std::string> words, CommandContext& context);
 int RunRecords(std::span<const std::string> words, CommandContext& context);
+int RunSettings(std::span<const std::string> words, CommandContext& context);
 
 }  // namespace cli

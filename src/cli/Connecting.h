@@ -1,14 +1,16 @@
 #pragma once
 // How a connecting subcommand reaches its units: the ports it scans (the
-// demo units' links, the glob of --ports, or the machine's USB serial
-// ports), and the start-up that opens them and waits for the units to
+// demo units' links, the glob of --ports, ROMBEX_PORTS or the settings, or
+// the machine's USB serial ports), and the start-up that opens them and waits for the units to
 // identify themselves.
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "app/HeadlessLoop.h"
 #include "app/MainForm.h"
 #include "app/PortSource.h"
+#include "app/Settings.h"
 #include "demo/DemoUnits.h"
 #include "kit/EventQueue.h"
 
@@ -19,9 +21,13 @@ inline constexpr const char* kNoUnitText = "请连接好设备！";
 // upgrade at start-up takes longer.
 inline constexpr std::chrono::seconds kIdentifyWait{3};
 
-inline app::PortSource ChoosePorts(kit::EventQueue& events, const demo::DemoUnits* demoUnits,
-                                   const std::string& pattern) {
+// option is the value of --ports; without it a non-empty ROMBEX_PORTS, else
+// the setting ports/pattern, names the glob, as for the window.
+inline app::PortSource ChoosePorts(kit::EventQueue& events, const demo::DemoUnits* demoUnits, const std::string& option,
+                                   const app::Settings& settings) {
     if (demoUnits) return app::PortsMatching(events, demoUnits->PortPattern());
+    const std::string pattern =
+        option.empty() ? app::DefaultPortPattern(std::getenv("ROMBEX_PORTS"), settings) : option;
     if (!pattern.empty()) return app::PortsMatching(events, pattern);
     return app::UsbSerialPorts(events);
 }

@@ -54,8 +54,6 @@ MonitorOptions ParseMonitorOptions(std::span<const std::string> words) {
     o.demo = args.Has("demo");
     o.ports = args.Value("ports");
     if (o.demo && args.Has("ports")) throw UsageError("--ports and --demo exclude each other");
-    if (!o.demo && o.ports.empty())
-        if (const char* env = std::getenv("ROMBEX_PORTS")) o.ports = env;
     o.project = args.Value("project");
     if (o.demo && o.project.empty())
         throw UsageError("--demo needs --project FILE.PBK: the demo units program chips only after a download");
@@ -112,8 +110,9 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     ConsoleUi ui(context.err);
     kit::EventQueue events;
     kit::SystemClock clock;
-    app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports);
-    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder});
+    app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports, context.settings);
+    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder,
+                                        context.settings});
     out.FollowMemo(form.InfoMemo);
     out.FollowWarnings(form.Warnings);
 

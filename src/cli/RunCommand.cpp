@@ -264,8 +264,6 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     o.demo = args.Has("demo");
     o.ports = args.Value("ports");
     if (o.demo && args.Has("ports")) throw UsageError("--ports and --demo exclude each other");
-    if (!o.demo && o.ports.empty())
-        if (const char* env = std::getenv("ROMBEX_PORTS")) o.ports = env;
     o.settings = ParseSettingOptions(args);
     return o;
 }
@@ -295,8 +293,9 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     RunUi ui(context.err, out);
     kit::EventQueue events;
     kit::SystemClock clock;
-    app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports);
-    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder});
+    app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports, context.settings);
+    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder,
+                                        context.settings});
     out.FollowMemo(form.InfoMemo);
     out.FollowWarnings(form.Warnings);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/ProgramFolder.h"
+#include "app/Settings.h"
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "kit/System.h"
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
                 return cli::kExitOk;
             }
         const app::ProgramPlace place = app::ChooseProgramFolder(app::ExecutableFolder());
-        cli::CommandContext context{std::cout, std::cerr, place.Folder, place.ExecutableFolder};
+        cli::CommandContext context{std::cout, std::cerr, place.Folder, place.ExecutableFolder, app::LoadSettings()};
         try {
             return command.run(rest, context);
         } catch (const cli::UsageError& error) {

@@ -12,6 +12,7 @@
 #include "app/AppOptions.h"
 #include "app/MainForm.h"
 #include "app/ProgramFolder.h"
+#include "app/Settings.h"
 #include "demo/DemoOperator.h"
 #include "demo/DemoUnits.h"
 #include "gui/CloseOnSignals.h"
@@ -39,7 +40,10 @@ bool DisplayFound() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    const app::AppOptionsResult parsed = app::ParseAppOptions(args, std::getenv("ROMBEX_PORTS"));
+    // The settings files; the start-up logs what they gave.
+    app::Settings settings = app::LoadSettings();
+    const std::string portsDefault = app::DefaultPortPattern(std::getenv("ROMBEX_PORTS"), settings);
+    const app::AppOptionsResult parsed = app::ParseAppOptions(args, portsDefault.c_str());
     const std::string program = argc > 0 ? argv[0] : "rombexzoz";
     if (!parsed.ok()) {
         std::cerr << program << ": " << parsed.error << "\n" << app::AppUsage(program);
@@ -73,7 +77,7 @@ int main(int argc, char** argv) {
     const app::ProgramPlace place =
         app::ChooseProgramFolder(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
     const std::string& programFolder = place.Folder;
-    app::MainFormEnv env{ui, events, clock, programFolder, {}, place.ExecutableFolder};
+    app::MainFormEnv env{ui, events, clock, programFolder, {}, place.ExecutableFolder, std::move(settings)};
     // --demo: simulated units in this process, ended after the form.
     std::unique_ptr<demo::DemoUnits> demoUnits;
     if (options.demo) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,6 +38,38 @@ std::string UserDataFolder(const EnvLookup& env) {
     if (xdg && xdg[0] == '/') return xdg;
     const char* home = env("HOME");
     if (home && home[0] == '/') return std::string(home) + "/.local/share";
+    return {};
+}
+
+std::string UserConfigFolder(const EnvLookup& env) {
+    const char* xdg = env("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = env("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.config";
+    return {};
+}
+
+std::string StationConfigFolder(const EnvLookup&) { return "/etc"; }
+
+namespace {
+
+std::string NonRootWriter(const std::string& path) {
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    if (info.st_uid != 0) return "owned by user " + std::to_string(info.st_uid) + ", not root";
+    if (info.st_mode & S_IWOTH) return "writable by every user";
+    if ((info.st_mode & S_IWGRP) && info.st_gid != 0) return "writable by group " + std::to_string(info.st_gid);
+    return {};
+}
+
+}  // namespace
+
+// Whoever may write the folder may replace the file in it.
+std::string WritableByNonAdministrators(const std::string& path) {
+    if (std::string why = NonRootWriter(path); !why.empty()) return why;
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) return {};
+    if (std::string why = NonRootWriter(folder); !why.empty()) return "its folder " + folder + " is " + why;
     return {};
 }
 

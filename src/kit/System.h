@@ -21,6 +21,22 @@ using EnvLookup = std::function<const char*(const char* name)>;
 // path counts; empty when the environment names none.
 std::string UserDataFolder(const EnvLookup& env);
 
+// The user's own folder for settings, from the environment: on POSIX
+// systems $XDG_CONFIG_HOME, else $HOME/.config; on Windows %APPDATA% (roamed
+// with the user, as settings are). Only an absolute path counts; empty when
+// the environment names none.
+std::string UserConfigFolder(const EnvLookup& env);
+
+// The machine's folder for settings that hold for every user and only an
+// administrator writes: /etc on POSIX systems; %ProgramData% on Windows
+// (empty when that names no absolute path).
+std::string StationConfigFolder(const EnvLookup& env);
+
+// Why users other than the administrator may change the file: empty when
+// only the administrator can, or when the system cannot tell (Windows: its
+// access lists are the installer's business).
+std::string WritableByNonAdministrators(const std::string& path);
+
 // True when the program can show windows: on POSIX systems a display
 // server is named (DISPLAY or WAYLAND_DISPLAY); Windows always has one.
 bool DisplayAvailable();

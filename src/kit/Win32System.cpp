@@ -47,6 +47,20 @@ std::string UserDataFolder(const EnvLookup& env) {
     return {};
 }
 
+std::string UserConfigFolder(const EnvLookup& env) {
+    const char* roaming = env("APPDATA");
+    if (roaming && std::filesystem::path(roaming).is_absolute()) return roaming;
+    return {};
+}
+
+std::string StationConfigFolder(const EnvLookup& env) {
+    const char* machine = env("ProgramData");
+    if (machine && std::filesystem::path(machine).is_absolute()) return machine;
+    return {};
+}
+
+std::string WritableByNonAdministrators(const std::string&) { return {}; }
+
 bool DisplayAvailable() { return true; }
 
 std::string ToSystemText(const std::string& utf8) { return Utf8ToGbk(utf8); }

@@ -1,0 +1,186 @@
+#include "app/Settings.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+// Later issues add their keys here; the README's table is generated from
+// this one (tests/app/SettingsTest.cpp compares them).
+constexpr std::array kKeys{
+    SettingKey{"ports/pattern", SettingType::Text, "",
+               "the glob of the ports to scan instead of the machine's USB serial ports; empty: the USB "
+               "serial ports. `--ports` and a non-empty `ROMBEX_PORTS` win over it, `--demo` ignores it"},
+};
+
+size_t IndexOf(const std::string& name) {
+    for (size_t i = 0; i < kKeys.size(); ++i)
+        if (name == kKeys[i].name) return i;
+    return kKeys.size();
+}
+
+std::string TypeText(const SettingKey& key) {
+    switch (key.type) {
+        case SettingType::Text: return "text";
+        case SettingType::Bool: return "yes/no";
+        case SettingType::Integer: return "whole number " + std::to_string(key.min) + ".." + std::to_string(key.max);
+    }
+    return {};
+}
+
+std::string Join(const std::string& folder, const char* file) {
+    if (folder.empty()) return {};
+    return (std::filesystem::path(folder) / "rombexzoz" / file).string();
+}
+
+}  // namespace
+
+std::span<const SettingKey> SettingKeys() { return kKeys; }
+
+std::string SettingsReference() {
+    std::string text = "| Key | Type | Default | Meaning |\n|---|---|---|---|\n";
+    for (const SettingKey& key : kKeys) {
+        const std::string value = *key.defaultValue ? std::string("`") + key.defaultValue + "`" : "(empty)";
+        text += std::string("| `") + key.name + "` | " + TypeText(key) + " | " + value + " | " + key.meaning + " |\n";
+    }
+    return text;
+}
+
+const char* SourceName(SettingSource source) {
+    switch (source) {
+        case SettingSource::Default: return "default";
+        case SettingSource::UserFile: return "user";
+        case SettingSource::StationFile: return "station";
+    }
+    return "";
+}
+
+SettingsFiles FindSettingsFiles(const kit::EnvLookup& env,
+                                const std::function<bool(const std::string&)>& stationExists) {
+    SettingsFiles files{
+        Join(kit::UserConfigFolder(env), "settings.ini"), Join(kit::StationConfigFolder(env), "station.ini"), {}};
+    const char* other = env("ROMBEX_STATION_FILE");
+    if (other == nullptr || *other == '\0') return files;
+    std::error_code error;
+    const bool present = stationExists ? stationExists(files.station) : std::filesystem::exists(files.station, error);
+    if (!files.station.empty() && present)
+        files.note = "ROMBEX_STATION_FILE is set aside: the station file " + files.station + " is there";
+    else
+        files.station = other;
+    return files;
+}
+
+Settings::Settings() {
+    for (const SettingKey& key : kKeys) values_.push_back({key.defaultValue, SettingSource::Default, {}, 0});
+}
+
+const SettingValue& Settings::Get(const std::string& name) const {
+    const size_t i = IndexOf(name);
+    if (i == kKeys.size()) throw std::out_of_range("no setting " + name);
+    return values_[i];
+}
+
+bool Settings::Bool(const std::string& name) const { return Get(name).text == "true"; }
+
+int64_t Settings::Integer(const std::string& name) const { return std::strtoll(Get(name).text.c_str(), nullptr, 10); }
+
+void Settings::Apply(const kit::IniFileRead& read, SettingSource source) {
+    SettingsFileState& state = source == SettingSource::StationFile ? Station : User;
+    state.path = read.document.file;
+    state.state = read.state;
+    const kit::IniDocument& document = read.document;
+    if (!document.errors.empty()) Faulty = true;
+    // The file's faults and the problems of its entries, in line order.
+    auto error = document.errors.begin();
+    const auto faultsBefore = [&](int line) {
+        for (; error != document.errors.end() && error->line < line; ++error) Problems.push_back(error->text);
+    };
+    for (const kit::IniEntry& entry : document.entries) {
+        faultsBefore(entry.line);
+        const size_t i = IndexOf(entry.key);
+        if (i == kKeys.size()) {
+            Problems.push_back(document.file + ":" + std::to_string(entry.line) + ": unknown key '" + entry.key +
+                               "' (ignored)");
+            continue;
+        }
+        const SettingKey& key = kKeys[i];
+        std::string text, fault;
+        switch (key.type) {
+            case SettingType::Text: text = entry.value; break;
+            case SettingType::Bool: {
+                const auto value = kit::IniBool(document, entry);
+                if (value.value) text = *value.value ? "true" : "false";
+                fault = value.error;
+                break;
+            }
+            case SettingType::Integer: {
+                const auto value = kit::IniInteger(document, entry, key.min, key.max);
+                if (value.value) text = std::to_string(*value.value);
+                fault = value.error;
+                break;
+            }
+        }
+        if (!fault.empty()) {
+            Problems.push_back(fault + "; " +
+                               (values_[i].source == SettingSource::Default ? "the default" : "the user's value") +
+                               " holds");
+            Faulty = true;
+            continue;
+        }
+        values_[i] = {text, source, document.file, entry.line};
+    }
+    faultsBefore(std::numeric_limits<int>::max());
+}
+
+std::string Settings::Summary() const {
+    if (User.path.empty() && Station.path.empty()) return {};  // none looked for
+    std::string text = "Settings:";
+    const auto describe = [&text](const SettingsFileState& file, const char* role) {
+        if (text.back() != ':') text += ';';
+        if (file.path.empty()) {
+            text += std::string(" no ") + role + " file (no folder for it)";
+            return;
+        }
+        switch (file.state) {
+            case kit::IniFileState::Read: text += " read " + file.path; break;
+            case kit::IniFileState::Missing: text += " no " + file.path; break;
+            case kit::IniFileState::Unreadable: text += " cannot read " + file.path; break;
+        }
+    };
+    describe(User, "user");
+    describe(Station, "station");
+    return text;
+}
+
+Settings LoadSettings(const SettingsFiles& files) {
+    Settings settings;
+    if (!files.note.empty()) settings.Problems.push_back(files.note);
+    const auto load = [&settings](const std::string& path, SettingSource source) {
+        kit::IniFileRead read;
+        if (!path.empty()) read = kit::ReadIniFile(path);
+        settings.Apply(read, source);
+    };
+    load(files.user, SettingSource::UserFile);
+    load(files.station, SettingSource::StationFile);
+    if (settings.Station.state == kit::IniFileState::Read)
+        if (const std::string why = kit::WritableByNonAdministrators(files.station); !why.empty())
+            settings.Problems.push_back(files.station + ": not protected (" + why +
+                                        "): read all the same, but anyone who can change it sets the station");
+    return settings;
+}
+
+Settings LoadSettings() {
+    return LoadSettings(FindSettingsFiles([](const char* name) { return std::getenv(name); }));
+}
+
+std::string DefaultPortPattern(const char* portsVariable, const Settings& settings) {
+    if (portsVariable != nullptr && *portsVariable != '\0') return portsVariable;
+    return settings.Text("ports/pattern");
+}
+
+}  // namespace app
