@@ -21,7 +21,28 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempDir;
 
+// Where each system keeps the two files, from its environment.
+#ifdef _WIN32
+constexpr const char* kSystemStation = "C:\\ProgramData\\rombexzoz\\station.ini";
+const std::map<std::string, std::string> kStationEnv = {{"ProgramData", "C:\\ProgramData"}};
+const std::map<std::string, std::string> kUserEnv = {{"APPDATA", "C:\\cfg"}};
+const std::map<std::string, std::string> kRelativeUserEnv = {{"APPDATA", "relative"}};
+constexpr const char* kUserFile = "C:\\cfg\\rombexzoz\\settings.ini";
+constexpr const char* kRelativeUserFile = "";
+#else
 constexpr const char* kSystemStation = "/etc/rombexzoz/station.ini";
+const std::map<std::string, std::string> kStationEnv = {};
+const std::map<std::string, std::string> kUserEnv = {{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/home/op"}};
+const std::map<std::string, std::string> kRelativeUserEnv = {{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/op"}};
+constexpr const char* kUserFile = "/cfg/rombexzoz/settings.ini";
+constexpr const char* kRelativeUserFile = "/home/op/.config/rombexzoz/settings.ini";
+#endif
+
+std::map<std::string, std::string> With(std::map<std::string, std::string> a,
+                                        const std::map<std::string, std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
 
 kit::EnvLookup Env(std::map<std::string, std::string> values) {
     return [values = std::move(values)](const char* name) -> const char* {
@@ -39,22 +60,22 @@ struct Files {
 
 TEST(SettingsFiles, FoundFromTheEnvironment) {
     const auto absent = [](const std::string&) { return false; };
-    const app::SettingsFiles xdg =
-        app::FindSettingsFiles(Env({{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/home/op"}}), absent);
-    EXPECT_EQ(xdg.user, "/cfg/rombexzoz/settings.ini");
-    EXPECT_EQ(xdg.station, kSystemStation);
-    EXPECT_EQ(xdg.note, "");
-    EXPECT_EQ(app::FindSettingsFiles(Env({{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/op"}}), absent).user,
-              "/home/op/.config/rombexzoz/settings.ini");
+    const app::SettingsFiles found = app::FindSettingsFiles(Env(With(kUserEnv, kStationEnv)), absent);
+    EXPECT_EQ(found.user, kUserFile);
+    EXPECT_EQ(found.station, kSystemStation);
+    EXPECT_EQ(found.note, "");
+    EXPECT_EQ(app::FindSettingsFiles(Env(With(kRelativeUserEnv, kStationEnv)), absent).user, kRelativeUserFile);
     EXPECT_EQ(app::FindSettingsFiles(Env({}), absent).user, "");
     EXPECT_EQ(app::FindSettingsFiles(Env({{"ROMBEX_STATION_FILE", "/tmp/s.ini"}}), absent).station, "/tmp/s.ini");
 }
 
 TEST(SettingsFiles, StationFileOfTheEnvironmentNeverSetsAsideTheSystemOne) {
     const auto present = [](const std::string& path) { return path == kSystemStation; };
-    const app::SettingsFiles files = app::FindSettingsFiles(Env({{"ROMBEX_STATION_FILE", "/tmp/s.ini"}}), present);
+    const app::SettingsFiles files =
+        app::FindSettingsFiles(Env(With({{"ROMBEX_STATION_FILE", "/tmp/s.ini"}}, kStationEnv)), present);
     EXPECT_EQ(files.station, kSystemStation);
-    EXPECT_EQ(files.note, "ROMBEX_STATION_FILE is set aside: the station file /etc/rombexzoz/station.ini is there");
+    EXPECT_EQ(files.note,
+              std::string("ROMBEX_STATION_FILE is set aside: the station file ") + kSystemStation + " is there");
 }
 
 TEST(Settings, DefaultsWithoutFiles) {
