@@ -60,6 +60,4 @@ struct TypedSelection {
 };
 std::optional<TypedSelection> SelectTypedName(std::string_view name, std::optional<size_t> seriesIndex = {});
 
-using ChipSelectionDialog = THC32xChipSelFm;
-
 }  // namespace chips

@@ -60,6 +60,4 @@ private:
     ProtectionFields fields_;
 };
 
-using ProtectionDialog = THC32xOptSetFrm;
-
 }  // namespace chips

@@ -1,14 +1,10 @@
 #include "image/BinaryFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "kit/AtomicFile.h"
-#include "kit/System.h"
 
 namespace image {
 
@@ -29,37 +25,16 @@ LoadResult ReadBinary(std::span<const uint8_t> bytes, const LoadTarget& target, 
 
 LoadOutcome LoadBinaryFile(const std::string& path, const LoadTarget& target, size_t offset) {
     LoadOutcome outcome;
-    auto fail = [&](const char* what, int error) {
-        outcome.Error = FileError{path, 0, std::string(what) + ": " + std::strerror(error)};
-        return outcome;
-    };
-    const int fd = kit::OpenForReading(path);
-    if (fd < 0) return fail("cannot open the file", errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        outcome.Error = FileError{path, 0, "not a regular file"};
-        return outcome;
-    }
+    // What lies beyond the buffer is never read, only counted.
     const size_t space = offset < target.Buffer.size() ? target.Buffer.size() - offset : 0;
-    const size_t fileSize = static_cast<size_t>(st.st_size);
-    std::vector<uint8_t> bytes(std::min(space, fileSize));
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return fail("cannot read the file", error);
-        }
-        if (n == 0) break;  // the file shrank while being read
-        got += static_cast<size_t>(n);
+    std::string bytes;
+    size_t fileSize = 0;
+    if (auto error = ReadFileStart(path, space, bytes, &fileSize)) {
+        outcome.Error = std::move(error);
+        return outcome;
     }
-    ::close(fd);
-    bytes.resize(got);
-    outcome.Result = ReadBinary(bytes, target, offset);
-    outcome.Result.CutBytes = fileSize > got ? fileSize - got : 0;
+    outcome.Result = ReadBinary({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, target, offset);
+    outcome.Result.CutBytes = fileSize > bytes.size() ? fileSize - bytes.size() : 0;
     return outcome;
 }
 

@@ -35,7 +35,8 @@ std::string FormatRanges(const std::vector<AddressRange>& ranges) {
     return text;
 }
 
-std::optional<FileError> ReadWholeFile(const std::string& path, std::string& contents) {
+std::optional<FileError> ReadFileStart(const std::string& path, size_t limit, std::string& contents,
+                                       size_t* fileSize) {
     const int fd = kit::OpenForReading(path);
     if (fd < 0) return FileError{path, 0, std::string("cannot open the file: ") + std::strerror(errno)};
     struct stat st {};
@@ -43,12 +44,16 @@ std::optional<FileError> ReadWholeFile(const std::string& path, std::string& con
         ::close(fd);
         return FileError{path, 0, "not a regular file"};
     }
+    const size_t size = static_cast<size_t>(st.st_size);
+    if (fileSize) *fileSize = size;
     contents.clear();
-    // One byte more than the size, so the read that finds the end needs no growth.
-    contents.resize(static_cast<size_t>(st.st_size) + 1);
+    // One byte more than the size, so the read that finds the end needs no
+    // growth; a file that grows while it is read grows the buffer, up to limit.
+    contents.resize(limit == 0 ? 0 : std::min(size, limit - 1) + 1);
     size_t got = 0;
     for (;;) {
-        if (got == contents.size()) contents.resize(got + std::max<size_t>(got / 2, 65536));
+        if (got == limit) break;
+        if (got == contents.size()) contents.resize(std::min(limit, got + std::max<size_t>(got / 2, 65536)));
         const ssize_t n = ::read(fd, contents.data() + got, contents.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

@@ -69,7 +69,14 @@ void FillBuffer(std::span<uint8_t> buffer, size_t lastIndex, uint8_t fill);
 // "0x00400000-0x004000FF, 0x08000000-0x0800000F" for a log line.
 std::string FormatRanges(const std::vector<AddressRange>& ranges);
 
-// Reads a whole file into contents. The error names the file and the reason.
-std::optional<FileError> ReadWholeFile(const std::string& path, std::string& contents);
+// Reads at most limit bytes from the start of a regular file into contents;
+// fileSize, when given, gets the file's size as it was opened. The error
+// names the file and the reason.
+std::optional<FileError> ReadFileStart(const std::string& path, size_t limit, std::string& contents,
+                                       size_t* fileSize = nullptr);
+// Reads a whole file into contents.
+inline std::optional<FileError> ReadWholeFile(const std::string& path, std::string& contents) {
+    return ReadFileStart(path, SIZE_MAX, contents);
+}
 
 }  // namespace image

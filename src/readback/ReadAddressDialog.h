@@ -56,6 +56,4 @@ private:
     ReadBackRange& range_;
 };
 
-using ReadAddressDialog = TSetAddressForm;
-
 }  // namespace readback

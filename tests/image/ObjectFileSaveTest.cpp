@@ -88,6 +88,11 @@ TEST(ObjectFileSave, FileErrorsNameTheFileAndChangeNothing) {
     EXPECT_EQ(outcome.Result.Last, 0x803Fu);
     EXPECT_EQ(outcome.Result.CutBytes, 84u);
     EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0x11), 16);
+    // At an offset past the buffer nothing is read, all of it is counted.
+    outcome = image::LoadBinaryFile(big, {buffer, 0x8000}, buffer.size());
+    ASSERT_TRUE(outcome.Ok());
+    EXPECT_FALSE(outcome.Result.Stored);
+    EXPECT_EQ(outcome.Result.CutBytes, 100u);
 }
 
 TEST(ObjectFileSave, AFailedSaveLeavesTheOldFileIntact) {
