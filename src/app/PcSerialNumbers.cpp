@@ -3,8 +3,6 @@
 // made for the chip (its program blocks, header checksums and verify use
 // it); the shared image and its checksums stay those of the loaded file.
 // After each chip a channel finishes, only that channel's number moves on.
-#include <cstdio>
-
 #include "app/MainForm.h"
 #include "app/SerialTexts.h"
 #include "image/Checksum.h"
@@ -38,8 +36,8 @@ std::string MainForm::PrepareChipContent(protocol::Channel& ch, SerialUse use) {
 }
 
 // A number typed into the edit (or one the channel never wrote) starts a
-// new series: the collision warnings compare against series starts.
-// A new series clears the warning about the old ones.
+// new series, which clears the warning about the old ones: the collision
+// warnings compare against series starts.
 void MainForm::NoteSeriesStart(const protocol::Channel& ch) {
     SerialSeries& series = serialSeries_[ch.Number.Index()];
     if (series.Known && series.Next == ch.SerialStart) return;
