@@ -1,0 +1,92 @@
+#pragma once
+// A multi-listener signal: every connected slot is called, in the order the
+// slots were connected. connect() returns a scoped Connection that
+// disconnects its slot when it goes; a Connection may outlive its signal.
+// Slots may connect and disconnect (themselves or others) while the signal
+// runs: a slot disconnected during a run is not called any more, a slot
+// connected during a run is called from the next run on.
+// Single-threaded, like the models it serves (the UI thread).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace kit {
+
+class Connection {
+public:
+    Connection() = default;
+    explicit Connection(std::function<void()> disconnect) : disconnect_(std::move(disconnect)) {}
+    Connection(Connection&& other) noexcept : disconnect_(std::exchange(other.disconnect_, nullptr)) {}
+    Connection& operator=(Connection&& other) noexcept {
+        if (this != &other) {
+            disconnect();
+            disconnect_ = std::exchange(other.disconnect_, nullptr);
+        }
+        return *this;
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { disconnect(); }
+
+    void disconnect() {
+        if (auto d = std::exchange(disconnect_, nullptr)) d();
+    }
+    // Keeps the slot connected for as long as the signal lives.
+    void release() { disconnect_ = nullptr; }
+    bool active() const { return static_cast<bool>(disconnect_); }
+
+private:
+    std::function<void()> disconnect_;
+};
+
+template <class... Args>
+class Signal {
+public:
+    using Slot = std::function<void(Args...)>;
+
+    Signal() = default;
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+
+    [[nodiscard]] Connection connect(Slot slot) {
+        const uint64_t id = state_->nextId++;
+        state_->slots.push_back({id, std::make_shared<Slot>(std::move(slot))});
+        std::weak_ptr<State> weak = state_;
+        return Connection([weak, id] {
+            if (auto state = weak.lock()) state->remove(id);
+        });
+    }
+
+    // Calls every connected slot.
+    void operator()(Args... args) const {
+        const auto running = state_->slots;  // slots connected during the run wait for the next one
+        for (const auto& entry : running) {
+            if (state_->contains(entry.id)) (*entry.slot)(args...);
+        }
+    }
+
+    bool empty() const { return state_->slots.empty(); }
+
+private:
+    struct Entry {
+        uint64_t id;
+        std::shared_ptr<Slot> slot;
+    };
+    struct State {
+        std::vector<Entry> slots;
+        uint64_t nextId = 1;
+        void remove(uint64_t id) {
+            std::erase_if(slots, [id](const Entry& e) { return e.id == id; });
+        }
+        bool contains(uint64_t id) const {
+            for (const auto& e : slots)
+                if (e.id == id) return true;
+            return false;
+        }
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace kit
