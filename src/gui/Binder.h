@@ -8,7 +8,7 @@
 
 #include "kit/Controls.h"
 
-namespace chips {
+namespace app {
 class ListBox;
 }
 
