@@ -57,6 +57,7 @@ public:
     kit::ModalResult ModalResult = kit::ModalResult::None;
 
 private:
+    kit::Connections handlers_;  // its controls run its handlers
     ProtectionFields fields_;
 };
 

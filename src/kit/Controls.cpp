@@ -77,7 +77,7 @@ void ComboBox::setItemIndex(int index) {
     itemIndex_ = index;
     if (index >= 0) text_ = items_[index];
     changed();
-    if (moved && onChange) onChange();
+    if (moved) fire(selectionChanged);
 }
 
 int64_t SpinEdit::value() const {

@@ -41,6 +41,21 @@ private:
     std::function<void()> disconnect_;
 };
 
+// Connections kept together (a form's handlers, a view's bindings): they
+// all go with their holder.
+class Connections {
+public:
+    Connections& operator+=(Connection connection) {
+        list_.push_back(std::move(connection));
+        return *this;
+    }
+    void clear() { list_.clear(); }
+    size_t size() const { return list_.size(); }
+
+private:
+    std::vector<Connection> list_;
+};
+
 template <class... Args>
 class Signal {
 public:

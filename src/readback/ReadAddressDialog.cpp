@@ -19,7 +19,7 @@ TSetAddressForm::TSetAddressForm(ReadBackRange& range) : range_(range) {
     SpinEditRD.setMaxLength(4);
     SpinEditRD.setValue(1024);
     BitBtnOK.setCaption("OK");
-    BitBtnOK.onClick = [this] { BitBtnOKClick(); };
+    handlers_ += BitBtnOK.clicked.connect([this] { BitBtnOKClick(); });
 }
 
 void TSetAddressForm::FormShow() {

@@ -53,6 +53,7 @@ public:
     kit::ModalResult ModalResult = kit::ModalResult::None;
 
 private:
+    kit::Connections handlers_;  // its controls run its handlers
     ReadBackRange& range_;
 };
 

@@ -13,13 +13,14 @@ using image::HexView;
 struct HexViewFixture : ::testing::Test {
     HexViewFixture() {
         image::SetUpHexGrid(grid, image::kFlashAddressColumnWidth);
-        grid.setObserver([this] { ++notifications; });
+        notified = grid.changed.connect([this] { ++notifications; });
     }
     std::unique_ptr<image::ImageBuffers> buffers = std::make_unique<image::ImageBuffers>();
     image::ImageState state;
     kit::Grid grid{"HexViewer"};
     HexView view{grid};
     int notifications = 0;
+    kit::Connection notified;
 };
 
 TEST(HexGrid, ColumnsWidthsAndHeader) {
