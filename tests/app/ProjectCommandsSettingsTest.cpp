@@ -100,35 +100,32 @@ TEST(ProjectSettings, SerialsOffLimitsAndHexDisplay) {
 TEST(ProjectSettings, WritingTheBoxesBackRunsTheirHandlers) {
     FormWithPorts f;
     auto& m = *f.form;
-    struct Step {
-        bool on;
-    };
-    for (const Step& step : {Step{false}, Step{true}, Step{false}}) {
-        SCOPED_TRACE(step.on);
-        if (step.on) m.ChkBoxPCSN.setChecked(true);
+    for (const bool on : {false, true, false}) {
+        SCOPED_TRACE(on);
+        if (on) m.ChkBoxPCSN.setChecked(true);
         auto& c = m.State.Config;
-        c.SerialOn = step.on ? 0x0F : 0;
-        c.AutoDetect = step.on ? 0x0F : 0;
-        c.LinkFlags = step.on ? 0x02 : 0;  // the boot loader
-        c.LimitOn = step.on ? 0x0F : 0;
-        c.ProductionLimit = step.on ? 20 : 0xFFFFFFFF;
+        c.SerialOn = on ? 0x0F : 0;
+        c.AutoDetect = on ? 0x0F : 0;
+        c.LinkFlags = on ? 0x02 : 0;  // the boot loader
+        c.LimitOn = on ? 0x0F : 0;
+        c.ProductionLimit = on ? 20 : 0xFFFFFFFF;
         m.ShowProjectSettings();
 
         // CheckBoxSNClick: the serial-number controls, and unchecking ChkBoxPCSN
-        for (kit::Control* dependent : std::vector<kit::Control*>{&m.AddrEdit, &m.GainEdit, &m.SNOrderChk,
-                                                                   &m.ChkBoxPCSN, &m.SNEdit2})
-            EXPECT_EQ(dependent->enabled(), step.on) << dependent->name();
-        EXPECT_EQ(m.ChkBoxPCSN.checked(), step.on);
-        EXPECT_EQ(c.SerialOn, step.on ? 0x0F : 0);
+        for (kit::Control* dependent :
+             std::vector<kit::Control*>{&m.AddrEdit, &m.GainEdit, &m.SNOrderChk, &m.ChkBoxPCSN, &m.SNEdit2})
+            EXPECT_EQ(dependent->enabled(), on) << dependent->name();
+        EXPECT_EQ(m.ChkBoxPCSN.checked(), on);
+        EXPECT_EQ(c.SerialOn, on ? 0x0F : 0);
         // ChkBoxAutoClick
-        EXPECT_EQ(m.SpinEditIn.enabled(), step.on);
-        EXPECT_EQ(m.SpinEditOut.enabled(), step.on);
+        EXPECT_EQ(m.SpinEditIn.enabled(), on);
+        EXPECT_EQ(m.SpinEditOut.enabled(), on);
         // RadioGroupIFClick
-        EXPECT_EQ(m.LabelBDR.visible(), step.on);
-        EXPECT_EQ(m.ComBoxBDR.visible(), step.on);
+        EXPECT_EQ(m.LabelBDR.visible(), on);
+        EXPECT_EQ(m.ComBoxBDR.visible(), on);
         // CheckBoxCtrlClick
-        EXPECT_EQ(m.SpinEditNum.enabled(), step.on);
-        EXPECT_EQ(c.LimitOn, step.on ? 0x0F : 0);
+        EXPECT_EQ(m.SpinEditNum.enabled(), on);
+        EXPECT_EQ(c.LimitOn, on ? 0x0F : 0);
     }
 }
 

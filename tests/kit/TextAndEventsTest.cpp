@@ -68,8 +68,7 @@ struct ValueEvent {
     kit::Control* control;
 };
 
-std::vector<ValueEvent> ValueEvents(kit::CheckBox& box, kit::RadioGroup& group, kit::Edit& edit,
-                                    kit::ComboBox& combo) {
+std::vector<ValueEvent> ValueEvents(kit::CheckBox& box, kit::RadioGroup& group, kit::Edit& edit, kit::ComboBox& combo) {
     group.setItems({"a", "b", "c"});
     combo.setItems({"a", "b", "c"});
     return {
