@@ -14,11 +14,11 @@ THC32xChipSelFm::THC32xChipSelFm() {
     LabelSelected.setCaption("Chip Selected: ");
     BitBtnOK.setCaption("OK");
     BitBtnCancel.setCaption("Cancel");
-    ListBoxSeries.onClick = [this] { ListBoxSeriesClick(); };
-    ListBoxChips.onClick = [this] { ListBoxChipsClick(); };
-    ListBoxChips.onDblClick = [this] { BitBtnOKClick(); };
-    BitBtnOK.onClick = [this] { BitBtnOKClick(); };
-    BitBtnCancel.onClick = [this] { BitBtnCancelClick(); };
+    handlers_ += ListBoxSeries.clicked.connect([this] { ListBoxSeriesClick(); });
+    handlers_ += ListBoxChips.clicked.connect([this] { ListBoxChipsClick(); });
+    handlers_ += ListBoxChips.doubleClicked.connect([this] { BitBtnOKClick(); });
+    handlers_ += BitBtnOK.clicked.connect([this] { BitBtnOKClick(); });
+    handlers_ += BitBtnCancel.clicked.connect([this] { BitBtnCancelClick(); });
 }
 
 void THC32xChipSelFm::FormShow() {

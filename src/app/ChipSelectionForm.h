@@ -42,6 +42,9 @@ public:
     std::function<void(const chips::ChipCommit&)> onCommit;
     // The last commit made through this dialog.
     std::optional<chips::ChipCommit> LastCommit;
+
+private:
+    kit::Connections handlers_;  // its controls run its handlers
 };
 
 // Drives the dialog as an operator who typed name into EditSelChip would:

@@ -7,71 +7,71 @@ namespace app {
 
 void MainForm::BindHandlers() {
     // window and log
-    SpdBtnExit.onClick = [this] { SpdBtnExitClick(); };
-    Exit1.onClick = [this] { SpdBtnExitClick(); };
-    About1.onClick = [this] { About1Click(); };
-    ProductionStatistics1.onClick = [this] { ProductionStatistics1Click(); };
-    ClearInformation1.onClick = [this] { ClearInformation1Click(); };
-    CopytoCli1.onClick = [this] { CopytoCli1Click(); };
+    handlers_ += SpdBtnExit.clicked.connect([this] { SpdBtnExitClick(); });
+    handlers_ += Exit1.clicked.connect([this] { SpdBtnExitClick(); });
+    handlers_ += About1.clicked.connect([this] { About1Click(); });
+    handlers_ += ProductionStatistics1.clicked.connect([this] { ProductionStatistics1Click(); });
+    handlers_ += ClearInformation1.clicked.connect([this] { ClearInformation1Click(); });
+    handlers_ += CopytoCli1.clicked.connect([this] { CopytoCli1Click(); });
 
     // operator commands
-    SpdBtnDownLoad.onClick = [this] { SpdBtnDownLoadClick(); };
-    Download1.onClick = [this] { SpdBtnDownLoadClick(); };
-    AutoSpdBtn.onClick = [this] { AutoSpdBtnClick(); };
-    AutoProgram1.onClick = [this] { AutoSpdBtnClick(); };
-    SpdBtnBlankChk.onClick = [this] { SpdBtnBlankChkClick(); };
-    BlankCheck1.onClick = [this] { SpdBtnBlankChkClick(); };
-    SpdBtnErase.onClick = [this] { SpdBtnEraseClick(); };
-    EraseChip1.onClick = [this] { SpdBtnEraseClick(); };
-    SpdBtnProg.onClick = [this] { SpdBtnProgClick(); };
-    Programming1.onClick = [this] { SpdBtnProgClick(); };
-    SpdBtnVerify.onClick = [this] { SpdBtnVerifyClick(); };
-    Verification1.onClick = [this] { SpdBtnVerifyClick(); };
-    SpdBtnWrtOPB.onClick = [this] { SpdBtnWrtOPBClick(); };
-    WriteOptionByte1.onClick = [this] { SpdBtnWrtOPBClick(); };
-    ReadOptionByte1.onClick = [this] { ReadOptionByte1Click(); };
-    WriteOTPMemory1.onClick = [this] { WriteOTPDataMemory1Click(); };
-    RestProgrammer1.onClick = [this] { RestProgrammer1Click(); };
+    handlers_ += SpdBtnDownLoad.clicked.connect([this] { SpdBtnDownLoadClick(); });
+    handlers_ += Download1.clicked.connect([this] { SpdBtnDownLoadClick(); });
+    handlers_ += AutoSpdBtn.clicked.connect([this] { AutoSpdBtnClick(); });
+    handlers_ += AutoProgram1.clicked.connect([this] { AutoSpdBtnClick(); });
+    handlers_ += SpdBtnBlankChk.clicked.connect([this] { SpdBtnBlankChkClick(); });
+    handlers_ += BlankCheck1.clicked.connect([this] { SpdBtnBlankChkClick(); });
+    handlers_ += SpdBtnErase.clicked.connect([this] { SpdBtnEraseClick(); });
+    handlers_ += EraseChip1.clicked.connect([this] { SpdBtnEraseClick(); });
+    handlers_ += SpdBtnProg.clicked.connect([this] { SpdBtnProgClick(); });
+    handlers_ += Programming1.clicked.connect([this] { SpdBtnProgClick(); });
+    handlers_ += SpdBtnVerify.clicked.connect([this] { SpdBtnVerifyClick(); });
+    handlers_ += Verification1.clicked.connect([this] { SpdBtnVerifyClick(); });
+    handlers_ += SpdBtnWrtOPB.clicked.connect([this] { SpdBtnWrtOPBClick(); });
+    handlers_ += WriteOptionByte1.clicked.connect([this] { SpdBtnWrtOPBClick(); });
+    handlers_ += ReadOptionByte1.clicked.connect([this] { ReadOptionByte1Click(); });
+    handlers_ += WriteOTPMemory1.clicked.connect([this] { WriteOTPDataMemory1Click(); });
+    handlers_ += RestProgrammer1.clicked.connect([this] { RestProgrammer1Click(); });
 
     // chip selection and protection
-    DevButton.onClick = [this] { DevButtonClick(); };
-    MCUNameEdit.onChange = [this] { MCUNameEditChange(); };
-    ButtonOpt.onClick = [this] { ButtonOptClick(); };
+    handlers_ += DevButton.clicked.connect([this] { DevButtonClick(); });
+    handlers_ += MCUNameEdit.textChanged.connect([this] { MCUNameEditChange(); });
+    handlers_ += ButtonOpt.clicked.connect([this] { ButtonOptClick(); });
     ChipSelFm.onCommit = [this](const chips::ChipCommit& commit) { StoreChipCommit(commit); };
 
     // object files
-    SpdBtnOpen.onClick = [this] { FileOpenBtnClick(); };
-    LoadObjectFile1.onClick = [this] { FileOpenBtnClick(); };
-    SpdBtnLoadMore.onClick = [this] { SpdBtnLoadMoreClick(); };
-    SaveMemorytoFile1.onClick = [this] { FileSaveBtnClick(); };
-    LoadOptionByteFile1.onClick = [this] { LoadOptionByteFile1Click(); };
-    SaveOptionByte1.onClick = [this] { SaveOptionByte1Click(); };
-    LoadOTPDataFile1.onClick = [this] { LoadOTPDataFile1Click(); };
-    LoadOTPData1.onClick = [this] { LoadOTPDataFile1Click(); };
-    SaveOTPDatatoFile1.onClick = [this] { SaveOTPDatatoFile1Click(); };
+    handlers_ += SpdBtnOpen.clicked.connect([this] { FileOpenBtnClick(); });
+    handlers_ += LoadObjectFile1.clicked.connect([this] { FileOpenBtnClick(); });
+    handlers_ += SpdBtnLoadMore.clicked.connect([this] { SpdBtnLoadMoreClick(); });
+    handlers_ += SaveMemorytoFile1.clicked.connect([this] { FileSaveBtnClick(); });
+    handlers_ += LoadOptionByteFile1.clicked.connect([this] { LoadOptionByteFile1Click(); });
+    handlers_ += SaveOptionByte1.clicked.connect([this] { SaveOptionByte1Click(); });
+    handlers_ += LoadOTPDataFile1.clicked.connect([this] { LoadOTPDataFile1Click(); });
+    handlers_ += LoadOTPData1.clicked.connect([this] { LoadOTPDataFile1Click(); });
+    handlers_ += SaveOTPDatatoFile1.clicked.connect([this] { SaveOTPDatatoFile1Click(); });
 
     // project files
-    SavetoProjectFile1.onClick = [this] { SavetoProjectFile1Click(); };
-    SpdBtnLdPrj.onClick = [this] { SpdBtnLdPrjClick(); };
-    LoadFromProjectFile1.onClick = [this] { SpdBtnLdPrjClick(); };
+    handlers_ += SavetoProjectFile1.clicked.connect([this] { SavetoProjectFile1Click(); });
+    handlers_ += SpdBtnLdPrj.clicked.connect([this] { SpdBtnLdPrjClick(); });
+    handlers_ += LoadFromProjectFile1.clicked.connect([this] { SpdBtnLdPrjClick(); });
 
     // port discovery
-    FreshBtn.onClick = [this] { FreshBtnClick(); };
-    BitBtnFindDev.onClick = [this] { BitBtnFindDevClick(); };
+    handlers_ += FreshBtn.clicked.connect([this] { FreshBtnClick(); });
+    handlers_ += BitBtnFindDev.clicked.connect([this] { BitBtnFindDevClick(); });
 
     // settings that keep each other consistent
-    ChkBoxAuto.onClick = [this] { ChkBoxAutoClick(); };
-    CheckBoxSN.onClick = [this] { CheckBoxSNClick(); };
-    ChkBoxSNDP.onClick = [this] { ChkBoxSNDPClick(); };
-    CheckBoxCtrl.onClick = [this] { CheckBoxCtrlClick(); };
-    RadioGroupIF.onClick = [this] { RadioGroupIFClick(); };
+    handlers_ += ChkBoxAuto.clicked.connect([this] { ChkBoxAutoClick(); });
+    handlers_ += CheckBoxSN.clicked.connect([this] { CheckBoxSNClick(); });
+    handlers_ += ChkBoxSNDP.clicked.connect([this] { ChkBoxSNDPClick(); });
+    handlers_ += CheckBoxCtrl.clicked.connect([this] { CheckBoxCtrlClick(); });
+    handlers_ += RadioGroupIF.clicked.connect([this] { RadioGroupIFClick(); });
 
     // read-back and the units' firmware
-    ReadChipMemory1.onClick = [this] { ReadChipMemory1Click(); };
-    ReadChipID1.onClick = [this] { ReadVA32xxChipID1Click(); };
-    ReadAddress1.onClick = [this] { ReadAddress1Click(); };
-    ReadOTPMemory1.onClick = [this] { ReadOTPMemory1Click(); };
-    DoFirmwareUpgrade1.onClick = [this] { DoFirmwareUpgrade1Click(); };
+    handlers_ += ReadChipMemory1.clicked.connect([this] { ReadChipMemory1Click(); });
+    handlers_ += ReadChipID1.clicked.connect([this] { ReadVA32xxChipID1Click(); });
+    handlers_ += ReadAddress1.clicked.connect([this] { ReadAddress1Click(); });
+    handlers_ += ReadOTPMemory1.clicked.connect([this] { ReadOTPMemory1Click(); });
+    handlers_ += DoFirmwareUpgrade1.clicked.connect([this] { DoFirmwareUpgrade1Click(); });
 
     // ShowOptionByte1 does nothing, by design.
 }

@@ -18,14 +18,14 @@ std::string ListBox::selectedText() const { return itemIndex_ >= 0 ? items_[item
 void ListBox::click(int index) {
     if (!enabled()) return;
     setItemIndex(index);
-    if (onClick) onClick();
+    fire(clicked);
 }
 
 void ListBox::doubleClick(int index) {
     if (!enabled()) return;
     // The first press of a double click is a click of its own.
     click(index);
-    if (onDblClick) onDblClick();
+    fire(doubleClicked);
 }
 
 }  // namespace app

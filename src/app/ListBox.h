@@ -1,7 +1,8 @@
 #pragma once
 // A list of texts with one selected item, as the selection dialog's two
-// lists. Selecting by program fires nothing; the operator's click and
-// double click reach the handlers through click() and doubleClick(). Kept
+// lists. A click is a command, as a button's: selecting by program fires
+// nothing; the operator's click and double click reach the handlers through
+// click() and doubleClick(). Kept
 // beside its only user; it belongs with the kit's controls once others
 // need it.
 #include <functional>
@@ -23,12 +24,12 @@ public:
     // The selected item's text, or "" when nothing is selected.
     std::string selectedText() const;
 
-    // The operator clicked the item at index: selects it, then onClick.
+    // The operator clicked the item at index: selects it, then clicked.
     void click(int index);
-    // A whole double click: click(index), then onDblClick.
+    // A whole double click: click(index), then doubleClicked.
     void doubleClick(int index);
-    std::function<void()> onClick;
-    std::function<void()> onDblClick;
+    kit::Signal<> clicked;
+    kit::Signal<> doubleClicked;
 
 private:
     std::vector<std::string> items_;

@@ -343,6 +343,7 @@ private:
     std::array<std::optional<UnitJob>, protocol::kChannelCount> downloading_{};
     std::optional<std::string> jobWarning_;
     void BindHandlers();
+    kit::Connections handlers_;  // the controls' events bound to their handlers
     void BindPortEvents();
     void StoreChipCommit(const chips::ChipCommit& commit);
     void ApplyChipProtection(protocol::ConfigState& config, uint8_t* option);

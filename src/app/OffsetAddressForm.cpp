@@ -7,7 +7,7 @@ namespace app {
 TFormOfsAddr::TFormOfsAddr() {
     Label1.setCaption(kLabelText);
     EditOfsAddr.setText(kDesignText);
-    BitBtn1.onClick = [this] { BitBtn1Click(); };
+    handlers_ += BitBtn1.clicked.connect([this] { BitBtn1Click(); });
 }
 
 void TFormOfsAddr::FormShow(uint32_t flashStart) {

@@ -40,6 +40,7 @@ public:
     kit::ModalResult ModalResult = kit::ModalResult::None;
 
 private:
+    kit::Connections handlers_;  // its controls run its handlers
     uint32_t flashStart_ = 0;
 };
 

@@ -13,9 +13,9 @@ THC32xOptSetFrm::THC32xOptSetFrm(chips::ProtectionFields fields, chips::Security
     EditSecuKey.setText(Settings.DefaultSecurityCode);
     BitBtnOK.setCaption("OK");
     BitBtnNO.setCaption("Cancel");
-    RadioGroupROP.onClick = [this] { RadioGroupROPClick(); };
-    BitBtnOK.onClick = [this] { BitBtnOKClick(); };
-    BitBtnNO.onClick = [this] { BitBtnNOClick(); };
+    handlers_ += RadioGroupROP.clicked.connect([this] { RadioGroupROPClick(); });
+    handlers_ += BitBtnOK.clicked.connect([this] { BitBtnOKClick(); });
+    handlers_ += BitBtnNO.clicked.connect([this] { BitBtnNOClick(); });
 }
 
 void THC32xOptSetFrm::FormShow() {

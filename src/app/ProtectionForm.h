@@ -34,6 +34,7 @@ public:
     kit::ModalResult ModalResult = kit::ModalResult::None;
 
 private:
+    kit::Connections handlers_;  // its controls run its handlers
     chips::ProtectionFields fields_;
 };
 

@@ -13,7 +13,7 @@ TSetAddressForm::TSetAddressForm(readback::ReadBackRange& range) : range_(range)
     SpinEditRD.setMaxLength(4);
     SpinEditRD.setValue(1024);
     BitBtnOK.setCaption("OK");
-    BitBtnOK.onClick = [this] { BitBtnOKClick(); };
+    handlers_ += BitBtnOK.clicked.connect([this] { BitBtnOKClick(); });
 }
 
 void TSetAddressForm::FormShow() {

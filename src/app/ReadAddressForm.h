@@ -41,6 +41,7 @@ public:
     kit::ModalResult ModalResult = kit::ModalResult::None;
 
 private:
+    kit::Connections handlers_;  // its controls run its handlers
     readback::ReadBackRange& range_;
 };
 

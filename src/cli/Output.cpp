@@ -33,7 +33,7 @@ void Output::FollowMemo(kit::Memo& memo) {
     memo_ = &memo;
     memoPrinted_ = memo.lineCount();
     memoGeneration_ = memo.clearGeneration();
-    memo.setObserver([this] { FlushMemo(); });
+    memoFollow_ = memo.changed.connect([this] { FlushMemo(); });
 }
 
 void Output::FlushMemo() {
@@ -46,6 +46,7 @@ void Output::FlushMemo() {
     // they were printed are skipped (they are in the log files).
     const auto& lines = memo_->lines();
     memoPrinted_ = std::max(memoPrinted_, memo_->firstLine());
+    if (memoPrinted_ < memo_->lineCount()) beforeMemoLines();
     while (memoPrinted_ < memo_->lineCount()) Log(lines[memoPrinted_++ - memo_->firstLine()]);
 }
 

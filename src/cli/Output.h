@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/Json.h"
+#include "kit/Signal.h"
 
 namespace kit {
 class Memo;
@@ -34,6 +35,9 @@ public:
     // appended since the last call).
     void FollowMemo(kit::Memo& memo);
     void FlushMemo();
+    // Raised before the memo's new lines are printed (a progress line makes
+    // room for them).
+    kit::Signal<> beforeMemoLines;
     // Prints the warning line whenever it changes: "warning: TEXT" (or
     // "warning: none" once it is empty), or a "warning" event with the text
     // ("" once it is empty).
@@ -47,6 +51,7 @@ private:
     kit::Memo* memo_ = nullptr;
     uint64_t memoPrinted_ = 0;  // line number since the memo's last clear
     uint64_t memoGeneration_ = 0;
+    kit::Connection memoFollow_;
 };
 
 }  // namespace cli

@@ -354,12 +354,10 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     if (o.project.empty()) ApplySettingOptions(form, o.settings);
 
     std::optional<ProgressLine> bars;
+    kit::Connection barsMakeRoom;
     if (!o.json && kit::StdoutIsTerminal()) {
         bars.emplace(context.out);
-        form.InfoMemo.setObserver([&out, &bars] {
-            bars->Clear();
-            out.FlushMemo();
-        });
+        barsMakeRoom = out.beforeMemoLines.connect([&bars] { bars->Clear(); });
     }
     ChannelWatch watch(out, bars ? &*bars : nullptr);
     const bool restart = o.operation->handler == &app::MainForm::RestProgrammer1Click;

@@ -68,7 +68,7 @@ void Binder::bind(QListWidget* w, app::ListBox& m) {
     QObject::connect(w, &QListWidget::itemDoubleClicked, [apply, &m](QListWidgetItem*) {
         // Its first press was a click of its own.
         apply([&m] {
-            if (m.enabled() && m.onDblClick) m.onDblClick();
+            if (m.enabled()) m.doubleClicked();
         });
     });
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Shared plumbing of the bindings: the one observer of a control model.
+// Shared plumbing of the bindings: a widget listening to its control model.
 #include <QColor>
 #include <QLabel>
 #include <QObject>
@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "kit/Controls.h"
@@ -17,14 +18,17 @@ inline QString qs(const std::string& text) { return QString::fromStdString(text)
 
 inline QColor qcolour(kit::Colour c) { return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | c)); }
 
-// Makes refresh the model's observer for as long as the target lives, and
-// runs it once so the target starts out showing the model.
+// Runs refresh on every change of the model for as long as the target
+// lives (the target owns the connection: a destroyed widget leaves nothing
+// behind in the model, and a model gone first leaves the widget be), and
+// once now so the target starts out showing the model. Other listeners of
+// the model are not disturbed.
 inline void observe(QObject* target, kit::Control& model, std::function<void()> refresh) {
     QPointer<QObject> alive(target);
-    model.setObserver([alive, refresh] {
+    auto connection = std::make_shared<kit::Connection>(model.changed.connect([alive, refresh] {
         if (alive) refresh();
-    });
-    QObject::connect(target, &QObject::destroyed, [&model] { model.setObserver(nullptr); });
+    }));
+    QObject::connect(target, &QObject::destroyed, [connection] { connection->disconnect(); });
     refresh();
 }
 

@@ -74,10 +74,11 @@ int ComboBox::indexOf(const std::string& item) const {
 void ComboBox::setItemIndex(int index) {
     if (index < -1 || index >= static_cast<int>(items_.size())) index = -1;
     const bool moved = index != itemIndex_;
+    const bool retext = index >= 0 && text_ != items_[index];
     itemIndex_ = index;
     if (index >= 0) text_ = items_[index];
-    changed();
-    if (moved && onChange) onChange();
+    if (moved || retext) changed();
+    if (moved) fire(selectionChanged);
 }
 
 int64_t SpinEdit::value() const {

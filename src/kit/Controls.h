@@ -1,8 +1,19 @@
 #pragma once
 // Toolkit-free control models. The form models own one of each by name; the
 // view binds a widget to each and re-reads the model when it notifies.
-// Setting a check box or radio group by program fires its click handler,
-// as the window handlers rely on (unchecking a box runs its handler).
+//
+// Every control raises `changed` after any change of any of its properties:
+// the view's binding listens there. The operator's events are signals too
+// (`clicked`, `textChanged`, `selectionChanged`), with as many listeners as
+// connect; a listener keeps its kit::Connection for as long as it listens.
+//
+// One rule for changes the program makes: a change to a value the operator
+// can change (a box's check, a group's or a list's item, an edit's text)
+// fires the same event as the operator's change, so the window's handlers
+// run either way (unchecking a box by program runs the box's handler). The
+// explicit opposite is a QuietChange over the change: `changed` still fires
+// (the view must show it), the operator's event does not. Commands (a
+// button's, a menu item's, a list's click) fire only through click().
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +21,7 @@
 #include <vector>
 
 #include "kit/LogSpill.h"
+#include "kit/Signal.h"
 
 namespace kit {
 
@@ -35,12 +47,14 @@ public:
     void setVisible(bool on) { assign(visible_, on); }
     void setHint(std::string text) { assign(hint_, std::move(text)); }
 
-    // One observer (the view's binding); called after every change.
-    void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+    // Raised after every change of any property (the view's binding listens).
+    Signal<> changed;
 
 protected:
-    void changed() {
-        if (observer_) observer_();
+    // Raises one of the operator's events, unless a QuietChange holds.
+    template <class... A>
+    void fire(const Signal<A...>& event, A... args) const {
+        if (quiet_ == 0) event(args...);
     }
     template <class T>
     bool assign(T& field, T value) {
@@ -56,7 +70,22 @@ private:
     bool visible_ = true;
     std::string hint_;
     std::string caption_;
-    std::function<void()> observer_;
+    int quiet_ = 0;
+    friend class QuietChange;
+};
+
+// Over its lifetime, changes the program makes to the control fire none of
+// the operator's events (the view still sees them): for the few places that
+// set a control without running its handler.
+class QuietChange {
+public:
+    explicit QuietChange(Control& control) : control_(control) { ++control_.quiet_; }
+    ~QuietChange() { --control_.quiet_; }
+    QuietChange(const QuietChange&) = delete;
+    QuietChange& operator=(const QuietChange&) = delete;
+
+private:
+    Control& control_;
 };
 
 // The kind of control that holds the keyboard focus, as the view reports
@@ -91,9 +120,9 @@ private:
 class Button : public Control {
 public:
     using Control::Control;
-    std::function<void()> onClick;
+    Signal<> clicked;
     void click() {
-        if (enabled() && onClick) onClick();
+        if (enabled()) fire(clicked);
     }
 };
 
@@ -101,11 +130,11 @@ class CheckBox : public Control {
 public:
     using Control::Control;
     bool checked() const { return checked_; }
-    // A change fires onClick, whether the user or the program made it.
+    // A change fires clicked, whether the operator or the program made it.
     void setChecked(bool on) {
-        if (assign(checked_, on) && onClick) onClick();
+        if (assign(checked_, on)) fire(clicked);
     }
-    std::function<void()> onClick;
+    Signal<> clicked;
 
 private:
     bool checked_ = false;
@@ -117,18 +146,19 @@ public:
     const std::vector<std::string>& items() const { return items_; }
     void setItems(std::vector<std::string> items) { assign(items_, std::move(items)); }
     int itemIndex() const { return itemIndex_; }
-    // A change fires onClick.
+    // A change fires clicked.
     void setItemIndex(int index) {
-        if (assign(itemIndex_, index) && onClick) onClick();
+        if (assign(itemIndex_, index)) fire(clicked);
     }
-    std::function<void()> onClick;
+    Signal<> clicked;
 
 private:
     std::vector<std::string> items_;
     int itemIndex_ = -1;
 };
 
-// Drop-down list. A sorted list keeps its items in text order.
+// Drop-down list. A sorted list keeps its items in text order. The operator
+// picks an item; the text alone is the program's (a prompt, "no port").
 class ComboBox : public Control {
 public:
     using Control::Control;
@@ -139,12 +169,13 @@ public:
     void clearItems();
     int indexOf(const std::string& item) const;
     int itemIndex() const { return itemIndex_; }
+    // A move to another item fires selectionChanged.
     void setItemIndex(int index);
     const std::string& text() const { return text_; }
     void setText(std::string text) { assign(text_, std::move(text)); }
     bool sorted() const { return sorted_; }
     void setSorted(bool on) { sorted_ = on; }
-    std::function<void()> onChange;
+    Signal<> selectionChanged;
 
 private:
     std::vector<std::string> items_;
@@ -157,15 +188,15 @@ class Edit : public Control {
 public:
     using Control::Control;
     const std::string& text() const { return text_; }
-    // A change fires onChange.
+    // A change fires textChanged.
     void setText(std::string text) {
-        if (assign(text_, std::move(text)) && onChange) onChange();
+        if (assign(text_, std::move(text))) fire(textChanged);
     }
     int maxLength() const { return maxLength_; }  // characters; 0 = no limit
     void setMaxLength(int n) { assign(maxLength_, n); }
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on) { assign(readOnly_, on); }
-    std::function<void()> onChange;
+    Signal<> textChanged;
 
 private:
     std::string text_;
@@ -322,9 +353,9 @@ public:
         items_.push_back(&child);
         return child;
     }
-    std::function<void()> onClick;
+    Signal<> clicked;
     void click() {
-        if (enabled() && onClick) onClick();
+        if (enabled()) fire(clicked);
     }
 
 private:

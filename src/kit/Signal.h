@@ -41,6 +41,21 @@ private:
     std::function<void()> disconnect_;
 };
 
+// Connections kept together (a form's handlers, a view's bindings): they
+// all go with their holder.
+class Connections {
+public:
+    Connections& operator+=(Connection connection) {
+        list_.push_back(std::move(connection));
+        return *this;
+    }
+    void clear() { list_.clear(); }
+    size_t size() const { return list_.size(); }
+
+private:
+    std::vector<Connection> list_;
+};
+
 template <class... Args>
 class Signal {
 public:
@@ -52,7 +67,7 @@ public:
 
     [[nodiscard]] Connection connect(Slot slot) {
         const uint64_t id = state_->nextId++;
-        state_->slots.push_back({id, std::make_shared<Slot>(std::move(slot))});
+        state_->entries.push_back({id, std::make_shared<Slot>(std::move(slot))});
         std::weak_ptr<State> weak = state_;
         return Connection([weak, id] {
             if (auto state = weak.lock()) state->remove(id);
@@ -61,13 +76,13 @@ public:
 
     // Calls every connected slot.
     void operator()(Args... args) const {
-        const auto running = state_->slots;  // slots connected during the run wait for the next one
+        const auto running = state_->entries;  // slots connected during the run wait for the next one
         for (const auto& entry : running) {
             if (state_->contains(entry.id)) (*entry.slot)(args...);
         }
     }
 
-    bool empty() const { return state_->slots.empty(); }
+    bool empty() const { return state_->entries.empty(); }
 
 private:
     struct Entry {
@@ -75,13 +90,13 @@ private:
         std::shared_ptr<Slot> slot;
     };
     struct State {
-        std::vector<Entry> slots;
+        std::vector<Entry> entries;  // not "slots": a macro where Qt is included
         uint64_t nextId = 1;
         void remove(uint64_t id) {
-            std::erase_if(slots, [id](const Entry& e) { return e.id == id; });
+            std::erase_if(entries, [id](const Entry& e) { return e.id == id; });
         }
         bool contains(uint64_t id) const {
-            for (const auto& e : slots)
+            for (const auto& e : entries)
                 if (e.id == id) return true;
             return false;
         }

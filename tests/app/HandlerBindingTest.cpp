@@ -21,8 +21,8 @@ const std::set<std::string> kNotYetBound = {};
 const std::set<std::string> kNeverBound = {"ShowOptionByte1"};
 
 bool HasHandler(kit::Control* control) {
-    if (auto* button = dynamic_cast<kit::Button*>(control)) return static_cast<bool>(button->onClick);
-    if (auto* item = dynamic_cast<kit::MenuItem*>(control)) return static_cast<bool>(item->onClick);
+    if (auto* button = dynamic_cast<kit::Button*>(control)) return !button->clicked.empty();
+    if (auto* item = dynamic_cast<kit::MenuItem*>(control)) return !item->clicked.empty();
     ADD_FAILURE() << control->name() << " is neither a button nor a menu item";
     return false;
 }

@@ -31,7 +31,7 @@ TEST(HexGrid, ColumnsWidthsAndHeader) {
 struct GridFixture : ::testing::Test {
     GridFixture() {
         app::SetUpHexGrid(grid, image::kFlashAddressColumnWidth);
-        grid.setObserver([this] { ++notifications; });
+        notified = grid.changed.connect([this] { ++notifications; });
     }
     std::unique_ptr<image::ImageBuffers> buffers = std::make_unique<image::ImageBuffers>();
     image::ImageState state;
@@ -39,6 +39,7 @@ struct GridFixture : ::testing::Test {
     image::HexView rows;
     std::unique_ptr<app::HexGridView> view = std::make_unique<app::HexGridView>(grid, rows);
     int notifications = 0;
+    kit::Connection notified;
 };
 
 TEST_F(GridFixture, GridShowsTheRowsAndRepaintsOnEveryRebuild) {

@@ -225,7 +225,7 @@ TEST(OperatorCommands, KeysAndMenuItems) {
     };
     for (const auto& [item, key] : keys) {
         EXPECT_EQ(item->shortcut(), key);
-        EXPECT_TRUE(static_cast<bool>(item->onClick)) << key;
+        EXPECT_FALSE(item->clicked.empty()) << key;
     }
 }
 

@@ -94,4 +94,39 @@ TEST(ProjectSettings, SerialsOffLimitsAndHexDisplay) {
     }
 }
 
+// Writing a loaded project's settings into the boxes runs each box's
+// handler, as the operator's click would: the controls that depend on a box
+// follow it, and the handlers' part of the configuration with them.
+TEST(ProjectSettings, WritingTheBoxesBackRunsTheirHandlers) {
+    FormWithPorts f;
+    auto& m = *f.form;
+    for (const bool on : {false, true, false}) {
+        SCOPED_TRACE(on);
+        if (on) m.ChkBoxPCSN.setChecked(true);
+        auto& c = m.State.Config;
+        c.SerialOn = on ? 0x0F : 0;
+        c.AutoDetect = on ? 0x0F : 0;
+        c.LinkFlags = on ? 0x02 : 0;  // the boot loader
+        c.LimitOn = on ? 0x0F : 0;
+        c.ProductionLimit = on ? 20 : 0xFFFFFFFF;
+        m.ShowProjectSettings();
+
+        // CheckBoxSNClick: the serial-number controls, and unchecking ChkBoxPCSN
+        for (kit::Control* dependent :
+             std::vector<kit::Control*>{&m.AddrEdit, &m.GainEdit, &m.SNOrderChk, &m.ChkBoxPCSN, &m.SNEdit2})
+            EXPECT_EQ(dependent->enabled(), on) << dependent->name();
+        EXPECT_EQ(m.ChkBoxPCSN.checked(), on);
+        EXPECT_EQ(c.SerialOn, on ? 0x0F : 0);
+        // ChkBoxAutoClick
+        EXPECT_EQ(m.SpinEditIn.enabled(), on);
+        EXPECT_EQ(m.SpinEditOut.enabled(), on);
+        // RadioGroupIFClick
+        EXPECT_EQ(m.LabelBDR.visible(), on);
+        EXPECT_EQ(m.ComBoxBDR.visible(), on);
+        // CheckBoxCtrlClick
+        EXPECT_EQ(m.SpinEditNum.enabled(), on);
+        EXPECT_EQ(c.LimitOn, on ? 0x0F : 0);
+    }
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,21 +59,90 @@ TEST(EventQueue, WakeupOnlyWhenTurningNonEmptyAndEventsPostedWhileDrainingRun) {
     EXPECT_FALSE(queue.waitFor(std::chrono::milliseconds(1)));
 }
 
-TEST(Controls, ProgramChangesFireClickHandlersOnlyOnChange) {
-    kit::CheckBox box;
-    int clicks = 0;
-    box.onClick = [&] { ++clicks; };
-    box.setChecked(true);
-    box.setChecked(true);
-    box.setChecked(false);
-    EXPECT_EQ(clicks, 2);
+// The operator's event of each control that holds a value, and a change
+// the program makes to that value.
+struct ValueEvent {
+    const char* name;
+    std::function<kit::Signal<>&()> event;
+    std::function<void(int)> set;  // a different value for each n
+    kit::Control* control;
+};
 
+std::vector<ValueEvent> ValueEvents(kit::CheckBox& box, kit::RadioGroup& group, kit::Edit& edit, kit::ComboBox& combo) {
+    group.setItems({"a", "b", "c"});
+    combo.setItems({"a", "b", "c"});
+    return {
+        {"CheckBox", [&]() -> kit::Signal<>& { return box.clicked; }, [&](int n) { box.setChecked(n % 2 == 1); }, &box},
+        {"RadioGroup", [&]() -> kit::Signal<>& { return group.clicked; }, [&](int n) { group.setItemIndex(n % 3); },
+         &group},
+        {"Edit", [&]() -> kit::Signal<>& { return edit.textChanged; }, [&](int n) { edit.setText(std::to_string(n)); },
+         &edit},
+        {"ComboBox", [&]() -> kit::Signal<>& { return combo.selectionChanged; },
+         [&](int n) { combo.setItemIndex(n % 3); }, &combo},
+    };
+}
+
+TEST(Controls, ProgramChangesFireTheOperatorsEventOnlyOnChangeUnlessQuiet) {
+    kit::CheckBox box;
     kit::RadioGroup group;
-    group.setItems({"a", "b"});
-    group.onClick = [&] { ++clicks; };
-    group.setItemIndex(1);
-    group.setItemIndex(1);
-    EXPECT_EQ(clicks, 3);
+    kit::Edit edit;
+    kit::ComboBox combo;
+    for (const ValueEvent& v : ValueEvents(box, group, edit, combo)) {
+        SCOPED_TRACE(v.name);
+        int events = 0, changes = 0;
+        kit::Connection onEvent = v.event().connect([&] { ++events; });
+        kit::Connection onChange = v.control->changed.connect([&] { ++changes; });
+        v.set(1);
+        v.set(1);  // the same value again is no change
+        EXPECT_EQ(events, 1);
+        EXPECT_EQ(changes, 1);
+        {
+            kit::QuietChange quiet(*v.control);
+            v.set(2);
+        }
+        EXPECT_EQ(events, 1);   // quiet: the handlers do not run...
+        EXPECT_EQ(changes, 2);  // ...but the view still sees the change
+        v.set(3);
+        EXPECT_EQ(events, 2);  // the guard is gone
+    }
+}
+
+TEST(Controls, CommandsFireOnlyWhenClickedAndEnabled) {
+    kit::Button button;
+    kit::MenuItem item("Item1", "Item");
+    int clicks = 0;
+    kit::Connections listeners;
+    listeners += button.clicked.connect([&] { ++clicks; });
+    listeners += item.clicked.connect([&] { ++clicks; });
+    button.setCaption("Press");  // no property change is a click
+    button.click();
+    item.click();
+    EXPECT_EQ(clicks, 2);
+    button.setEnabled(false);
+    item.setEnabled(false);
+    button.click();
+    item.click();
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST(Controls, EveryListenerSeesAChangeAndAGoneListenerLeavesTheControlWorking) {
+    kit::CheckBox box;
+    int view = 0, other = 0, handler = 0;
+    kit::Connection binding = box.changed.connect([&] { ++view; });
+    auto observer = std::make_unique<kit::Connection>(box.changed.connect([&] { ++other; }));
+    kit::Connection onClick = box.clicked.connect([&] { ++handler; });
+    box.setChecked(true);
+    EXPECT_EQ(view, 1);
+    EXPECT_EQ(other, 1);
+    EXPECT_EQ(handler, 1);
+
+    observer.reset();  // the second listener goes
+    box.setChecked(false);
+    box.setCaption("Limit");
+    EXPECT_EQ(view, 3);
+    EXPECT_EQ(other, 1);
+    EXPECT_EQ(handler, 2);
+    EXPECT_FALSE(box.checked());
 }
 
 TEST(Controls, SortedComboAndSpinEditReading) {
