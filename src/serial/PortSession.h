@@ -13,6 +13,7 @@
 
 #include "serial/CommTypes.h"
 #include "serial/PortHandle.h"
+#include "serial/WriteQueue.h"
 
 namespace serial {
 
@@ -33,40 +34,15 @@ private:
     int fd_ = -1;
 };
 
-// Blocks handed over by SendData, in order, to the transmit thread.
-class WriteQueue {
-public:
-    explicit WriteQueue(std::atomic<bool>& sendIdle) : sendIdle_(sendIdle) {}
-    bool create() { return wake_.create(); }
-    // Clears SendIdle and wakes the transmit thread; false, changing
-    // nothing, once the transmit thread has ended.
-    bool push(std::vector<uint8_t> block);
-    // The next block; none: SendIdle is set, under the same lock as push
-    // clears it, so it never stays clear over an empty queue.
-    std::optional<std::vector<uint8_t>> take();
-    // Readable while blocks may be waiting.
-    int wakeFd() const { return wake_.fd(); }
-    void clearWake() { wake_.clear(); }
-    // The transmit thread is ending: drops what was not written and refuses
-    // further blocks.
-    void discard();
-
-private:
-    std::mutex mutex_;
-    std::deque<std::vector<uint8_t>> blocks_;
-    bool ended_ = false;
-    EventFd wake_;
-    std::atomic<bool>& sendIdle_;
-};
-
 class PortSession {
 public:
     using Post = std::function<void(Notification)>;
 
-    PortSession(Post post, std::atomic<bool>& sendIdle) : writes(sendIdle), sendIdle(sendIdle), post_(std::move(post)) {}
+    PortSession(Post post, std::atomic<bool>& sendIdle)
+        : writes(sendIdle, [this] { writeWake.signal(); }), sendIdle(sendIdle), post_(std::move(post)) {}
 
     // The close event and the transmit queue's wake-up.
-    bool createEvents() { return closeEvent.create() && writes.create(); }
+    bool createEvents() { return closeEvent.create() && writeWake.create(); }
 
     // Posts to the UI thread; false when that failed (out of memory).
     bool notify(Notification notification) noexcept;
@@ -85,6 +61,7 @@ public:
 
     PortHandle port;
     EventFd closeEvent;  // signalled once by ClosePort, never reset
+    EventFd writeWake;   // readable while blocks may be waiting
     WriteQueue writes;
     std::atomic<bool>& sendIdle;
     std::atomic<bool> ignoreNullChar{false};

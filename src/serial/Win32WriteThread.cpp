@@ -25,7 +25,7 @@ public:
                     return;
                 }
                 announce = false;
-                const HANDLE handles[2] = {s_.closeEvent.get(), s_.writes.wakeEvent()};
+                const HANDLE handles[2] = {s_.closeEvent.get(), s_.writeWake.get()};
                 const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
                 if (woke == WAIT_OBJECT_0) return;
                 if (woke != WAIT_OBJECT_0 + 1) {

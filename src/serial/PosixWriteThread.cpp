@@ -61,12 +61,12 @@ void transmit(PortSession& s) {
                 return;
             }
             announce = false;
-            const Wake wake = waitFor(s, s.writes.wakeFd(), POLLIN);
+            const Wake wake = waitFor(s, s.writeWake.fd(), POLLIN);
             if (wake != Wake::Ready) {
                 if (wake != Wake::Close) s.hangup();
                 return;
             }
-            s.writes.clearWake();
+            s.writeWake.clear();
             continue;
         }
         if (s.closeEvent.signalled()) return;
