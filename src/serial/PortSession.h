@@ -13,6 +13,7 @@
 
 #include "serial/CommTypes.h"
 #include "serial/PortHandle.h"
+#include "serial/SessionPost.h"
 #include "serial/WriteQueue.h"
 
 namespace serial {
@@ -34,21 +35,13 @@ private:
     int fd_ = -1;
 };
 
-class PortSession {
+class PortSession : public SessionPost {
 public:
-    using Post = std::function<void(Notification)>;
-
     PortSession(Post post, std::atomic<bool>& sendIdle)
-        : writes(sendIdle, [this] { writeWake.signal(); }), sendIdle(sendIdle), post_(std::move(post)) {}
+        : SessionPost(std::move(post)), writes(sendIdle, [this] { writeWake.signal(); }), sendIdle(sendIdle) {}
 
     // The close event and the transmit queue's wake-up.
     bool createEvents() { return closeEvent.create() && writeWake.create(); }
-
-    // Posts to the UI thread; false when that failed (out of memory).
-    bool notify(Notification notification) noexcept;
-    bool notify(CommMessage message, uint32_t value = 0) noexcept;
-    // The line is gone or a call failed: the thread ends after this.
-    void hangup() noexcept { notify(MSG_COMM_HANGUP); }
 
     void setTimeouts(const CommTimeouts& timeouts);
     CommTimeouts readTimeouts() const;
@@ -67,7 +60,6 @@ public:
     std::atomic<bool> ignoreNullChar{false};
 
 private:
-    Post post_;
     std::atomic<uint32_t> readInterval_{0}, readMultiplier_{0}, readConstant_{0};
 };
 

@@ -35,23 +35,6 @@ bool EventFd::signalled() const {
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
-bool PortSession::notify(Notification notification) noexcept {
-    try {
-        post_(std::move(notification));
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool PortSession::notify(CommMessage message, uint32_t value) noexcept {
-    try {
-        return notify(Notification{message, value, {}});
-    } catch (...) {
-        return false;
-    }
-}
-
 void PortSession::setTimeouts(const CommTimeouts& t) {
     readInterval_ = t.ReadIntervalTimeout;
     readMultiplier_ = t.ReadTotalTimeoutMultiplier;

@@ -17,21 +17,4 @@ PortSession::~PortSession() {
     CloseHandle(port);
 }
 
-bool PortSession::notify(Notification notification) noexcept {
-    try {
-        post_(std::move(notification));
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool PortSession::notify(CommMessage message, uint32_t value) noexcept {
-    try {
-        return notify(Notification{message, value, {}});
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace serial

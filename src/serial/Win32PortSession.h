@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "serial/CommTypes.h"
+#include "serial/SessionPost.h"
 #include "serial/WriteQueue.h"
 
 namespace serial {
@@ -35,23 +36,16 @@ private:
     HANDLE handle_ = nullptr;
 };
 
-class PortSession {
+class PortSession : public SessionPost {
 public:
-    using Post = std::function<void(Notification)>;
-
     PortSession(Post post, std::atomic<bool>& sendIdle)
-        : writes(sendIdle, [this] { writeWake.signal(); }), sendIdle(sendIdle), post_(std::move(post)) {}
+        : SessionPost(std::move(post)), writes(sendIdle, [this] { writeWake.signal(); }), sendIdle(sendIdle) {}
     // Aborts what is pending and closes the port.
     ~PortSession();
 
     // The close event (manual reset, not signalled) and the queue's wake-up.
     bool createEvents() { return closeEvent.create(true, false) && writeWake.create(false, false); }
 
-    // Posts to the UI thread; false when that failed (out of memory).
-    bool notify(Notification notification) noexcept;
-    bool notify(CommMessage message, uint32_t value = 0) noexcept;
-    // A call failed: the thread ends after this.
-    void hangup() noexcept { notify(MSG_COMM_HANGUP); }
     // What a thread does when a call failed: ERROR_INVALID_HANDLE means the
     // port was closed under it and ends it silently; anything else hangs up.
     void failed(DWORD error) noexcept {
@@ -67,9 +61,6 @@ public:
     EventHandle writeWake;   // signalled while blocks may be waiting
     WriteQueue writes;
     std::atomic<bool>& sendIdle;
-
-private:
-    Post post_;
 };
 
 }  // namespace serial
