@@ -31,4 +31,23 @@ void WriteQueue::discard() {
     sendIdle_ = true;
 }
 
+void RunTransmitter(WriteQueue& queue, SessionPost& post, const TransmitSteps& steps) {
+    bool announce = true;
+    for (;;) {
+        std::optional<std::vector<uint8_t>> block = queue.take();
+        if (!block) {
+            if (announce && !post.notify(MSG_COMM_TX_EMPTY)) {
+                post.hangup();
+                return;
+            }
+            announce = false;
+            if (!steps.waitForBlocks()) return;
+            continue;
+        }
+        if (steps.closing()) return;
+        if (!steps.write(*block)) return;
+        announce = true;
+    }
+}
+
 }  // namespace serial

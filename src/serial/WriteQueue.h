@@ -1,8 +1,8 @@
 #pragma once
-// The blocks handed over by SendData, in order, to the transmit thread; the
-// same on every system. The wake-up that tells the transmit thread to look
-// (an eventfd, or a Windows event) is the backend's session's, called by
-// push after the block is in.
+// The blocks handed over by SendData, in order, to the transmit thread, and
+// the loop that empties them; the same on every system. The wake-up that
+// tells the transmit thread to look (an eventfd, or a Windows event) and the
+// writing itself are the backend's.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include "serial/SessionPost.h"
 
 namespace serial {
 
@@ -34,5 +36,18 @@ private:
     std::atomic<bool>& sendIdle_;
     std::function<void()> wake_;
 };
+
+// What the transmit loop asks of a backend. Each returns false when the
+// thread must end (having hung up where the line failed).
+struct TransmitSteps {
+    std::function<bool()> closing;         // the port is closing
+    std::function<bool()> waitForBlocks;   // until push wakes the thread
+    std::function<bool(std::vector<uint8_t>& block)> write;
+};
+
+// Writes the blocks in order and announces an empty queue (MSG_COMM_TX_EMPTY)
+// once at start and after each run of writes; returns when a step says the
+// thread must end.
+void RunTransmitter(WriteQueue& queue, SessionPost& post, const TransmitSteps& steps);
 
 }  // namespace serial
