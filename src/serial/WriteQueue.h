@@ -17,8 +17,7 @@ namespace serial {
 
 class WriteQueue {
 public:
-    WriteQueue(std::atomic<bool>& sendIdle, std::function<void()> wake)
-        : sendIdle_(sendIdle), wake_(std::move(wake)) {}
+    WriteQueue(std::atomic<bool>& sendIdle, std::function<void()> wake) : sendIdle_(sendIdle), wake_(std::move(wake)) {}
     // Clears SendIdle and wakes the transmit thread; false, changing
     // nothing, once the transmit thread has ended.
     bool push(std::vector<uint8_t> block);
@@ -40,8 +39,8 @@ private:
 // What the transmit loop asks of a backend. Each returns false when the
 // thread must end (having hung up where the line failed).
 struct TransmitSteps {
-    std::function<bool()> closing;         // the port is closing
-    std::function<bool()> waitForBlocks;   // until push wakes the thread
+    std::function<bool()> closing;        // the port is closing
+    std::function<bool()> waitForBlocks;  // until push wakes the thread
     std::function<bool(std::vector<uint8_t>& block)> write;
 };
 

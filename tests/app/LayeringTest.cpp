@@ -42,7 +42,8 @@ TEST(Layering, EachFolderIncludesOnlyTheLayersItLinks) {
             const std::string where = fs::relative(path, src).string() + ":" + std::to_string(number);
             if (std::regex_search(line, match, ownInclude)) {
                 const std::string target = match[1];
-                EXPECT_TRUE(target == folder || rules->second.count(target)) << where << " includes " << target << "/, which src/" << folder
+                EXPECT_TRUE(target == folder || rules->second.count(target))
+                    << where << " includes " << target << "/, which src/" << folder
                     << " does not link (cmake/Layers.cmake)";
             }
             if (folder != "gui") { EXPECT_FALSE(std::regex_search(line, qtInclude)) << where << " includes Qt"; }
