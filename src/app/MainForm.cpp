@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "kit/FolderPath.h"
 #include "protocol/ProductionReport.h"
 
 #include <stdexcept>
@@ -9,8 +10,7 @@ namespace app {
 MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
     if (!env_.ports.MakePort || !env_.ports.ListPorts)
         throw std::invalid_argument("the main form needs a port source");
-    programFolder_ = env_.programFolder;
-    if (!programFolder_.empty() && programFolder_.back() != '/') programFolder_ += '/';
+    programFolder_ = kit::WithTrailingSeparator(env_.programFolder);
     // The one place where a channel meets the controls with its number.
     kit::Gauge* gauges[] = {&Gauge1, &Gauge2, &Gauge3, &Gauge4};
     kit::Edit* serialEdits[] = {&SNEdit1, &SNEdit2, &SNEdit3, &SNEdit4};

@@ -15,6 +15,11 @@ constexpr const char* kSeparatorLine = "........................................
 
 constexpr uint16_t kRamCodeGaugeMax = 300;
 constexpr uint16_t kOtpGaugeMax = 4;
+constexpr uint16_t kEraseGaugeBase = 900;
+
+// The erase command's time-out and gauge grow with the Flash: one more tick,
+// and one more gauge step, for every 5 KB.
+uint16_t GrowsWithFlash(uint16_t base, uint16_t flashSizeKB) { return static_cast<uint16_t>(flashSizeKB / 5 + base); }
 
 std::string StartLine(const char* format, protocol::ChannelNumber n) {
     std::string line = format;
@@ -96,7 +101,7 @@ int MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeM
         ChipRecords.Started(ch.Number, env_.clock.ElapsedMs(), serial);
         SendFirst(command.first, ch, engine);
         if (command.first == FirstPacket::Erase)
-            ch.Op.TimeoutTicks = static_cast<uint16_t>(State.Image.FlashSizeKB / 5 + protocol::kArmTimeoutTicks);
+            ch.Op.TimeoutTicks = GrowsWithFlash(protocol::kArmTimeoutTicks, State.Image.FlashSizeKB);
     }
     if (command.first == FirstPacket::RamCode) DownloadStarting(startedChannels);
     if (startedChannels.empty()) env_.ui.showInformation("请连接好设备！");
@@ -144,7 +149,7 @@ void MainForm::SpdBtnEraseClick() {
                                               .state = protocol::StateErase,
                                               .automatic = AutoFlag::Clear,
                                               .first = FirstPacket::Erase};
-    RunOperatorCommand(kCommand, static_cast<uint16_t>(State.Image.FlashSizeKB / 5 + 900));
+    RunOperatorCommand(kCommand, GrowsWithFlash(kEraseGaugeBase, State.Image.FlashSizeKB));
 }
 
 void MainForm::SpdBtnProgClick() {

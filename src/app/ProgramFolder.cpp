@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "kit/FolderPath.h"
 #include "kit/System.h"
 
 namespace app {
@@ -12,14 +13,6 @@ namespace app {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The system's own separator, so that the folder shown to the operator
-// reads as the system writes paths.
-std::string WithSeparator(std::string folder) {
-    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\'))
-        folder += static_cast<char>(fs::path::preferred_separator);
-    return folder;
-}
 
 // Whether a file can be made in the folder: the one test that holds on every
 // system, whatever permission model it has.
@@ -39,14 +32,17 @@ bool FolderWritable(const std::string& folder) {
 }  // namespace
 
 ProgramPlace ChooseProgramFolder(const std::string& executableFolder, const EnvLookup& env) {
-    ProgramPlace place{WithSeparator(executableFolder), WithSeparator(executableFolder)};
+    // The system's own separator, so that the folder shown to the operator
+    // reads as the system writes paths.
+    const std::string beside = kit::WithTrailingSeparator(executableFolder);
+    ProgramPlace place{beside, beside};
     // An installed executable (under /usr) never writes beside itself, even
     // when run by a user who could.
     const bool installed = place.ExecutableFolder.rfind("/usr/", 0) == 0;
     if (!installed && FolderWritable(place.ExecutableFolder)) return place;
     const std::string dataHome = kit::UserDataFolder(env);
     if (dataHome.empty()) return place;
-    const std::string folder = WithSeparator((fs::path(dataHome) / "rombexzoz").string());
+    const std::string folder = (fs::path(dataHome) / "rombexzoz" / "").string();
     std::error_code error;
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder, error)) return place;
@@ -58,6 +54,6 @@ ProgramPlace ChooseProgramFolder(const std::string& executableFolder) {
     return ChooseProgramFolder(executableFolder, [](const char* name) { return std::getenv(name); });
 }
 
-std::string ExecutableFolder() { return WithSeparator(kit::ProgramFolder()); }
+std::string ExecutableFolder() { return kit::WithTrailingSeparator(kit::ProgramFolder()); }
 
 }  // namespace app

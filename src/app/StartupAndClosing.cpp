@@ -69,11 +69,12 @@ void MainForm::InitialWindowState() {
 // Installed, the firmware file may be in the program folder or beside the
 // executable.
 std::string MainForm::FirmwarePath() const {
-    std::string beside = env_.executableFolder;
-    if (!beside.empty() && beside.back() != '/') beside += '/';
-    for (const std::string& folder : {programFolder_, beside})
-        if (!folder.empty() && fs::exists(folder + kFirmwareFileName)) return folder + kFirmwareFileName;
-    return programFolder_ + kFirmwareFileName;
+    for (const std::string& folder : {programFolder_, env_.executableFolder}) {
+        if (folder.empty()) continue;
+        const fs::path path = fs::path(folder) / kFirmwareFileName;
+        if (fs::exists(path)) return path.string();
+    }
+    return (fs::path(programFolder_) / kFirmwareFileName).string();
 }
 
 void MainForm::LoadFirmwareAtStartup() {

@@ -1,5 +1,7 @@
 #include "demo/DemoUnits.h"
 
+#include <filesystem>
+
 #include "app/MainForm.h"
 #include "demo/DemoFirmware.h"
 
@@ -27,9 +29,7 @@ std::string GlobLiteral(const std::string& text) {
 
 DemoUnits::DemoUnits(const std::string& programFolder) : simulator_(DemoOptions()) {
     simulator_.Start();
-    std::string path = programFolder;
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += app::kFirmwareFileName;
+    const std::string path = (std::filesystem::path(programFolder) / app::kFirmwareFileName).string();
     const FirmwareResult firmware = WriteFirmwareIfAbsent(path, sim::kDefaultVersion);
     if (firmware.outcome == FirmwareOutcome::Failed) firmwareProblem_ = firmware.error;
 }

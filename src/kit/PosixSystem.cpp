@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "kit/FolderPath.h"
 #include "kit/System.h"
 
 namespace kit {
@@ -27,9 +28,7 @@ std::string ProgramFolder() {
     std::error_code error;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return "./";
-    std::string folder = exe.parent_path().string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
+    return WithTrailingSeparator(exe.parent_path().string());
 }
 
 std::string UserDataFolder(const EnvLookup& env) {

@@ -13,6 +13,8 @@
 
 #include "serial/CommTypes.h"
 #include "serial/PortHandle.h"
+#include "serial/SessionPost.h"
+#include "serial/WriteQueue.h"
 
 namespace serial {
 
@@ -33,46 +35,13 @@ private:
     int fd_ = -1;
 };
 
-// Blocks handed over by SendData, in order, to the transmit thread.
-class WriteQueue {
+class PortSession : public SessionPost {
 public:
-    explicit WriteQueue(std::atomic<bool>& sendIdle) : sendIdle_(sendIdle) {}
-    bool create() { return wake_.create(); }
-    // Clears SendIdle and wakes the transmit thread; false, changing
-    // nothing, once the transmit thread has ended.
-    bool push(std::vector<uint8_t> block);
-    // The next block; none: SendIdle is set, under the same lock as push
-    // clears it, so it never stays clear over an empty queue.
-    std::optional<std::vector<uint8_t>> take();
-    // Readable while blocks may be waiting.
-    int wakeFd() const { return wake_.fd(); }
-    void clearWake() { wake_.clear(); }
-    // The transmit thread is ending: drops what was not written and refuses
-    // further blocks.
-    void discard();
-
-private:
-    std::mutex mutex_;
-    std::deque<std::vector<uint8_t>> blocks_;
-    bool ended_ = false;
-    EventFd wake_;
-    std::atomic<bool>& sendIdle_;
-};
-
-class PortSession {
-public:
-    using Post = std::function<void(Notification)>;
-
-    PortSession(Post post, std::atomic<bool>& sendIdle) : writes(sendIdle), sendIdle(sendIdle), post_(std::move(post)) {}
+    PortSession(Post post, std::atomic<bool>& sendIdle)
+        : SessionPost(std::move(post)), writes(sendIdle, [this] { writeWake.signal(); }), sendIdle(sendIdle) {}
 
     // The close event and the transmit queue's wake-up.
-    bool createEvents() { return closeEvent.create() && writes.create(); }
-
-    // Posts to the UI thread; false when that failed (out of memory).
-    bool notify(Notification notification) noexcept;
-    bool notify(CommMessage message, uint32_t value = 0) noexcept;
-    // The line is gone or a call failed: the thread ends after this.
-    void hangup() noexcept { notify(MSG_COMM_HANGUP); }
+    bool createEvents() { return closeEvent.create() && writeWake.create(); }
 
     void setTimeouts(const CommTimeouts& timeouts);
     CommTimeouts readTimeouts() const;
@@ -85,12 +54,12 @@ public:
 
     PortHandle port;
     EventFd closeEvent;  // signalled once by ClosePort, never reset
+    EventFd writeWake;   // readable while blocks may be waiting
     WriteQueue writes;
     std::atomic<bool>& sendIdle;
     std::atomic<bool> ignoreNullChar{false};
 
 private:
-    Post post_;
     std::atomic<uint32_t> readInterval_{0}, readMultiplier_{0}, readConstant_{0};
 };
 

@@ -191,14 +191,7 @@ private:
         if (count == 0) return true;
         while (s_.queuedChunks->load() >= kWin32MaxQueuedChunks)
             if (WaitForSingleObject(s_.closeEvent.get(), 2) == WAIT_OBJECT_0) return false;
-        try {
-            Notification data{MSG_COMM_DATA, count, std::vector<uint8_t>(count + 1, 0)};
-            std::copy_n(buffer_.begin(), count, data.block.begin());
-            if (s_.notify(std::move(data))) return true;
-        } catch (...) {
-        }
-        s_.hangup();
-        return false;
+        return s_.deliver(buffer_.data(), count);
     }
 
     PortSession& s_;

@@ -16,28 +16,20 @@ public:
             return;
         }
         record_.hEvent = event_.get();
-        bool announce = true;
-        for (;;) {
-            std::optional<std::vector<uint8_t>> block = s_.writes.take();
-            if (!block) {
-                if (announce && !s_.notify(MSG_COMM_TX_EMPTY)) {
-                    s_.hangup();
-                    return;
-                }
-                announce = false;
-                const HANDLE handles[2] = {s_.closeEvent.get(), s_.writes.wakeEvent()};
-                const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-                if (woke == WAIT_OBJECT_0) return;
-                if (woke != WAIT_OBJECT_0 + 1) {
-                    s_.hangup();
-                    return;
-                }
-                continue;
-            }
-            if (s_.closeEvent.signalled()) return;
-            if (!write(*block)) return;
-            announce = true;
-        }
+        RunTransmitter(s_.writes, s_,
+                       {.closing = [this] { return s_.closeEvent.signalled(); },
+                        .waitForBlocks =
+                            [this] {
+                                const HANDLE handles[2] = {s_.closeEvent.get(), s_.writeWake.get()};
+                                const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+                                if (woke == WAIT_OBJECT_0) return false;
+                                if (woke != WAIT_OBJECT_0 + 1) {
+                                    s_.hangup();
+                                    return false;
+                                }
+                                return true;
+                            },
+                        .write = [this](std::vector<uint8_t>& block) { return write(block); }});
     }
 
 private:

@@ -1,7 +1,7 @@
-// The layers hold: no source file includes a folder above its own, only the
-// view includes Qt, and the view asks the system through kit/System.h so
-// that it builds on Windows too. Reads the source tree beside the build
-// folder.
+// The layers hold: a source file includes only its own folder and the
+// folders its library links (cmake/Layers.cmake), only the view includes Qt,
+// and the view asks the system through kit/System.h so that it builds on
+// Windows too. Reads the source tree beside the build folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,30 +11,18 @@
 #include <set>
 #include <string>
 
+#include "LayerGraph.h"
 #include "support/SourceTree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// What each folder of src/ may include besides itself.
-const std::map<std::string, std::set<std::string>> kMayInclude = {
-    {"kit", {}},
-    {"records", {"kit"}},
-    {"serial", {"kit"}},
-    {"firmware", {"records", "serial", "kit"}},
-    {"readback", {"records", "serial", "kit"}},
-    {"chips", {"firmware", "readback", "records", "serial", "kit"}},
-    {"image", {"chips", "firmware", "readback", "records", "serial", "kit"}},
-    {"protocol", {"image", "chips", "firmware", "readback", "records", "serial", "kit"}},
-    {"app", {"protocol", "image", "chips", "firmware", "readback", "records", "serial", "kit"}},
-    {"sim", {"protocol", "image", "chips", "firmware", "readback", "records", "serial", "kit"}},
-    {"demo", {"sim", "app", "protocol", "image", "chips", "firmware", "readback", "records", "serial", "kit"}},
-    {"cli", {"demo", "sim", "app", "protocol", "image", "chips", "firmware", "readback", "records", "serial", "kit"}},
-    {"gui", {"demo", "sim", "app", "protocol", "image", "chips", "firmware", "readback", "records", "serial", "kit"}},
-};
+// What each folder of src/ links and may include besides itself: the list
+// in cmake/Layers.cmake, from which the libraries are built too.
+const auto& kMayInclude = layers::kUses;
 
-TEST(Layering, NoFolderIncludesAFolderAboveIt) {
+TEST(Layering, EachFolderIncludesOnlyTheLayersItLinks) {
     const fs::path tree = testing_support::SourceTree();
     if (tree.empty()) GTEST_SKIP() << "source tree not beside the build folder";
     const fs::path src = tree / "src";
@@ -54,11 +42,40 @@ TEST(Layering, NoFolderIncludesAFolderAboveIt) {
             const std::string where = fs::relative(path, src).string() + ":" + std::to_string(number);
             if (std::regex_search(line, match, ownInclude)) {
                 const std::string target = match[1];
-                EXPECT_TRUE(target == folder || rules->second.count(target)) << where << " includes " << target << "/";
+                EXPECT_TRUE(target == folder || rules->second.count(target))
+                    << where << " includes " << target << "/, which src/" << folder
+                    << " does not link (cmake/Layers.cmake)";
             }
             if (folder != "gui") { EXPECT_FALSE(std::regex_search(line, qtInclude)) << where << " includes Qt"; }
         }
     }
+}
+
+// The "May include" column of the folder table in docs/ARCHITECTURE.md
+// names the same layers as the build.
+TEST(Layering, TheArchitectureTableNamesTheSameGraph) {
+    const fs::path tree = testing_support::SourceTree();
+    if (tree.empty()) GTEST_SKIP() << "source tree not beside the build folder";
+    std::ifstream in(tree / "docs" / "ARCHITECTURE.md");
+    ASSERT_TRUE(in) << "docs/ARCHITECTURE.md";
+    const std::regex row(R"(^\| `src/([a-z]+)` \|.*\|([^|]*)\|\s*$)");
+    const std::regex named("`([a-z]+)`");
+    std::set<std::string> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch match;
+        if (!std::regex_match(line, match, row)) continue;
+        const std::string folder = match[1];
+        const std::string cell = match[2];
+        std::set<std::string> listed;
+        for (auto it = std::sregex_iterator(cell.begin(), cell.end(), named); it != std::sregex_iterator(); ++it) {
+            if (kMayInclude.count((*it)[1])) listed.insert((*it)[1]);
+        }
+        const auto rules = kMayInclude.find(folder);
+        ASSERT_NE(rules, kMayInclude.end()) << "docs/ARCHITECTURE.md names src/" << folder;
+        EXPECT_EQ(listed, rules->second) << "the May include column of src/" << folder;
+        rows.insert(folder);
+    }
+    for (const auto& [folder, uses] : kMayInclude) EXPECT_TRUE(rows.count(folder)) << "no row for src/" << folder;
 }
 
 // The domain folders know no window: the control models and everything

@@ -52,27 +52,19 @@ bool writeBlock(PortSession& s, const std::vector<uint8_t>& block) {
 }
 
 void transmit(PortSession& s) {
-    bool announce = true;
-    for (;;) {
-        std::optional<std::vector<uint8_t>> block = s.writes.take();
-        if (!block) {
-            if (announce && !s.notify(MSG_COMM_TX_EMPTY)) {
-                s.hangup();
-                return;
-            }
-            announce = false;
-            const Wake wake = waitFor(s, s.writes.wakeFd(), POLLIN);
-            if (wake != Wake::Ready) {
-                if (wake != Wake::Close) s.hangup();
-                return;
-            }
-            s.writes.clearWake();
-            continue;
-        }
-        if (s.closeEvent.signalled()) return;
-        if (!writeBlock(s, *block)) return;
-        announce = true;
-    }
+    RunTransmitter(s.writes, s,
+                   {.closing = [&s] { return s.closeEvent.signalled(); },
+                    .waitForBlocks =
+                        [&s] {
+                            const Wake wake = waitFor(s, s.writeWake.fd(), POLLIN);
+                            if (wake == Wake::Ready) {
+                                s.writeWake.clear();
+                                return true;
+                            }
+                            if (wake != Wake::Close) s.hangup();
+                            return false;
+                        },
+                    .write = [&s](std::vector<uint8_t>& block) { return writeBlock(s, block); }});
 }
 
 }  // namespace

@@ -35,52 +35,6 @@ bool EventFd::signalled() const {
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
-bool WriteQueue::push(std::vector<uint8_t> block) {
-    {
-        std::lock_guard lock(mutex_);
-        if (ended_) return false;
-        blocks_.push_back(std::move(block));
-        sendIdle_ = false;
-    }
-    wake_.signal();
-    return true;
-}
-
-std::optional<std::vector<uint8_t>> WriteQueue::take() {
-    std::lock_guard lock(mutex_);
-    if (blocks_.empty()) {
-        sendIdle_ = true;
-        return std::nullopt;
-    }
-    std::vector<uint8_t> block = std::move(blocks_.front());
-    blocks_.pop_front();
-    return block;
-}
-
-void WriteQueue::discard() {
-    std::lock_guard lock(mutex_);
-    blocks_.clear();
-    ended_ = true;
-    sendIdle_ = true;
-}
-
-bool PortSession::notify(Notification notification) noexcept {
-    try {
-        post_(std::move(notification));
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool PortSession::notify(CommMessage message, uint32_t value) noexcept {
-    try {
-        return notify(Notification{message, value, {}});
-    } catch (...) {
-        return false;
-    }
-}
-
 void PortSession::setTimeouts(const CommTimeouts& t) {
     readInterval_ = t.ReadIntervalTimeout;
     readMultiplier_ = t.ReadTotalTimeoutMultiplier;

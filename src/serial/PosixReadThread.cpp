@@ -134,14 +134,7 @@ private:
         if (s_.ignoreNullChar) count = std::remove(buffer_.begin(), buffer_.begin() + count, 0) - buffer_.begin();
         if (count == 0) return true;
         if (!waitForRoom()) return true;  // closed: the next read ends the thread
-        try {
-            Notification data{MSG_COMM_DATA, static_cast<uint32_t>(count), std::vector<uint8_t>(count + 1, 0)};
-            std::copy_n(buffer_.begin(), count, data.block.begin());
-            if (s_.notify(std::move(data))) return true;
-        } catch (...) {
-        }
-        s_.hangup();
-        return false;
+        return s_.deliver(buffer_.data(), count);
     }
 
     PortSession& s_;
