@@ -45,6 +45,13 @@ void MainForm::FormShow() {
     ConnectUnitsAtStartup();
 }
 
+void MainForm::FormShowWithoutUnits() {
+    PageControlSet.setActivePage(TabSheet2);
+    State.OnlineCounter = 0;
+    for (protocol::Channel& ch : channels_) ch.ClearState();
+    InitialWindowState();
+}
+
 void MainForm::LogSettings() {
     const std::string summary = env_.settings.Summary();
     if (!summary.empty()) AppendInfo(summary);

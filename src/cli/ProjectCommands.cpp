@@ -25,7 +25,7 @@ namespace cli {
 namespace {
 
 // The form as the window has it after start-up, with no programmer ports:
-// a project command never talks to a unit.
+// a project command never talks to a unit, and leaves no log file.
 struct HeadlessForm {
     ConsoleUi ui;
     kit::EventQueue events;
@@ -37,10 +37,7 @@ struct HeadlessForm {
         none.MakePort = [this](protocol::ChannelNumber) { return serial::MakeProgrammerPort(events); };
         none.ListPorts = [] { return std::vector<std::string>{}; };
         form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, context.programFolder, none});
-        form->FormShow();
-    }
-    ~HeadlessForm() {
-        if (form) form->FormClose();
+        form->FormShowWithoutUnits();
     }
 };
 
