@@ -149,7 +149,7 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     Output out(context.out, context.err, args.Has("json"));
     const std::string& path = args.positional.at(1);
     if (!args.Has("chip") || !args.Has("image")) throw UsageError("project save needs --chip NAME and --image FILE");
-    const std::string chip = args.Value("chip");
+    const std::string chip = ChipOption(args);
     const auto entry = FindChip(chip);
     if (!entry) return out.Fail(kExitUsage, "unknown chip '" + chip + "' (see rombexzoz-cli chips)");
 
