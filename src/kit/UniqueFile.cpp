@@ -13,8 +13,7 @@ std::string NumberedName(const std::string& path, unsigned n) {
 CreatedFile WriteUniqueFile(const std::string& path, std::span<const uint8_t> bytes) {
     CreatedFile created = CreateFileAtomically(
         bytes, [&path](unsigned n) { return n < kUniqueNameTries ? NumberedName(path, n) : std::string(); });
-    if (created.path.empty() && !created.error)
-        created.error = "every name from " + path + " on is taken";
+    if (created.path.empty() && !created.error) created.error = "every name from " + path + " on is taken";
     return created;
 }
 

@@ -95,11 +95,10 @@ TEST(Closing, SlashesAndColonsBecomeUnderscoresAndRunsInOneSecondKeepTheirOwnLog
         f.form->FormShow();  // greeting, empty line, firmware line
         for (int i = 0; i < count; ++i) f.form->AppendInfo(text);
         f.form->FormClose();
-        EXPECT_TRUE(f.ui.texts("message").size() == 1u) << "only the firmware box";
+        EXPECT_EQ(f.ui.texts("message").size(), 1u) << "only the firmware box";
     }
-    const std::pair<const char*, int> files[] = {{"ZOZ_05_17_24_2_03_59 PM.log", 5},
-                                                 {"ZOZ_05_17_24_2_03_59 PM-2.log", 9},
-                                                 {"ZOZ_05_17_24_2_03_59 PM-3.log", 6}};
+    const std::pair<const char*, int> files[] = {
+        {"ZOZ_05_17_24_2_03_59 PM.log", 5}, {"ZOZ_05_17_24_2_03_59 PM-2.log", 9}, {"ZOZ_05_17_24_2_03_59 PM-3.log", 6}};
     size_t run = 0;
     for (const auto& [name, count] : files) {
         std::ifstream in(shared.path() / "Log" / name);
