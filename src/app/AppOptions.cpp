@@ -56,6 +56,8 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, const cha
             o.demo = true;
         } else if (name == "--help" || name == "-h") {
             o.help = true;
+        } else if (name == "--version") {
+            o.version = true;
         } else {
             result.error = "unknown option '" + args[i] + "'";
         }
@@ -82,6 +84,7 @@ std::string AppUsage(const std::string& program) {
            "                          window and exit; message boxes are printed to standard\n"
            "                          error and answered with their default button\n"
            "  --screenshot-delay MS   wait this long before the screenshot (default 500)\n"
+           "  --version               print the version, build date and source revision\n"
            "  --help                  show this text\n";
 }
 

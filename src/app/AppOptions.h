@@ -14,6 +14,7 @@ struct AppOptions {
     int screenshotDelayMs = kDefaultScreenshotDelayMs;
     bool demo = false;
     bool help = false;
+    bool version = false;  // --version: print the version and exit
 };
 
 struct AppOptionsResult {

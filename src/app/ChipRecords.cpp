@@ -1,12 +1,12 @@
 #include "app/ChipRecords.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "kit/AtomicFile.h"
 #include "kit/IntText.h"
 #include "kit/System.h"
 #include "protocol/OperationState.h"
@@ -44,20 +44,31 @@ std::string CsvField(std::string_view text) {
     return field + '"';
 }
 
+std::string GuardedText(std::string_view text) {
+    if (text.empty() || std::string_view(kFormulaStarts).find(text.front()) == std::string_view::npos)
+        return std::string(text);
+    return "'" + std::string(text);
+}
+
+std::string UnguardedText(std::string_view text) {
+    if (!text.empty() && text.front() == '\'') text.remove_prefix(1);
+    return std::string(text);
+}
+
 std::string RecordLine(const ChipRecord& r) {
     const std::string fields[kRecordFieldCount] = {r.Time,
                                                    std::to_string(r.Channel),
-                                                   r.Port,
-                                                   r.Unit,
-                                                   r.Chip,
-                                                   r.Operation,
-                                                   r.ImageFile,
+                                                   GuardedText(r.Port),
+                                                   GuardedText(r.Unit),
+                                                   GuardedText(r.Chip),
+                                                   GuardedText(r.Operation),
+                                                   GuardedText(r.ImageFile),
                                                    Hex4(r.FlashCrc),
                                                    Hex4(r.FlashSum),
                                                    r.Serial,
                                                    r.Good ? "OK" : "NG",
                                                    std::to_string(r.ResultCode),
-                                                   r.Message,
+                                                   GuardedText(r.Message),
                                                    std::to_string(r.DurationMs)};
     std::string line;
     for (size_t i = 0; i < kRecordFieldCount; ++i) {
@@ -121,17 +132,17 @@ std::optional<ChipRecord> RecordFromFields(const std::vector<std::string>& f) {
     if (f[10] != "OK" && f[10] != "NG") return std::nullopt;
     r.Time = f[0];
     r.Channel = *channel;
-    r.Port = f[2];
-    r.Unit = f[3];
-    r.Chip = f[4];
-    r.Operation = f[5];
-    r.ImageFile = f[6];
+    r.Port = UnguardedText(f[2]);
+    r.Unit = UnguardedText(f[3]);
+    r.Chip = UnguardedText(f[4]);
+    r.Operation = UnguardedText(f[5]);
+    r.ImageFile = UnguardedText(f[6]);
     r.FlashCrc = *crc;
     r.FlashSum = *sum;
     r.Serial = f[9];
     r.Good = f[10] == "OK";
     r.ResultCode = *code;
-    r.Message = f[12];
+    r.Message = UnguardedText(f[12]);
     r.DurationMs = *duration;
     return r;
 }
@@ -142,19 +153,25 @@ std::string RecordsFileName(std::string_view isoTime) {
 
 
 std::optional<std::string> AppendRecordLine(const std::string& path, const std::string& line) {
-    const int fd = kit::OpenForAppending(path);
+    int fd = kit::OpenExistingForAppending(path);
+    if (fd < 0 && errno == ENOENT) {
+        // A new day's file appears with its header in one step: whichever
+        // process links it in first wins, the others find it there.
+        const std::string header = std::string(kRecordHeader) + "\r\n";
+        const auto created = kit::CreateFileAtomically(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(header.data()), header.size()),
+            [&path](unsigned n) { return n == 0 ? path : std::string(); });
+        if (created.error) return created.error;
+        fd = kit::OpenExistingForAppending(path);
+    }
     if (fd < 0) return std::string(std::strerror(errno));
-    struct stat info{};
-    std::string text;
-    if (::fstat(fd, &info) == 0 && info.st_size == 0) text = std::string(kRecordHeader) + "\r\n";
-    text += line;
     // One write: with O_APPEND the line lands whole at the end, after
     // whatever another writer appended.
-    const auto written = ::write(fd, text.data(), static_cast<unsigned>(text.size()));
+    const auto written = ::write(fd, line.data(), static_cast<unsigned>(line.size()));
     std::optional<std::string> error;
     if (written < 0)
         error = std::strerror(errno);
-    else if (static_cast<size_t>(written) != text.size())
+    else if (static_cast<size_t>(written) != line.size())
         error = "short write";
     else if (kit::SyncFile(fd) != 0)
         error = std::strerror(errno);

@@ -3,6 +3,7 @@
 // operation ends, appended to Log/records-YYYY-MM-DD.csv in the program
 // folder. The file is only ever appended to, one whole line per write and
 // flushed to disk, so a crash costs at most the line being written.
+// Text fields are guarded against spreadsheet formulas (GuardedText).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,19 @@ struct ChipRecord {
 extern const char* const kRecordHeader;
 inline constexpr size_t kRecordFieldCount = 14;
 
+// The text columns (port, unit, chip, operation, image, message) hold
+// names and messages from outside: one beginning with a character that
+// makes a spreadsheet take it for a formula (kFormulaStarts) is written
+// with one ' before it, and every reader removes exactly one leading ',
+// so that any text comes back as it was. The other columns (time, channel,
+// the checksums, serial, result, result_code, duration_ms) are numbers and
+// fixed forms of our own, written and read as they stand: a negative
+// result code stays -1.
+inline constexpr const char* kFormulaStarts = "=+-@\t\r'";
+// A text column's field as written (before CSV quoting), and as read back.
+std::string GuardedText(std::string_view text);
+std::string UnguardedText(std::string_view text);
+
 // One field as RFC 4180 writes it: quoted when it holds a comma, a quote,
 // a line break or leading or trailing spaces, with quotes doubled.
 std::string CsvField(std::string_view text);
@@ -50,8 +64,10 @@ std::optional<ChipRecord> RecordFromFields(const std::vector<std::string>& field
 // "records-YYYY-MM-DD.csv" for an ISO 8601 time.
 std::string RecordsFileName(std::string_view isoTime);
 
-// Appends the line to the file, with the header first when the file is new
-// or empty; one write call, then fsync. The error text on failure.
+// Appends the line to the file; a missing file is first created holding
+// the header alone, in one step (kit::CreateFileAtomically), so that
+// several processes starting a day's file at once leave one header. One
+// write call per line (O_APPEND), then fsync. The error text on failure.
 std::optional<std::string> AppendRecordLine(const std::string& path, const std::string& line);
 
 // The operation name a record carries for the step an operation ended in;

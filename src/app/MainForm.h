@@ -86,6 +86,10 @@ public:
 
     // ---- window: start-up, closing, log (StartupAndClosing.cpp, WindowHandlers.cpp) ----
     void FormShow();
+    // The window's first state for a front-end that opens no port (file
+    // commands): no log folder, firmware file, settings lines or units.
+    // Such a form is not closed with FormClose: it leaves no log file.
+    void FormShowWithoutUnits();
     void FormClose();
     // The settings the front-end loaded (MainFormEnv::settings).
     const Settings& ProgramSettings() const { return env_.settings; }

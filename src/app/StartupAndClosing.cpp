@@ -2,12 +2,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "app/MainForm.h"
 #include "kit/System.h"
+#include "kit/UniqueFile.h"
 
 namespace app {
 
@@ -43,6 +43,13 @@ void MainForm::FormShow() {
     LoadFirmwareAtStartup();
     LoadUnitJobsAtStartup();
     ConnectUnitsAtStartup();
+}
+
+void MainForm::FormShowWithoutUnits() {
+    PageControlSet.setActivePage(TabSheet2);
+    State.OnlineCounter = 0;
+    for (protocol::Channel& ch : channels_) ch.ClearState();
+    InitialWindowState();
 }
 
 void MainForm::LogSettings() {
@@ -107,11 +114,12 @@ void MainForm::FormClose() {
     CloseAllPorts();
 
     if (InfoMemo.lineCount() < kLogFileMinLines) return;
-    const std::string path = programFolder_ + "Log/" + LogFileName();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    InfoMemo.forEachLine([&out](const std::string& line) { out << kit::ToSystemText(line) << '\n'; });
-    out.flush();
-    if (!out) env_.ui.showMessage("Write Log File error!");
+    // Every run keeps its own log: a name in use (another run closed in the
+    // same second) gets a number, and no log is ever replaced.
+    std::string text;
+    InfoMemo.forEachLine([&text](const std::string& line) { text += kit::ToSystemText(line) + '\n'; });
+    if (kit::WriteUniqueFile(programFolder_ + "Log/" + LogFileName(), text).error)
+        env_.ui.showMessage("Write Log File error!");
 }
 
 void MainForm::SpdBtnExitClick() {

@@ -58,6 +58,11 @@ Args ParseArgs(std::span<const std::string> words, std::span<const OptionSpec> s
     return args;
 }
 
+std::string ChipOption(const Args& args) {
+    if (args.Has("chip") && args.Value("chip").empty()) throw UsageError("--chip: the name is empty");
+    return args.Value("chip");
+}
+
 uint32_t ParseNumberOption(const std::string& option, const std::string& text) {
     const auto number = kit::TryStrToInt64(text);
     if (!number || *number < 0 || *number > 0xFFFFFFFFLL)

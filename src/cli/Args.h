@@ -49,6 +49,10 @@ private:
 // "--name=value"; "--" ends the options. Throws UsageError.
 Args ParseArgs(std::span<const std::string> words, std::span<const OptionSpec> specs);
 
+// The value of --chip NAME; empty when the option is absent. A name given
+// empty is a usage error.
+std::string ChipOption(const Args& args);
+
 // An unsigned number as an operator types it (decimal, "0x" or "$" hex);
 // throws UsageError naming the option.
 uint32_t ParseNumberOption(const std::string& option, const std::string& text);

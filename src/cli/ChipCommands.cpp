@@ -47,6 +47,7 @@ int RunChip(std::span<const std::string> words, CommandContext& context) {
     static constexpr OptionSpec kOptions[] = {{"json"}, {"series", true}};
     const Args args = ParseArgs(words, kOptions);
     if (args.positional.size() != 1) throw UsageError("chip takes one NAME");
+    if (args.positional[0].empty()) throw UsageError("chip: the NAME is empty");
     Output out(context.out, context.err, args.Has("json"));
     const std::string& name = args.positional[0];
     std::optional<size_t> series;

@@ -81,7 +81,8 @@ std::span<const CommandEntry> Commands() { return kCommands; }
 std::string Usage() {
     std::string text =
         "usage: rombexzoz-cli COMMAND [ARGS] [OPTIONS]\n"
-        "       rombexzoz-cli COMMAND --help\n\ncommands:\n";
+        "       rombexzoz-cli COMMAND --help\n"
+        "       rombexzoz-cli --version\n\ncommands:\n";
     for (const auto& command : kCommands) {
         text += "  ";
         for (const char* c = command.synopsis; *c; ++c) text += *c == '\n' ? std::string("\n  ") : std::string(1, *c);

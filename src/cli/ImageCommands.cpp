@@ -68,8 +68,7 @@ struct ImageRequest {
 ImageRequest ReadRequest(const Args& args) {
     ImageRequest request;
     if (!args.Has("chip")) throw UsageError("--chip NAME is required");
-    request.chip = args.Value("chip");
-    if (request.chip.empty()) throw UsageError("--chip: the name is empty");
+    request.chip = ChipOption(args);
     if (args.Has("bin-offset")) request.binOffset = ParseNumberOption("bin-offset", args.Value("bin-offset"));
     request.more = args.Values("more");
     return request;

@@ -34,6 +34,8 @@ namespace {
 constexpr std::chrono::minutes kDownloadLimit{30};
 // Monitoring has no end of its own: the loop is played in slices of this.
 constexpr std::chrono::hours kSlice{1};
+// The most chips --count may ask for.
+constexpr int64_t kMaxCount = 1'000'000'000;
 
 struct MonitorOptions {
     bool json = false;
@@ -59,7 +61,8 @@ MonitorOptions ParseMonitorOptions(std::span<const std::string> words) {
         throw UsageError("--demo needs --project FILE.PBK: the demo units program chips only after a download");
     if (args.Has("count")) {
         const auto count = kit::TryStrToInt64(args.Value("count"));
-        if (!count || *count < 1) throw UsageError("--count needs a number of chips from 1 on");
+        if (!count || *count < 1 || *count > kMaxCount)
+            throw UsageError("--count needs a number of chips from 1 to 1000000000");
         o.count = static_cast<uint64_t>(*count);
     }
     return o;

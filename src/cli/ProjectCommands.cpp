@@ -25,7 +25,7 @@ namespace cli {
 namespace {
 
 // The form as the window has it after start-up, with no programmer ports:
-// a project command never talks to a unit.
+// a project command never talks to a unit, and leaves no log file.
 struct HeadlessForm {
     ConsoleUi ui;
     kit::EventQueue events;
@@ -37,10 +37,7 @@ struct HeadlessForm {
         none.MakePort = [this](protocol::ChannelNumber) { return serial::MakeProgrammerPort(events); };
         none.ListPorts = [] { return std::vector<std::string>{}; };
         form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, context.programFolder, none});
-        form->FormShow();
-    }
-    ~HeadlessForm() {
-        if (form) form->FormClose();
+        form->FormShowWithoutUnits();
     }
 };
 
@@ -152,7 +149,7 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     Output out(context.out, context.err, args.Has("json"));
     const std::string& path = args.positional.at(1);
     if (!args.Has("chip") || !args.Has("image")) throw UsageError("project save needs --chip NAME and --image FILE");
-    const std::string chip = args.Value("chip");
+    const std::string chip = ChipOption(args);
     const auto entry = FindChip(chip);
     if (!entry) return out.Fail(kExitUsage, "unknown chip '" + chip + "' (see rombexzoz-cli chips)");
 

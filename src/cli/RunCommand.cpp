@@ -255,7 +255,7 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
                                  "big-endian"})
             if (args.Has(name))
                 throw UsageError(std::string("--project carries the chip, the image and the settings: no --") + name);
-    o.chip = args.Value("chip");
+    o.chip = ChipOption(args);
     if (o.chip.empty() && o.project.empty() && o.operation->needsChip)
         throw UsageError("run needs --chip NAME or --project FILE.PBK");
     o.imagePath = args.Value("image");

@@ -32,6 +32,8 @@ SettingOptions ParseSettingOptions(const Args& args) {
     o.rop = args.Has("rop");
     o.serial = args.Has("serial-start");
     if (o.serial != args.Has("serial-address")) throw UsageError("--serial-start and --serial-address go together");
+    if (!o.serial && args.Has("serial-step"))
+        throw UsageError("--serial-step needs --serial-start and --serial-address");
     if (o.serial) {
         o.serialAddress = ParseNumberOption("serial-address", args.Value("serial-address"));
         if (args.Has("serial-step")) o.serialStep = ParseNumberOption("serial-step", args.Value("serial-step"));

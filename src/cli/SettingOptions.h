@@ -29,8 +29,8 @@ struct SettingOptions {
     bool bigEndian = false;
 };
 
-// Throws UsageError for a bad number or --serial-start without
-// --serial-address (or the other way round).
+// Throws UsageError for a bad number, --serial-start without
+// --serial-address (or the other way round), or --serial-step without them.
 SettingOptions ParseSettingOptions(const Args& args);
 
 // Ticks the options in the window's controls and types each channel's

@@ -8,6 +8,7 @@
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "kit/System.h"
+#include "kit/Version.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
     if (words.empty()) return UsageError("no command given");
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         std::cout << cli::Usage();
+        return cli::kExitOk;
+    }
+    if (words[0] == "--version") {
+        std::cout << kit::VersionText("rombexzoz-cli") << '\n';
         return cli::kExitOk;
     }
     for (const auto& command : cli::Commands()) {

@@ -23,6 +23,7 @@
 #include "kit/Clock.h"
 #include "kit/EventQueue.h"
 #include "kit/System.h"
+#include "kit/Version.h"
 
 namespace {
 
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
     const app::AppOptions& options = parsed.options;
     if (options.help) {
         std::cout << app::AppUsage(program);
+        return 0;
+    }
+    if (options.version) {
+        std::cout << kit::VersionText("rombexzoz") << '\n';
         return 0;
     }
 

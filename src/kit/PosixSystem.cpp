@@ -88,9 +88,7 @@ bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 int OpenForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
-int OpenForAppending(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-}
+int OpenExistingForAppending(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); }
 
 int SyncFile(int fd) { return ::fsync(fd); }
 

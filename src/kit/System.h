@@ -58,10 +58,11 @@ std::string ToSystemText(const std::string& utf8);
 // consoles start in the ANSI code page); nothing elsewhere.
 void PrepareConsole();
 
-// Opens (making it when missing, 0644 less the umask) a file for appending
-// bytes as they are, not inherited; -1 with errno set when it cannot.
+// Opens an existing file for appending bytes as they are, not inherited;
+// -1 with errno set when it cannot (ENOENT when it is missing: a file that
+// needs a first line is made whole with kit::CreateFileAtomically).
 // Write with ::write, close with ::close.
-int OpenForAppending(const std::string& path);
+int OpenExistingForAppending(const std::string& path);
 
 // Flushes an open file's bytes to the disk: 0, or -1 with errno set.
 int SyncFile(int fd);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "kit/AtomicFile.h"
+#include "kit/UniqueFile.h"
 
 namespace protocol {
 
@@ -146,7 +146,7 @@ void WriteProductionLog(ReportContext& context) {
     const std::string path = context.ProgramFolder + ProductionLogName(context.Log.Clock);
     std::string text;
     context.Log.InfoMemo.forEachLine([&text](const std::string& line) { text += line + '\n'; });
-    if (const auto error = kit::WriteFileAtomically(path, text)) {
+    if (const auto error = kit::WriteUniqueFile(path, text).error) {
         const std::string message = "Cannot write production log \"" + path + "\": " + *error;
         context.Log.LogLine(message);
         context.Log.Ui.showError(message);

@@ -77,9 +77,10 @@ void HandleReport(ReportContext& context, Channel& channel, std::span<const uint
 void HandleReport(ReportContext& context, Channel& channel);
 
 // After each final report: counts it, logs the totals, and on every 500th
-// writes the whole information log to ProgramFolder + ProductionLogName().
-// The file replaces one of the same name only once it is complete; a failed
-// write is reported in the log and in the error box, and production goes on.
+// writes the whole information log to ProgramFolder + ProductionLogName(),
+// complete or not at all, into a file of its own: a name in use gets "-2",
+// "-3", ... before ".log" and no file is replaced. A failed write is
+// reported in the log and in the error box, and production goes on.
 void WriteProductionLog(ReportContext& context);
 
 // "DIVa_" + short date + "_" + long time + ".log", with "-", ":" and "/"

@@ -3,9 +3,9 @@
 // (ttyUSB*, ttyACM* in sysfs; on Windows the \Device\VCP ports of the
 // registry's SERIALCOMM key), or the ports an operator's pattern names,
 // that can be opened right now. Sorted as text, as the port list shows
-// them. On Windows the pattern is a comma-separated list of port names
-// (COM5,COM6), each of which may be a glob matched against the ports the
-// registry lists (COM*).
+// them. The pattern is a comma-separated list, each item a path or a glob
+// (/dev/ttyUSB0,/dev/ttyACM*); on Windows each item is a port name (COM5)
+// or a glob matched against the ports the registry lists (COM*).
 // Only terminals are ever opened: opening some devices has effects (a
 // watchdog starts counting), so a path is first checked by its device
 // number against the kernel's tty drivers.
@@ -16,7 +16,8 @@
 namespace serial {
 
 struct PortScanOptions {
-    // A glob of device paths; when set it replaces the USB candidates.
+    // Device paths and globs, separated by commas; when set they replace
+    // the USB candidates.
     std::string pattern;
     // Where sysfs and the device nodes are; tests point them at fake trees.
     std::string sysfsRoot = "/sys";

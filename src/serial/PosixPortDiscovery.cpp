@@ -19,12 +19,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> globPaths(const std::string& pattern) {
+// A comma-separated list of paths and globs, as on Windows; each path
+// once.
+std::vector<std::string> globPaths(const std::string& list) {
     std::vector<std::string> paths;
-    glob_t found{};
-    if (glob(pattern.c_str(), 0, nullptr, &found) == 0)
-        for (size_t i = 0; i < found.gl_pathc; ++i) paths.emplace_back(found.gl_pathv[i]);
-    globfree(&found);
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        std::string item = list.substr(start, comma - start);
+        start = comma + 1;
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        if (item.empty()) continue;
+        glob_t found{};
+        if (glob(item.c_str(), 0, nullptr, &found) == 0)
+            for (size_t i = 0; i < found.gl_pathc; ++i)
+                if (std::find(paths.begin(), paths.end(), found.gl_pathv[i]) == paths.end())
+                    paths.emplace_back(found.gl_pathv[i]);
+        globfree(&found);
+    }
     return paths;
 }
 

@@ -75,6 +75,13 @@ std::string Indented(const std::string& text, size_t indent, size_t width) {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     Arguments args(argc, argv);
+    // --version alone prints the program's version; with a value it sets the
+    // units' firmware version.
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        CommandLine c;
+        c.mode = CommandLine::Mode::ProgramVersion;
+        return c;
+    }
     if (!args.done() && std::string(argv[1]) == "make-firmware") {
         args.next();
         return ParseMakeFirmware(args);
@@ -133,7 +140,8 @@ std::string UsageText() {
                "  --model TEXT         model name in the identification reply (default\n"
                "                       Rombex200ZOZ)\n"
                "  --version VER        firmware version in the identification reply\n"
-               "                       (default V2.14)\n"
+               "                       (default V2.14); --version alone prints the program's\n"
+               "                       version, build date and source revision\n"
                "  --line-rate          pace every byte at 1,000,000 baud 8N2 (11 us a byte)\n"
                "                       in both directions, add a real unit's device times\n"
                "                       and wait the configured chip-in delay before a unit\n"

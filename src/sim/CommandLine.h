@@ -8,7 +8,7 @@
 namespace sim {
 
 struct CommandLine {
-    enum class Mode { Serve, MakeFirmware, Help };
+    enum class Mode { Serve, MakeFirmware, Help, ProgramVersion };
     Mode mode = Mode::Serve;
     SimulatorOptions options;
     std::string controlPath;  // empty: standard input

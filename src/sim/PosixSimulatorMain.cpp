@@ -16,6 +16,7 @@
 
 #include "firmware/FirmwareWriter.h"
 #include "kit/TerminationSignals.h"
+#include "kit/Version.h"
 #include "sim/CommandLine.h"
 #include "sim/ControlCommands.h"
 
@@ -180,6 +181,7 @@ int SimulatorMain(int argc, const char* const* argv) {
     }
     switch (c.mode) {
         case CommandLine::Mode::Help: std::fputs(UsageText().c_str(), stdout); return 0;
+        case CommandLine::Mode::ProgramVersion: std::puts(kit::VersionText("rombexzoz-sim").c_str()); return 0;
         case CommandLine::Mode::MakeFirmware: return MakeFirmware(c);
         case CommandLine::Mode::Serve: return Serve(c);
     }

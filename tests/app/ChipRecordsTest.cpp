@@ -3,9 +3,12 @@
 // kept append-only across runs, and a write failure reported once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "FormWithPorts.h"
 #include "app/ChipRecorder.h"
@@ -112,6 +115,88 @@ TEST(ChipRecords, AppendOnlyAcrossTwoRunsWithOneHeader) {
     app::ChipRecord one = GoodChip(), two = GoodChip();
     two.Channel = 2;
     EXPECT_EQ(FileText(file), std::string(app::kRecordHeader) + "\r\n" + app::RecordLine(one) + app::RecordLine(two));
+}
+
+// Several writers starting the same day's file at once (separate recorders,
+// as separate programs have): one header, and every line whole.
+TEST(ChipRecords, WritersStartingADayFileTogetherLeaveOneHeaderAndEveryLine) {
+    constexpr int kWriters = 6, kLines = 40;
+    for (int trial = 0; trial < 5; ++trial) {
+        testing_support::TempDir dir;
+        std::atomic<int> ready{0};
+        std::atomic<int> failures{0};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < kWriters; ++w)
+            writers.emplace_back([&, w] {
+                app::ChipRecorder recorder;
+                recorder.SetFolder(dir.folder());
+                app::ChipRecord r = GoodChip();
+                r.Channel = 1 + w % 4;
+                ++ready;
+                while (ready < kWriters) std::this_thread::yield();
+                for (int i = 0; i < kLines; ++i) {
+                    r.DurationMs = w * 1000 + i;
+                    recorder.Write(r, [&](const std::string&) { ++failures; });
+                }
+            });
+        for (auto& t : writers) t.join();
+        EXPECT_EQ(failures, 0);
+        const auto rows = app::ParseCsv(FileText(dir.path() / "records-2024-05-17.csv"));
+        ASSERT_EQ(rows.size(), 1u + kWriters * kLines);
+        EXPECT_EQ(rows[0][0], "time") << "the header comes first";
+        std::set<int64_t> durations;
+        int headers = 0;
+        for (const auto& row : rows) {
+            if (!row.empty() && row[0] == "time") {
+                ++headers;
+                continue;
+            }
+            const auto record = app::RecordFromFields(row);
+            ASSERT_TRUE(record) << "a torn line";
+            durations.insert(record->DurationMs);
+        }
+        EXPECT_EQ(headers, 1);
+        EXPECT_EQ(durations.size(), static_cast<size_t>(kWriters * kLines));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+            << "no temporary file left";
+    }
+}
+
+// A text field that a spreadsheet would take for a formula gets one leading
+// '; the reader takes exactly one away, so every text comes back as it was.
+// Numbers stay numbers.
+TEST(ChipRecords, FormulaLikeTextIsGuardedAndReadBackAsItWas) {
+    struct Case {
+        std::string text, field;  // as given, and as the line holds it (before quoting)
+    } cases[] = {
+        {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
+        {"+1", "'+1"},
+        {"-2", "'-2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tcmd", "'\tcmd"},
+        {"\rcmd", "'\rcmd"},
+        {"'quoted", "''quoted"},
+        {"''", "'''"},
+        {"a=b", "a=b"},
+        {"HC32F460", "HC32F460"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(app::GuardedText(c.text), c.field) << c.text;
+        app::ChipRecord r = GoodChip();
+        r.Port = r.Unit = r.Chip = r.Operation = r.ImageFile = r.Message = c.text;
+        r.ResultCode = -1;
+        const auto fields = app::ParseCsv(app::RecordLine(r));
+        ASSERT_EQ(fields.size(), 1u) << c.text;
+        for (size_t column : {2u, 3u, 4u, 5u, 6u, 12u}) EXPECT_EQ(fields[0][column], c.field) << column;
+        EXPECT_EQ(fields[0][11], "-1") << "a number is no text field";
+        const auto back = app::RecordFromFields(fields[0]);
+        ASSERT_TRUE(back) << c.text;
+        for (const std::string* text :
+             {&back->Port, &back->Unit, &back->Chip, &back->Operation, &back->ImageFile, &back->Message})
+            EXPECT_EQ(*text, c.text);
+        EXPECT_EQ(back->ResultCode, -1);
+    }
 }
 
 TEST(ChipRecords, AWriteFailureIsReportedOncePerSpell) {

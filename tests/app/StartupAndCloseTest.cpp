@@ -81,26 +81,34 @@ TEST(Closing, LogFileOnlyWhenMoreThanSixLines) {
     }
 }
 
-TEST(Closing, SlashesAndColonsBecomeUnderscoresAndSameNameIsReplaced) {
-    Fixture f;
-    f.clock.date = "05/17/24";
-    f.clock.time = "2:03:59 PM";
-    f.form->FormShow();
-    for (int i = 0; i < 5; ++i) f.form->AppendInfo("first run");
-    f.form->FormClose();
-    const fs::path file = f.dir.path() / "Log" / "ZOZ_05_17_24_2_03_59 PM.log";
-    ASSERT_TRUE(fs::exists(file));
-
-    Fixture g;  // a second run in the same folder and second
-    g.clock = f.clock;
-    g.form = std::make_unique<app::MainForm>(app::MainFormEnv{g.ui, g.events, g.clock, f.dir.folder(), testing_support::NoPorts()});
-    g.form->FormShow();
-    for (int i = 0; i < 9; ++i) g.form->AppendInfo("second run");
-    g.form->FormClose();
-    std::ifstream in(file);
-    int lines = 0;
-    for (std::string l; std::getline(in, l);) ++lines;
-    EXPECT_EQ(lines, 12);
+// Runs closing in the same second each keep their own log: the second and
+// third get a number, and no log is truncated or replaced.
+TEST(Closing, SlashesAndColonsBecomeUnderscoresAndRunsInOneSecondKeepTheirOwnLogs) {
+    TempDir shared;
+    const std::pair<const char*, int> runs[] = {{"first run", 5}, {"second run", 9}, {"third run", 6}};
+    for (const auto& [text, count] : runs) {
+        Fixture f;
+        f.clock.date = "05/17/24";
+        f.clock.time = "2:03:59 PM";
+        f.form = std::make_unique<app::MainForm>(
+            app::MainFormEnv{f.ui, f.events, f.clock, shared.folder(), testing_support::NoPorts()});
+        f.form->FormShow();  // greeting, empty line, firmware line
+        for (int i = 0; i < count; ++i) f.form->AppendInfo(text);
+        f.form->FormClose();
+        EXPECT_EQ(f.ui.texts("message").size(), 1u) << "only the firmware box";
+    }
+    const std::pair<const char*, int> files[] = {
+        {"ZOZ_05_17_24_2_03_59 PM.log", 5}, {"ZOZ_05_17_24_2_03_59 PM-2.log", 9}, {"ZOZ_05_17_24_2_03_59 PM-3.log", 6}};
+    size_t run = 0;
+    for (const auto& [name, count] : files) {
+        std::ifstream in(shared.path() / "Log" / name);
+        ASSERT_TRUE(in) << name;
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        ASSERT_EQ(lines.size(), static_cast<size_t>(3 + count)) << name;
+        EXPECT_EQ(lines.back(), std::string("> 2:03:59 PM ") + runs[run++].first) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared.path() / "Log"), fs::directory_iterator()), 3);
 }
 
 // A flood of log lines (a port sending foreign frames all shift) is held

@@ -189,6 +189,18 @@ TEST(ProductionReport, The500thFinalReportWritesTheProductionLog) {
     EXPECT_EQ(text.str(), expected);
     EXPECT_EQ(f.memo.lines().size(), 6u);  // the log itself is kept
     EXPECT_TRUE(f.ui.shown.empty());
+
+    // The next 500 in the same second: a file of its own, the first kept whole.
+    f.counters.ReportCount = 499;
+    f.Send(3, Report(0xF0, 6));
+    const auto second = f.dir.path() / "DIVa_2024_05_17_14_03_59-2.log";
+    ASSERT_TRUE(std::filesystem::exists(second));
+    EXPECT_GT(std::filesystem::file_size(second), std::filesystem::file_size(file));
+    std::ifstream again(file, std::ios::binary);
+    std::stringstream kept;
+    kept << again.rdbuf();
+    EXPECT_EQ(kept.str(), expected);
+    EXPECT_TRUE(f.ui.shown.empty());
 }
 
 TEST(ProductionReport, TheProductionLogHasTheLinesThatLeftMemory) {

@@ -93,6 +93,11 @@ TEST(PortDiscovery, PatternReplacesTheUsbCandidatesAndListsOnlyTerminals) {
 
     m.options.pattern = (sim / "nothing*").string();
     EXPECT_TRUE(serial::ListFreePorts(m.options).empty());
+
+    // A comma list of names and globs, as on Windows: each path once.
+    m.options.pattern = (sim / "ttyX3").string() + ", " + (sim / "ttyX1*").string() + ",," + (sim / "ttyX3").string();
+    EXPECT_EQ(serial::ListFreePorts(m.options),
+              (std::vector<std::string>{(sim / "ttyX10").string(), (sim / "ttyX3").string()}));
 }
 
 TEST(PortDiscovery, DriverTableGivesMajorAndMinorRanges) {
