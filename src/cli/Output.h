@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/Json.h"
+#include "kit/Signal.h"
 
 namespace kit {
 class Memo;
@@ -34,6 +35,9 @@ public:
     // appended since the last call).
     void FollowMemo(kit::Memo& memo);
     void FlushMemo();
+    // Raised before new log lines are printed (a progress line under the
+    // log clears itself here).
+    kit::Signal<> BeforeLogLines;
     // Prints the warning line whenever it changes: "warning: TEXT" (or
     // "warning: none" once it is empty), or a "warning" event with the text
     // ("" once it is empty).
