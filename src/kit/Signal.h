@@ -5,7 +5,8 @@
 // Slots may connect and disconnect (themselves or others) while the signal
 // runs: a slot disconnected during a run is not called any more, a slot
 // connected during a run is called from the next run on.
-// Single-threaded, like the models it serves (the UI thread).
+// Single-threaded, like the models it serves (the UI thread). No member is
+// named after a Qt keyword macro (signals, slots, emit): the view includes it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,7 +53,7 @@ public:
 
     [[nodiscard]] Connection connect(Slot slot) {
         const uint64_t id = state_->nextId++;
-        state_->slots.push_back({id, std::make_shared<Slot>(std::move(slot))});
+        state_->entries.push_back({id, std::make_shared<Slot>(std::move(slot))});
         std::weak_ptr<State> weak = state_;
         return Connection([weak, id] {
             if (auto state = weak.lock()) state->remove(id);
@@ -61,13 +62,13 @@ public:
 
     // Calls every connected slot.
     void operator()(Args... args) const {
-        const auto running = state_->slots;  // slots connected during the run wait for the next one
+        const auto running = state_->entries;  // slots connected during the run wait for the next one
         for (const auto& entry : running) {
             if (state_->contains(entry.id)) (*entry.slot)(args...);
         }
     }
 
-    bool empty() const { return state_->slots.empty(); }
+    bool empty() const { return state_->entries.empty(); }
 
 private:
     struct Entry {
@@ -75,13 +76,13 @@ private:
         std::shared_ptr<Slot> slot;
     };
     struct State {
-        std::vector<Entry> slots;
+        std::vector<Entry> entries;
         uint64_t nextId = 1;
         void remove(uint64_t id) {
-            std::erase_if(slots, [id](const Entry& e) { return e.id == id; });
+            std::erase_if(entries, [id](const Entry& e) { return e.id == id; });
         }
         bool contains(uint64_t id) const {
-            for (const auto& e : slots)
+            for (const auto& e : entries)
                 if (e.id == id) return true;
             return false;
         }
