@@ -80,4 +80,17 @@ TEST(Layering, TheViewIncludesNoPosixOnlyHeader) {
     }
 }
 
+// The engine knows no control: it tells protocol::EngineEvents, and the
+// window puts that into its controls.
+TEST(Layering, TheEngineIncludesNoControlAndNoUi) {
+    const fs::path tree = testing_support::SourceTree();
+    if (tree.empty()) GTEST_SKIP() << "source tree not beside the build folder";
+    const std::regex viewInclude(R"(^\s*#\s*include\s*"kit/(Controls|Ui)\.h")");
+    for (const auto& entry : fs::recursive_directory_iterator(tree / "src" / "protocol")) {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);)
+            EXPECT_FALSE(std::regex_search(line, viewInclude)) << entry.path().filename() << ": " << line;
+    }
+}
+
 }  // namespace
