@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/HexGridView.h"
 #include "image/Checksum.h"
 #include "image/HexView.h"
 
@@ -34,10 +35,11 @@ void BM_ShowWholeImage(benchmark::State& s) {
     auto buffers = FilledImage();
     image::ImageState state;
     kit::Grid grid;
-    image::SetUpHexGrid(grid, image::kFlashAddressColumnWidth);
-    image::HexView view(grid);
+    app::SetUpHexGrid(grid, image::kFlashAddressColumnWidth);
+    image::HexView rows;
+    app::HexGridView view(grid, rows);
     for (auto _ : s) {
-        image::ShowFlashImage(view, *buffers, state, 0, image::kFlashImageSize - 1);
+        view.ShowFlashImage(*buffers, state, 0, image::kFlashImageSize - 1);
         benchmark::DoNotOptimize(grid.rowCount());
     }
 }
@@ -47,9 +49,10 @@ void BM_PaintOneScreen(benchmark::State& s) {
     auto buffers = FilledImage();
     image::ImageState state;
     kit::Grid grid;
-    image::SetUpHexGrid(grid, image::kFlashAddressColumnWidth);
-    image::HexView view(grid);
-    image::ShowFlashImage(view, *buffers, state, 0, image::kFlashImageSize - 1);
+    app::SetUpHexGrid(grid, image::kFlashAddressColumnWidth);
+    image::HexView rows;
+    app::HexGridView view(grid, rows);
+    view.ShowFlashImage(*buffers, state, 0, image::kFlashImageSize - 1);
     for (auto _ : s) {
         size_t chars = 0;
         for (int row = 30000; row < 30030; ++row)

@@ -48,9 +48,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ChipSelectionForm.h"
 #include "app/MainForm.h"
 #include "chips/Catalogue.h"
-#include "chips/ChipSelectionDialog.h"
+#include "chips/ChipSelection.h"
 #include "demo/DemoOperator.h"
 #include "demo/DemoFirmware.h"
 #include "demo/DemoUnits.h"
@@ -195,7 +196,7 @@ chips::CatalogueEntry LargestChip() {
 // a: the image loaded, then the hex view opened on it.
 bool MeasureHexView(Bench& b, const std::string& chip, const std::string& programFolder, bool print) {
     const auto typed = chips::SelectTypedName(chip);
-    b.ui.chooseChip = [&](kit::DialogModel&) { chips::CommitTypedName(b.form.ChipSelFm, chip, typed->seriesIndex); };
+    b.ui.chooseChip = [&](kit::DialogModel&) { app::CommitTypedName(b.form.ChipSelFm, chip, typed->seriesIndex); };
     b.Click(b.form.DevButton);
     if (!b.form.State.Image.ChipSelected) {
         std::fprintf(stderr, "the chip %s was not chosen\n", chip.c_str());

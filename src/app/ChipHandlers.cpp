@@ -61,7 +61,7 @@ void MainForm::MCUNameEditChange() {
     if (!State.Image.ChipSelected) return;
     State.ReadBackSizeKB = State.Image.FlashSizeKB;
     // A new chip discards the loaded image (its bytes stay in the buffer).
-    FlashView.Clear();
+    FlashGrid.Clear();
     State.Image.ImageLoaded = false;
     // They spoke of the image just discarded.
     Warnings.Clear(WarningSource::ImageOutsideChip);
@@ -90,17 +90,17 @@ void MainForm::ApplyChipSettings() {
     const chips::ChipSettings s =
         chips::DeriveChipSettings(MCUNameEdit.text(), config.ChipCode, config.TypeIndex, image.FlashSizeKB);
     config.LinkFlags = static_cast<uint8_t>(config.LinkFlags & ~s.LinkFlagsClear);
-    RadioGroupIF.setItemIndex(s.RadioGroupIFItemIndex);
-    ButtonOpt.setVisible(s.ButtonOptVisible);
-    RadioGroupIF.setVisible(s.RadioGroupIFVisible);
-    RadioGpVolt.setItemIndex(s.RadioGpVoltItemIndex);
-    RadioGpVolt.setEnabled(s.RadioGpVoltEnabled);
-    ChkBoxEnROP.setVisible(s.ChkBoxEnROPVisible);
-    lbFlashSize.setCaption(s.lbFlashSizeText);
+    RadioGroupIF.setItemIndex(s.ProgrammingInterface);
+    ButtonOpt.setVisible(s.ProtectionSettable);
+    RadioGroupIF.setVisible(s.InterfaceSelectable);
+    RadioGpVolt.setItemIndex(s.InterfaceVoltage);
+    RadioGpVolt.setEnabled(s.InterfaceVoltageSelectable);
+    ChkBoxEnROP.setVisible(s.ReadProtectionOffered);
+    lbFlashSize.setCaption(s.FlashSizeText);
     config.ChipMarker = s.ChipMarker;
     config.ProtectByte = s.ProtectByte;
     config.BslBaudIndex = s.BslBaudIndex;
-    ComBoxBDR.setItemIndex(s.ComBoxBDRItemIndex);
+    ComBoxBDR.setItemIndex(s.BslBaudChoice);
     config.MemClassFlags = s.MemClassFlags;
     config.SpareWordA = s.SpareWordA;
     config.SpareWordB = s.SpareWordB;

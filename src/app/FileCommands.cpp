@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/LoadSummaryView.h"
 #include "app/MainForm.h"
 #include "image/BinaryFile.h"
 #include "image/ChipRange.h"
 #include "image/F460Protection.h"
 #include "image/FileKinds.h"
-#include "image/ImageSummary.h"
 #include "image/IntelHex.h"
 #include "image/SRecord.h"
 
@@ -205,9 +205,9 @@ bool MainForm::LoadObjectFile(const std::string& path, ObjectLoad mode) {
     image.FileStart = image.FlashStart;
     image.FileEnd = image.FlashEnd;
     if (State.ChipName.starts_with(kF460NamePrefix)) TakeF460Protection();
-    image::ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), StatusBar1);
-    image::ShowFlashImage(FlashView, State.Buffers, image, image.FileStart, image.FileEnd);
-    image::ShowDataMemory(DataView, TabSheetEEP, State.Buffers, image, Log());
+    ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), StatusBar1);
+    FlashGrid.ShowFlashImage(State.Buffers, image, image.FileStart, image.FileEnd);
+    DataGrid.ShowDataMemory(TabSheetEEP, State.Buffers, image, Log());
     ViewPageCtrl.setActivePage(ChipSett);
     NoteUnitsJob();
     return true;
@@ -302,7 +302,7 @@ void MainForm::LoadOTPDataFile1Click() {
     }
     Accept(data, State.Buffers.Data);
     ReportLeftOut(*this, path, outcome.Result, "data memory");
-    image::ShowOtpData(DataView, TabSheetEEP, State.Buffers, State.Image, Log());
+    DataGrid.ShowOtpData(TabSheetEEP, State.Buffers, State.Image, Log());
 }
 
 void MainForm::SaveOTPDatatoFile1Click() {

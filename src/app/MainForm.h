@@ -18,19 +18,20 @@
 
 #include "app/AppTitle.h"
 #include "app/ChipRecorder.h"
+#include "app/ChipSelectionForm.h"
 #include "app/CommandResult.h"
 #include "app/EngineSignals.h"
 #include "app/FileDialogs.h"
+#include "app/HexGridView.h"
 #include "app/JobWarnings.h"
 #include "app/MainWindowControls.h"
+#include "app/OffsetAddressForm.h"
 #include "app/PortSource.h"
+#include "app/ProtectionForm.h"
 #include "app/Settings.h"
 #include "app/UnitJobs.h"
-#include "chips/ChipSelectionDialog.h"
-#include "chips/ProtectionDialog.h"
 #include "firmware/FirmwareFile.h"
 #include "firmware/FirmwareUpgrade.h"
-#include "image/BinOffsetDialog.h"
 #include "image/HexView.h"
 #include "image/InfoLog.h"
 #include "image/ObjectFile.h"
@@ -44,7 +45,7 @@
 #include "protocol/EngineEvents.h"
 #include "protocol/ProductionReport.h"
 #include "protocol/SharedState.h"
-#include "readback/ReadAddressDialog.h"
+#include "readback/ReadRange.h"
 #include "records/ConfigBlock.h"
 
 namespace app {
@@ -179,7 +180,7 @@ public:
     kit::FileDialogRequest SaveDialog1 = SaveDialog1Request();
     kit::FileDialogRequest OpenDialogOTP = OpenDialogOTPRequest();
     // The offset dialog of binary object files.
-    image::TFormOfsAddr FormOfsAddr;
+    TFormOfsAddr FormOfsAddr;
     // The fault of the last file a file command read or wrote, if it had one
     // (the command line's exit status).
     std::optional<image::FileError> LastFileError;
@@ -327,14 +328,17 @@ public:
     void NoteUnitsJob();
 
     // The dialogs created with the window.
-    chips::THC32xChipSelFm ChipSelFm;
-    chips::THC32xOptSetFrm OptSetFrm{{State.Config.ProtectByte, State.Config.ChipFlags,
+    THC32xChipSelFm ChipSelFm;
+    THC32xOptSetFrm OptSetFrm{{State.Config.ProtectByte, State.Config.ChipFlags,
                                       std::span<uint8_t, chips::kOptionBufferSize>(State.Buffers.Option.data(),
                                                                                    chips::kOptionBufferSize)}};
 
-    // The hex views of the image and of the data memory, over snapshots.
-    image::HexView FlashView{HexViewer};
-    image::HexView DataView{EEPDataView};
+    // The hex views of the image and of the data memory, over snapshots,
+    // and the grids that show them.
+    image::HexView FlashView;
+    image::HexView DataView;
+    HexGridView FlashGrid{HexViewer, FlashView};
+    HexGridView DataGrid{EEPDataView, DataView};
     // The information log as the image functions write it.
     image::InfoLog Log();
 

@@ -5,10 +5,9 @@
 #include <array>
 #include <cstdio>
 
+#include "app/LoadSummaryView.h"
 #include "app/MainForm.h"
 #include "chips/ChipSettings.h"
-#include "image/HexView.h"
-#include "image/ImageSummary.h"
 #include "image/ProjectFile.h"
 #include "image/ProjectImage.h"
 #include "image/ProjectTexts.h"
@@ -173,9 +172,9 @@ uint8_t MainForm::LoadProjectFile(const std::string& path) {
     StatusBar1.setPanelText(kProductPanel, project.ProductText);
 
     ApplyProjectBuffers(block, project.Data);
-    image::ShowImageSummary(State.Buffers, img, img.FlashStart, img.FlashEnd, Log(), StatusBar1);
-    image::ShowFlashImage(FlashView, State.Buffers, img, img.FlashStart, img.FlashEnd);
-    image::ShowDataMemory(DataView, TabSheetEEP, State.Buffers, img, Log());
+    ShowImageSummary(State.Buffers, img, img.FlashStart, img.FlashEnd, Log(), StatusBar1);
+    FlashGrid.ShowFlashImage(State.Buffers, img, img.FlashStart, img.FlashEnd);
+    DataGrid.ShowDataMemory(TabSheetEEP, State.Buffers, img, Log());
     if (!ViewPageCtrl.pages().empty()) ViewPageCtrl.setActivePage(*ViewPageCtrl.pages().front());
     ShowProjectSettings();
     img.ImageLoaded = true;

@@ -1,9 +1,9 @@
 // The read-back commands of the "&Command" and "Else" menus and the replies
 // of their operations: chip memory into the image, chip identifiers, memory
 // at an address, option bytes and OTP data.
+#include "app/LoadSummaryView.h"
 #include "app/MainForm.h"
-#include "image/HexView.h"
-#include "image/ImageSummary.h"
+#include "app/ReadAddressForm.h"
 #include "protocol/CommandSenders.h"
 #include "protocol/OperationState.h"
 #include "protocol/PacketCodes.h"
@@ -75,7 +75,7 @@ CommandResult MainForm::ReadAddress1Click() {
     protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
     if (!ch.ChannelOnline || ch.Op.ChannelBusy) return Refuse(env_.ui, kConnectText, NotStarted::NoUnit);
     {
-        readback::TSetAddressForm SetAddressForm(ReadBack);
+        TSetAddressForm SetAddressForm(ReadBack);
         SetAddressForm.FormShow();
         env_.ui.runModal(SetAddressForm);  // OK or the close box: the stored range decides
     }
@@ -115,8 +115,8 @@ void MainForm::AdoptReadBack(const protocol::Channel& ch) {
     image.FileLoaded = false;
     image.LoadStart = image.FlashStart;
     image.LoadEnd = image.FlashEnd;
-    image::ShowFlashImage(FlashView, State.Buffers, image, image.FileStart, image.FileEnd);
-    image::ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), StatusBar1);
+    FlashGrid.ShowFlashImage(State.Buffers, image, image.FileStart, image.FileEnd);
+    ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), StatusBar1);
     const std::string warning = "image read from chip " + ch.Number.Text();
     AppendInfo("The image now holds chip " + ch.Number.Text() + "'s content (\"" + name +
                "\"), not the file loaded before");
@@ -165,7 +165,7 @@ void MainForm::ReadBackReply(protocol::Channel& ch, uint8_t code) {
     if (state == protocol::StateReadChipId)
         ChipIds[ch.Number.Index()] = readback::ChipIdText(reply.Data().first(readback::kChipIdBytes));
     if (state == protocol::StateReadFlash) AdoptReadBack(ch);
-    if (state == protocol::StateReadOtp) image::ShowOtpData(DataView, TabSheetEEP, State.Buffers, State.Image, Log());
+    if (state == protocol::StateReadOtp) DataGrid.ShowOtpData(TabSheetEEP, State.Buffers, State.Image, Log());
     // The end comes last: its listeners see the image, identifier or data read.
     protocol::EndOperation(ch, *this, uint8_t{0});
 }

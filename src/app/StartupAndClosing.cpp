@@ -59,16 +59,8 @@ void MainForm::InitialWindowState() {
     State.Image.FileLoaded = false;
     ViewPageCtrl.setActivePage(ChipSett);
 
-    for (kit::Grid* grid : {&HexViewer, &EEPDataView}) {
-        grid->setColumnCount(18, 25);
-        grid->setColumnWidth(17, 130);
-        for (int i = 1; i <= 16; ++i) {
-            static const char digits[] = "0123456789ABCDEF";
-            grid->setHeaderCell(i, std::string("  ") + digits[i - 1]);
-        }
-    }
-    HexViewer.setColumnWidth(0, 70);
-    EEPDataView.setColumnWidth(0, 73);
+    SetUpHexGrid(HexViewer, image::kFlashAddressColumnWidth);
+    SetUpHexGrid(EEPDataView, image::kDataAddressColumnWidth);
 
     MCUNameEdit.setText(kChipNamePrompt);
     TabSheetEEP.setTabVisible(false);

@@ -65,11 +65,11 @@ uint8_t MemClassFlagsFor(uint8_t chipCode, uint8_t typeIndex, uint16_t flashSize
 ChipSettings DeriveChipSettings(std::string_view chipName, uint8_t chipCode, uint8_t typeIndex,
                                 uint16_t flashSizeKB) {
     ChipSettings s;
-    s.ButtonOptVisible = chipCode == kSeriesCodeF46x;
-    s.RadioGroupIFVisible = chipCode != kSeriesCodeF46x;
-    s.lbFlashSizeText = FlashSizeKBCaption(flashSizeKB);
+    s.ProtectionSettable = chipCode == kSeriesCodeF46x;
+    s.InterfaceSelectable = chipCode != kSeriesCodeF46x;
+    s.FlashSizeText = FlashSizeKBCaption(flashSizeKB);
     s.BslBaudIndex = BslBaudIndexForName(chipName);
-    s.ComBoxBDRItemIndex = s.BslBaudIndex;
+    s.BslBaudChoice = s.BslBaudIndex;
     s.MemClassFlags = MemClassFlagsFor(chipCode, typeIndex, flashSizeKB);
     s.SpareWordB = SpareWordBForName(chipName);
     s.ChipVariant = ChipVariantForName(chipName);
@@ -103,7 +103,7 @@ SelectionOutcome DeriveSelection(ChipCommit commit) {
     o.settings = DeriveChipSettings(c.ChipName, c.ChipCode, c.TypeIndex, c.FlashSizeKB);
     o.ReadBackSizeKB = c.FlashSizeKB;
     o.InfoText = ChipSelectedInfo(c.ChipName);
-    o.LabelBDRVisible = o.ComBoxBDRVisible = o.settings.RadioGroupIFItemIndex == 1;
+    o.LabelBDRVisible = o.ComBoxBDRVisible = o.settings.ProgrammingInterface == 1;
     o.CheckBoxOTPVisible = o.OtpMenuItemsVisible = c.OtpPresent;
     o.lbFlashSizeText = FlashSizeCaption(c.FlashSizeKB);
     o.lbEEPSizeText = DataSizeCaption(c.DataSize);

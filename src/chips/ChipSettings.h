@@ -31,8 +31,14 @@
 //      uncheck CheckBoxOTP.
 // ApplyChipSettings: s := DeriveChipSettings(MCUNameEdit text, ChipCode,
 //   TypeIndex, FlashSizeKB) and copy s field by field, in the field order
-//   below (LinkFlags &= ~s.LinkFlagsClear; the controls by their setters, so
-//   RadioGroupIF's click handler runs as it does on any change).
+//   below: LinkFlags &= ~s.LinkFlagsClear; ProgrammingInterface into
+//   RadioGroupIF's item index, ProtectionSettable into ButtonOpt's and
+//   InterfaceSelectable into RadioGroupIF's visibility, InterfaceVoltage into
+//   RadioGpVolt's item index and InterfaceVoltageSelectable into its enabled
+//   state, ReadProtectionOffered into ChkBoxEnROP's visibility, FlashSizeText
+//   into lbFlashSize, BslBaudChoice into ComBoxBDR's item index, the rest into
+//   the configuration and image state. The controls are set by their
+//   setters, so RadioGroupIF's click handler runs as it does on any change.
 // ButtonOptClick: only when ChipSelected and ChipCode == 0x30:
 //   protection.FormShow(); ui.runModal(protection); otherwise nothing.
 #include <cstdint>
@@ -80,17 +86,17 @@ ChipCommit CommitChip(std::string chipName, uint8_t chipCode, size_t listIndex);
 // What ApplyChipSettings sets, in its order.
 struct ChipSettings {
     uint8_t LinkFlagsClear = 0x0C;  // bits 2 and 3 of LinkFlags are cleared
-    int RadioGroupIFItemIndex = 0;  // "Use SWD"
-    bool ButtonOptVisible = false;
-    bool RadioGroupIFVisible = true;
-    int RadioGpVoltItemIndex = 0;  // "3.3V"
-    bool RadioGpVoltEnabled = true;
-    bool ChkBoxEnROPVisible = true;
-    std::string lbFlashSizeText;  // "%d KB."
+    int ProgrammingInterface = 0;        // 0: SWD ("Use SWD"), 1: the boot loader ("Use BSL")
+    bool ProtectionSettable = false;     // the protection dialog opens (HC32F46x)
+    bool InterfaceSelectable = true;     // the operator may choose SWD or the boot loader
+    int InterfaceVoltage = 0;            // 0: 3.3 V, 1: 5.0 V
+    bool InterfaceVoltageSelectable = true;
+    bool ReadProtectionOffered = true;   // read-out protection may be switched on
+    std::string FlashSizeText;           // "%d KB."
     uint8_t ChipMarker = kChipMarker;
     uint8_t ProtectByte = 0;
     uint8_t BslBaudIndex = 2;
-    int ComBoxBDRItemIndex = 2;  // = BslBaudIndex
+    int BslBaudChoice = 2;  // the boot loader's baud rate offered to the operator: = BslBaudIndex
     uint8_t MemClassFlags = 0;
     uint16_t SpareWordA = 0xFFFF;
     uint16_t SpareWordB = 0xFFFF;

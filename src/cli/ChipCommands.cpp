@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "chips/Catalogue.h"
-#include "chips/ChipSelectionDialog.h"
+#include "chips/ChipSelection.h"
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"

@@ -9,16 +9,16 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/ChipSelectionForm.h"
 #include "app/MainForm.h"
 #include "app/OfflinePorts.h"
+#include "app/OffsetAddressForm.h"
 #include "chips/Catalogue.h"
-#include "chips/ChipSelectionDialog.h"
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
 #include "cli/SaveFormat.h"
-#include "image/BinOffsetDialog.h"
 #include "image/Checksum.h"
 #include "image/FileKinds.h"
 #include "kit/Clock.h"
@@ -82,13 +82,13 @@ std::optional<int> LoadImage(ImageSession& session, const ImageRequest& request,
     ConsoleUi& ui = session.ui();
     // Typed into the selection as an operator would; the selection takes any name.
     ui.AnswerDialog("THC32xChipSelFm", [name = request.chip](kit::DialogModel& dialog) {
-        auto& selection = dynamic_cast<chips::THC32xChipSelFm&>(dialog);
-        chips::CommitTypedName(selection, name, chips::DefaultSeriesIndex(name));
+        auto& selection = dynamic_cast<app::THC32xChipSelFm&>(dialog);
+        app::CommitTypedName(selection, name, chips::DefaultSeriesIndex(name));
         return selection.ModalResult;
     });
     if (request.binOffset) {
-        ui.AnswerDialog(image::TFormOfsAddr::kDialogName, [address = *request.binOffset](kit::DialogModel& dialog) {
-            auto& offset = dynamic_cast<image::TFormOfsAddr&>(dialog);
+        ui.AnswerDialog(app::TFormOfsAddr::kDialogName, [address = *request.binOffset](kit::DialogModel& dialog) {
+            auto& offset = dynamic_cast<app::TFormOfsAddr&>(dialog);
             offset.EditOfsAddr.setText(image::Hex8(address));
             offset.BitBtn1.click();
             return offset.ModalResult;

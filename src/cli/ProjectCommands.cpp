@@ -5,15 +5,15 @@
 #include <memory>
 #include <optional>
 
+#include "app/ChipSelectionForm.h"
 #include "app/MainForm.h"
+#include "app/OffsetAddressForm.h"
 #include "chips/Catalogue.h"
-#include "chips/ChipSelectionDialog.h"
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
 #include "cli/SettingOptions.h"
-#include "image/BinOffsetDialog.h"
 #include "image/Checksum.h"
 #include "image/FileKinds.h"
 #include "image/ProjectFile.h"
@@ -167,8 +167,8 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     // The chip as the window chooses it: the selection dialog, answered.
     const size_t series = entry->seriesIndex;
     headless.ui.AnswerDialog(m.ChipSelFm.dialogName(), [chip, series](kit::DialogModel& dialog) {
-        auto& selection = dynamic_cast<chips::THC32xChipSelFm&>(dialog);
-        chips::CommitTypedName(selection, chip, series);
+        auto& selection = dynamic_cast<app::THC32xChipSelFm&>(dialog);
+        app::CommitTypedName(selection, chip, series);
         return selection.ModalResult;
     });
     m.Invoke([&m] { m.DevButtonClick(); });
@@ -178,8 +178,8 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     // the dialog's answer; a binary file goes to --bin-offset, an absolute
     // address, or else to the chip's Flash start.
     if (binAddress) {
-        headless.ui.AnswerDialog(image::TFormOfsAddr::kDialogName, [address = *binAddress](kit::DialogModel& dialog) {
-            auto& offset = dynamic_cast<image::TFormOfsAddr&>(dialog);
+        headless.ui.AnswerDialog(app::TFormOfsAddr::kDialogName, [address = *binAddress](kit::DialogModel& dialog) {
+            auto& offset = dynamic_cast<app::TFormOfsAddr&>(dialog);
             offset.EditOfsAddr.setText(image::Hex8(address));
             offset.BitBtn1.click();
             return offset.ModalResult;

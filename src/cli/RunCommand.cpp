@@ -14,17 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "app/ChipSelectionForm.h"
 #include "app/HeadlessLoop.h"
 #include "app/MainForm.h"
+#include "app/ReadAddressForm.h"
 #include "app/SerialTexts.h"
 #include "chips/Catalogue.h"
-#include "chips/ChipSelectionDialog.h"
+#include "chips/ChipSelection.h"
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "cli/Connecting.h"
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
 #include "cli/SaveFormat.h"
-#include "cli/Connecting.h"
 #include "cli/SettingOptions.h"
 #include "demo/DemoUnits.h"
 #include "image/FileKinds.h"
@@ -33,7 +35,6 @@
 #include "kit/System.h"
 #include "protocol/OperationState.h"
 #include "protocol/ResultText.h"
-#include "readback/ReadAddressDialog.h"
 
 namespace cli {
 
@@ -319,13 +320,13 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     if (!o.chip.empty()) {
         const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);
         ui.AnswerDialog(form.ChipSelFm.dialogName(), [&form, &o, series = typed.seriesIndex](kit::DialogModel&) {
-            chips::CommitTypedName(form.ChipSelFm, o.chip, series);
+            app::CommitTypedName(form.ChipSelFm, o.chip, series);
             return kit::ModalResult::Ok;
         });
     }
     // "Read Address": the dialog typed into as the operator would, then OK.
-    ui.AnswerDialog(readback::TSetAddressForm::kDialogName, [&o](kit::DialogModel& dialog) {
-        auto& setAddress = static_cast<readback::TSetAddressForm&>(dialog);
+    ui.AnswerDialog(app::TSetAddressForm::kDialogName, [&o](kit::DialogModel& dialog) {
+        auto& setAddress = static_cast<app::TSetAddressForm&>(dialog);
         setAddress.EditAddr.setText(o.readAddress);
         setAddress.SpinEditRD.setText(o.readLength);
         setAddress.BitBtnOKClick();

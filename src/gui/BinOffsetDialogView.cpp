@@ -7,17 +7,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "image/BinOffsetDialog.h"
+#include "app/OffsetAddressForm.h"
 
 namespace gui {
 
 kit::ModalResult RunBinOffsetDialog(kit::DialogModel& dialog, QWidget* parent) {
-    auto* model = dynamic_cast<image::TFormOfsAddr*>(&dialog);
+    auto* model = dynamic_cast<app::TFormOfsAddr*>(&dialog);
     if (!model) return kit::ModalResult::Cancel;
 
     QDialog window(parent);
-    window.setObjectName(QString::fromLatin1(image::TFormOfsAddr::kDialogName));
-    window.setWindowTitle(QString::fromStdString(image::TFormOfsAddr::kCaption));
+    window.setObjectName(QString::fromLatin1(app::TFormOfsAddr::kDialogName));
+    window.setWindowTitle(QString::fromStdString(app::TFormOfsAddr::kCaption));
     window.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint);
 

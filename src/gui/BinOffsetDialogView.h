@@ -1,5 +1,5 @@
 #pragma once
-// The Qt window of the binary offset dialog (image::TFormOfsAddr).
+// The Qt window of the binary offset dialog (app::TFormOfsAddr).
 #include "kit/Ui.h"
 
 class QWidget;

@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 #include <memory>
 
-#include "chips/ListBox.h"
+#include "app/ListBox.h"
 #include "gui/Binder.h"
 #include "gui/Observe.h"
 
@@ -36,7 +36,7 @@ private:
 
 }  // namespace
 
-void Binder::bind(QListWidget* w, chips::ListBox& m) {
+void Binder::bind(QListWidget* w, app::ListBox& m) {
     w->setSelectionMode(QAbstractItemView::SingleSelection);
     w->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto refresh = [w, &m] {

@@ -8,7 +8,7 @@
 
 #include "kit/Controls.h"
 
-namespace chips {
+namespace app {
 class ListBox;
 }
 
@@ -58,7 +58,7 @@ public:
     // A context menu: shown on the owner's context-menu request.
     void bindPopup(QWidget* owner, kit::MenuItem& popup);
     void bind(QTableView* widget, kit::Grid& model);
-    void bind(QListWidget* widget, chips::ListBox& model);
+    void bind(QListWidget* widget, app::ListBox& model);
 
     // The log and the gauges follow a busy model at a bounded pace; this
     // shows at once what they still hold back (before a screenshot).

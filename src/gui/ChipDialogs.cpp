@@ -10,11 +10,11 @@ void RegisterChipDialogs(QtUi& ui) {
     // where no handler of the main window catches what they throw.
     Invoker guarded = [&ui](const std::function<void()>& handler) { kit::Guard(ui).run(handler); };
     ui.registerDialog("THC32xChipSelFm", [guarded](kit::DialogModel& dialog, QWidget* parent) {
-        auto* model = dynamic_cast<chips::THC32xChipSelFm*>(&dialog);
+        auto* model = dynamic_cast<app::THC32xChipSelFm*>(&dialog);
         return model ? ShowChipSelection(*model, guarded, parent) : kit::ModalResult::Cancel;
     });
     ui.registerDialog("THC32xOptSetFrm", [guarded](kit::DialogModel& dialog, QWidget* parent) {
-        auto* model = dynamic_cast<chips::THC32xOptSetFrm*>(&dialog);
+        auto* model = dynamic_cast<app::THC32xOptSetFrm*>(&dialog);
         return model ? ShowProtection(*model, guarded, parent) : kit::ModalResult::Cancel;
     });
 }

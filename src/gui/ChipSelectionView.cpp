@@ -21,11 +21,11 @@ constexpr int kButtonWidth = 90;
 
 class ChipSelectionView : public ModelDialog {
 public:
-    ChipSelectionView(chips::THC32xChipSelFm& m, const Invoker& invoke, QWidget* parent)
+    ChipSelectionView(app::THC32xChipSelFm& m, const Invoker& invoke, QWidget* parent)
         : ModelDialog(
               parent, invoke, [&m] { return m.ModalResult; }, m.BitBtnCancel) {
         setObjectName(QString::fromStdString(m.dialogName()));
-        setWindowTitle(QString::fromUtf8(chips::THC32xChipSelFm::kCaption));
+        setWindowTitle(QString::fromUtf8(app::THC32xChipSelFm::kCaption));
 
         auto* seriesCaption = bound<QLabel>(m.LabelSeries);
         auto* typesCaption = bound<QLabel>(m.LabelChips);
@@ -66,7 +66,7 @@ public:
 
 }  // namespace
 
-kit::ModalResult ShowChipSelection(chips::THC32xChipSelFm& model, const Invoker& invoke, QWidget* parent) {
+kit::ModalResult ShowChipSelection(app::THC32xChipSelFm& model, const Invoker& invoke, QWidget* parent) {
     ChipSelectionView view(model, invoke, parent);
     return view.runModal();
 }

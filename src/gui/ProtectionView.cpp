@@ -20,11 +20,11 @@ constexpr int kButtonWidth = 90;
 
 class ProtectionView : public ModelDialog {
 public:
-    ProtectionView(chips::THC32xOptSetFrm& m, const Invoker& invoke, QWidget* parent)
+    ProtectionView(app::THC32xOptSetFrm& m, const Invoker& invoke, QWidget* parent)
         : ModelDialog(
               parent, invoke, [&m] { return m.ModalResult; }, m.BitBtnNO) {
         setObjectName(QString::fromStdString(m.dialogName()));
-        setWindowTitle(QString::fromUtf8(chips::THC32xOptSetFrm::kCaption));
+        setWindowTitle(QString::fromUtf8(app::THC32xOptSetFrm::kCaption));
 
         auto* level = bound<QGroupBox>(m.RadioGroupROP, 1);
         auto* encryption = bound<QCheckBox>(m.ChkBoxEnCryp);
@@ -62,7 +62,7 @@ public:
 
 }  // namespace
 
-kit::ModalResult ShowProtection(chips::THC32xOptSetFrm& model, const Invoker& invoke, QWidget* parent) {
+kit::ModalResult ShowProtection(app::THC32xOptSetFrm& model, const Invoker& invoke, QWidget* parent) {
     ProtectionView view(model, invoke, parent);
     return view.runModal();
 }

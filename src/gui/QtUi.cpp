@@ -6,11 +6,11 @@
 #include <QMessageBox>
 
 #include "app/AppTitle.h"
+#include "app/OffsetAddressForm.h"
 #include "gui/AboutBox.h"
 #include "gui/BinOffsetDialogView.h"
 #include "gui/ChipDialogs.h"
 #include "gui/FileFilter.h"
-#include "image/BinOffsetDialog.h"
 #include "gui/ReadAddressDialogView.h"
 
 namespace gui {
@@ -105,9 +105,9 @@ kit::ModalResult QtUi::runModal(kit::DialogModel& dialog) {
         print("dialog", name, "Cancel");
         return kit::ModalResult::Cancel;
     }
-    if (name == image::TFormOfsAddr::kDialogName) return RunBinOffsetDialog(dialog, parent_);
-    if (name == readback::TSetAddressForm::kDialogName)
-        return ShowReadAddressDialog(static_cast<readback::TSetAddressForm&>(dialog), *this, parent_);
+    if (name == app::TFormOfsAddr::kDialogName) return RunBinOffsetDialog(dialog, parent_);
+    if (name == app::TSetAddressForm::kDialogName)
+        return ShowReadAddressDialog(static_cast<app::TSetAddressForm&>(dialog), *this, parent_);
     const auto factory = dialogs_.find(name);
     if (factory == dialogs_.end()) return kit::ModalResult::Cancel;
     return factory->second(dialog, parent_);

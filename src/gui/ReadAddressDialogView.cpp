@@ -12,10 +12,10 @@
 
 namespace gui {
 
-ReadAddressDialogView::ReadAddressDialogView(readback::TSetAddressForm& form, kit::Ui& ui, QWidget* parent)
+ReadAddressDialogView::ReadAddressDialogView(app::TSetAddressForm& form, kit::Ui& ui, QWidget* parent)
     : QDialog(parent) {
-    setWindowTitle(QString::fromUtf8(readback::TSetAddressForm::kCaption));
-    setFixedSize(readback::TSetAddressForm::kWidth, readback::TSetAddressForm::kHeight);
+    setWindowTitle(QString::fromUtf8(app::TSetAddressForm::kCaption));
+    setFixedSize(app::TSetAddressForm::kWidth, app::TSetAddressForm::kHeight);
 
     auto guard = std::make_shared<kit::Guard>(ui);
     Binder binder([guard](const std::function<void()>& action) { guard->run(action); });
@@ -54,7 +54,7 @@ ReadAddressDialogView::ReadAddressDialogView(readback::TSetAddressForm& form, ki
     });
 }
 
-kit::ModalResult ShowReadAddressDialog(readback::TSetAddressForm& form, kit::Ui& ui, QWidget* parent) {
+kit::ModalResult ShowReadAddressDialog(app::TSetAddressForm& form, kit::Ui& ui, QWidget* parent) {
     ReadAddressDialogView view(form, ui, parent);
     return view.exec() == QDialog::Accepted ? kit::ModalResult::Ok : kit::ModalResult::Cancel;
 }

@@ -19,22 +19,14 @@ int64_t FloorDiv16(int64_t value) { return value >= 0 ? value / kRowBytes : -((-
 
 }  // namespace
 
-void SetUpHexGrid(kit::Grid& grid, int addressColumnWidth) {
-    grid.setColumnCount(kHexColumnCount, kHexColumnWidth);
-    grid.setColumnWidth(0, addressColumnWidth);
-    grid.setColumnWidth(kHexTextColumn, kHexTextColumnWidth);
-    for (int i = 1; i <= kRowBytes; ++i) grid.setHeaderCell(i, std::string("  ") + kHexDigits[i - 1]);
+std::string HexHeaderText(int column) {
+    if (column < 1 || column > kRowBytes) return {};
+    return std::string("  ") + kHexDigits[column - 1];
 }
 
 std::string HexAddressText(uint32_t address) { return Hex8(address); }
 
 std::string HexByteText(uint8_t value) { return {kHexDigits[value >> 4], kHexDigits[value & 0x0F]}; }
-
-HexView::HexView(kit::Grid& grid) : grid_(grid) {
-    grid_.cellText = [this](int row, int column) { return CellText(row, column); };
-}
-
-HexView::~HexView() { grid_.cellText = nullptr; }
 
 void HexView::Show(std::span<const uint8_t> source, int64_t firstRow, uint32_t firstAddress, uint32_t rows) {
     rows = std::min(rows, kMaxHexRows);
@@ -50,9 +42,6 @@ void HexView::Show(std::span<const uint8_t> source, int64_t firstRow, uint32_t f
     if (!inside.empty())
         std::memcpy(bytes_.data() + (static_cast<int64_t>(inside.begin) - first), source.data() + inside.begin,
                     inside.end - inside.begin);
-
-    grid_.setRowCount(static_cast<int>(rows) + 1);
-    grid_.rowsChanged();
 }
 
 void HexView::Clear() {
@@ -60,8 +49,6 @@ void HexView::Clear() {
     bytes_.clear();
     bytes_.shrink_to_fit();
     sourceSize_ = 0;
-    grid_.setRowCount(1);
-    grid_.rowsChanged();
 }
 
 std::string HexView::CellText(int row, int column) const {
@@ -98,33 +85,21 @@ uint32_t DataRows(const ImageBuffers& buffers, const ImageState& state) {
     return static_cast<uint32_t>(std::min<size_t>(state.DataSize, buffers.Data.size()) / kRowBytes);
 }
 
-void ShowDataTab(kit::Page& tab) {
-    tab.setTabVisible(true);
-    tab.setCaption("OTP Data");
-}
-
 }  // namespace
 
-void ShowDataMemory(HexView& view, kit::Page& tab, const ImageBuffers& buffers, ImageState& state,
-                    const InfoLog& log) {
-    if (state.OtpPresent) {
-        ShowOtpData(view, tab, buffers, state, log);
-        return;
-    }
-    if (state.DataSize == 0) {
-        tab.setTabVisible(false);
-        return;
-    }
-    ShowDataTab(tab);
+DataTab ShowDataMemory(HexView& view, const ImageBuffers& buffers, ImageState& state, const InfoLog& log) {
+    if (state.OtpPresent) return ShowOtpData(view, buffers, state, log);
+    if (state.DataSize == 0) return DataTab::Hidden;
     view.Show(buffers.Data, 0, state.DataStart, DataRows(buffers, state));
+    return DataTab::Shown;
 }
 
-void ShowOtpData(HexView& view, kit::Page& tab, const ImageBuffers& buffers, ImageState& state, const InfoLog& log) {
-    ShowDataTab(tab);
+DataTab ShowOtpData(HexView& view, const ImageBuffers& buffers, ImageState& state, const InfoLog& log) {
     UpdateDataChecksums(buffers, state);
     log.Info("OTP Data CRC  Sum = " + Hex4(state.DataCrc));
     log.Info("OTP Data CheckSum = " + Hex4(state.DataSum));
     view.Show(buffers.Data, 0, 0, DataRows(buffers, state));
+    return DataTab::Shown;
 }
 
 }  // namespace image

@@ -6,8 +6,8 @@ namespace image {
 
 const char kSummarySeparator[] = "...........................................";
 
-void ShowImageSummary(const ImageBuffers& buffers, ImageState& state, uint32_t first, uint32_t last,
-                      const InfoLog& log, kit::StatusBar& statusBar) {
+ChecksumPanelTexts LogImageSummary(const ImageBuffers& buffers, ImageState& state, uint32_t first, uint32_t last,
+                                   const InfoLog& log) {
     UpdateFlashChecksums(buffers, state, first, last);
 
     if (state.FlashEnd > state.FlashStart) {
@@ -27,19 +27,19 @@ void ShowImageSummary(const ImageBuffers& buffers, ImageState& state, uint32_t f
     }
     log.Plain(kSummarySeparator);
 
+    ChecksumPanelTexts panels;
     if (state.ChipSelected) {
         const uint16_t fileChecksum = FlashRangeChecksum(buffers, state, state.LoadStart, state.LoadEnd);
         log.Info("主 Flash CRC CheckSum = " + Hex4(state.FlashCrc));
         log.Info("主 Flash ACC CheckSum = " + Hex4(state.FlashSum));
-        statusBar.setPanelText(kFileChecksumPanel, FileChecksumPanelText(fileChecksum));
-        statusBar.setPanelText(kChipChecksumPanel, ChipChecksumPanelText(state.FlashSum));
+        panels = {FileChecksumPanelText(fileChecksum), ChipChecksumPanelText(state.FlashSum)};
     } else {
         log.Info("File CRC CheckSum = " + Hex4(state.FlashCrc));
         log.Info("File ACC CheckSum  = " + Hex4(state.FlashSum));
-        statusBar.setPanelText(kFileChecksumPanel, FileChecksumPanelText(state.FlashSum));
-        statusBar.setPanelText(kChipChecksumPanel, ChipChecksumPanelText(0));
+        panels = {FileChecksumPanelText(state.FlashSum), ChipChecksumPanelText(0)};
     }
     log.Plain(kSummarySeparator);
+    return panels;
 }
 
 }  // namespace image

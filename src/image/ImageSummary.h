@@ -1,26 +1,28 @@
 #pragma once
 // The address and checksum summary logged after every load and read-back,
-// and the two checksum panels of the status bar.
+// and the texts of the status bar's two checksum panels (set by
+// app/LoadSummaryView).
 #include <cstdint>
 #include <string>
 
 #include "image/ImageBuffers.h"
 #include "image/InfoLog.h"
-#include "kit/Controls.h"
 
 namespace image {
 
 // The separator line between the summary's blocks (43 dots, no time stamp).
 extern const char kSummarySeparator[];
 
-// Status bar panels the summary writes.
-constexpr size_t kFileChecksumPanel = 0;
-constexpr size_t kChipChecksumPanel = 1;
+// The texts of the file and chip checksum panels.
+struct ChecksumPanelTexts {
+    std::string file;
+    std::string chip;
+};
 
 // Recomputes FlashCrc / FlashSum over the addresses first..last, logs the
-// chip, data-memory and file ranges and the checksums, and sets panels 0
-// (file checksum) and 1 (chip checksum).
-void ShowImageSummary(const ImageBuffers& buffers, ImageState& state, uint32_t first, uint32_t last,
-                      const InfoLog& log, kit::StatusBar& statusBar);
+// chip, data-memory and file ranges and the checksums, and returns the
+// checksum panels' texts.
+ChecksumPanelTexts LogImageSummary(const ImageBuffers& buffers, ImageState& state, uint32_t first, uint32_t last,
+                                   const InfoLog& log);
 
 }  // namespace image

@@ -11,8 +11,8 @@ namespace {
 // Answers the next selection dialog as an operator typing name.
 void ChooseNext(testing_support::ScriptedUi& ui, std::string name, size_t series) {
     ui.modalScript.push_back([name, series](kit::DialogModel& dialog) {
-        auto& selection = dynamic_cast<chips::THC32xChipSelFm&>(dialog);
-        EXPECT_TRUE(chips::CommitTypedName(selection, name, series));
+        auto& selection = dynamic_cast<app::THC32xChipSelFm&>(dialog);
+        EXPECT_TRUE(app::CommitTypedName(selection, name, series));
         return selection.ModalResult;
     });
 }
@@ -99,7 +99,7 @@ TEST(ChipHandlers, ProtectionDialogOnlyForTheF46xSeries) {
     ChooseNext(f.ui, "HC32F460PETB", 4);
     form.DevButton.click();
     f.ui.modalScript.push_back([](kit::DialogModel& dialog) {
-        auto& protection = dynamic_cast<chips::THC32xOptSetFrm&>(dialog);
+        auto& protection = dynamic_cast<app::THC32xOptSetFrm&>(dialog);
         protection.RadioGroupROP.setItemIndex(2);
         protection.ChkBoxEnCryp.setChecked(true);
         protection.BitBtnOKClick();

@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "FormWithPorts.h"
+#include "app/OffsetAddressForm.h"
 #include "chips/Catalogue.h"
-#include "image/BinOffsetDialog.h"
 #include "image/IntelHex.h"
 #include "image/SRecord.h"
 #include "protocol/ConfigRecords.h"
@@ -31,8 +31,8 @@ struct FileForm {
 
     void Choose(const std::string& chip) {
         ui.modalScript.push_back([chip](kit::DialogModel& dialog) {
-            auto& selection = dynamic_cast<chips::THC32xChipSelFm&>(dialog);
-            EXPECT_TRUE(chips::CommitTypedName(selection, chip, chips::DefaultSeriesIndex(chip)));
+            auto& selection = dynamic_cast<app::THC32xChipSelFm&>(dialog);
+            EXPECT_TRUE(app::CommitTypedName(selection, chip, chips::DefaultSeriesIndex(chip)));
             return selection.ModalResult;
         });
         form.DevButton.click();
@@ -52,7 +52,7 @@ struct FileForm {
     // Answers the next offset dialog by typing text and pressing OK.
     void TypeOffset(const std::string& text) {
         ui.modalScript.push_back([text](kit::DialogModel& dialog) {
-            auto& offset = dynamic_cast<image::TFormOfsAddr&>(dialog);
+            auto& offset = dynamic_cast<app::TFormOfsAddr&>(dialog);
             offset.EditOfsAddr.setText(text);
             offset.BitBtn1.click();
             return offset.ModalResult;
@@ -183,7 +183,7 @@ TEST(FileCommands, ABinaryFileLoadsWhereTheOffsetDialogSays) {
         t.Answer(t.Write("prog.bin", data));
         std::string shownEdit, shownLabel;
         t.ui.modalScript.push_back([&](kit::DialogModel& dialog) {
-            auto& offset = dynamic_cast<image::TFormOfsAddr&>(dialog);
+            auto& offset = dynamic_cast<app::TFormOfsAddr&>(dialog);
             shownEdit = offset.EditOfsAddr.text();
             shownLabel = offset.Label1.caption();
             if (!c.typed) return kit::ModalResult::Cancel;
@@ -201,7 +201,7 @@ TEST(FileCommands, ABinaryFileLoadsWhereTheOffsetDialogSays) {
         EXPECT_EQ(t.ui.texts("error"), c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{})
             << label;
     }
-    EXPECT_STREQ(image::TFormOfsAddr::kCaption, "设置BIN文件偏移地址");
+    EXPECT_STREQ(app::TFormOfsAddr::kCaption, "设置BIN文件偏移地址");
 }
 
 // Object files against the chip's Flash (HC32F190FCUA: 0x00000000-0x0003FFFF
@@ -538,7 +538,7 @@ TEST(FileCommands, TheProtectionDialogShowsALoadedOptionFile) {
     t.form.LoadOptionByteFile1Click();
     std::string shown;
     t.ui.modalScript.push_back([&](kit::DialogModel& dialog) {
-        shown = dynamic_cast<chips::THC32xOptSetFrm&>(dialog).EditSecuKey.text();
+        shown = dynamic_cast<app::THC32xOptSetFrm&>(dialog).EditSecuKey.text();
         return kit::ModalResult::Cancel;
     });
     t.form.ButtonOpt.click();

@@ -17,8 +17,8 @@ constexpr const char* kChip = "HC32F190FCUA";
 
 void ChooseChip(testing_support::FormWithPorts& f) {
     f.ui.modalScript.push_back([](kit::DialogModel& dialog) {
-        auto& selection = dynamic_cast<chips::THC32xChipSelFm&>(dialog);
-        EXPECT_TRUE(chips::CommitTypedName(selection, kChip, chips::DefaultSeriesIndex(kChip)));
+        auto& selection = dynamic_cast<app::THC32xChipSelFm&>(dialog);
+        EXPECT_TRUE(app::CommitTypedName(selection, kChip, chips::DefaultSeriesIndex(kChip)));
         return selection.ModalResult;
     });
     f.form->DevButton.click();

@@ -61,6 +61,25 @@ TEST(Layering, NoFolderIncludesAFolderAboveIt) {
     }
 }
 
+// The domain folders know no window: the control models and everything
+// modal (kit/Controls.h, kit/Ui.h) are for the forms in app/ and above.
+TEST(Layering, DomainFoldersUseNoControls) {
+    const fs::path tree = testing_support::SourceTree();
+    if (tree.empty()) GTEST_SKIP() << "source tree not beside the build folder";
+    const std::regex controlsInclude(R"(^\s*#\s*include\s*"kit/(Controls|Ui)\.h")");
+    for (const char* folder : {"records", "serial", "firmware", "readback", "chips", "image"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(tree / "src" / folder)) {
+            std::ifstream in(entry.path());
+            int number = 0;
+            for (std::string line; std::getline(in, line);) {
+                ++number;
+                EXPECT_FALSE(std::regex_search(line, controlsInclude))
+                    << folder << "/" << entry.path().filename().string() << ":" << number << ": " << line;
+            }
+        }
+    }
+}
+
 // POSIX system headers: a Windows build of the view would stop at them or at
 // the calls they are included for.
 TEST(Layering, TheViewIncludesNoPosixOnlyHeader) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FormWithPorts.h"
-#include "image/ImageSummary.h"
+#include "app/LoadSummaryView.h"
 #include "protocol/ConfigRecords.h"
 
 namespace testing_support {
@@ -17,8 +17,8 @@ namespace testing_support {
 // Answers the next chip selection dialog as an operator typing name.
 inline void ChooseNext(ScriptedUi& ui, std::string name, size_t series) {
     ui.modalScript.push_back([name, series](kit::DialogModel& dialog) {
-        auto& selection = dynamic_cast<chips::THC32xChipSelFm&>(dialog);
-        EXPECT_TRUE(chips::CommitTypedName(selection, name, series));
+        auto& selection = dynamic_cast<app::THC32xChipSelFm&>(dialog);
+        EXPECT_TRUE(app::CommitTypedName(selection, name, series));
         return selection.ModalResult;
     });
 }
@@ -38,8 +38,8 @@ inline void ChooseChipWithImage(FormWithPorts& f, const std::string& chip, size_
     for (size_t i = 0; i < flash.size(); ++i) flash[i] = static_cast<uint8_t>(i * 7 + i / 1024 + seed);
     // What an object-file load computes and shows.
     app::MainForm& m = *f.form;
-    image::ShowImageSummary(m.State.Buffers, m.State.Image, m.State.Image.FlashStart, m.State.Image.FlashEnd,
-                            m.Log(), m.StatusBar1);
+    app::ShowImageSummary(m.State.Buffers, m.State.Image, m.State.Image.FlashStart, m.State.Image.FlashEnd,
+                          m.Log(), m.StatusBar1);
     m.State.Image.ImageLoaded = true;
 }
 

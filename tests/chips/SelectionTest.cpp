@@ -1,30 +1,24 @@
-// Choosing a chip: the selection dialog's flow and the values a choice
-// derives for the configuration state, the image state and the window.
+// Choosing a chip: what a commit holds and the values a choice derives for
+// the configuration state, the image state and the window.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "chips/Catalogue.h"
-#include "chips/ChipSelectionDialog.h"
+#include "chips/ChipSelection.h"
 #include "chips/ChipSettings.h"
 
 namespace {
 
 using chips::RamCode;
-using chips::THC32xChipSelFm;
 
-std::vector<std::string> TypesOf(size_t series) {
-    const auto types = chips::Catalogue()[series].types;
-    return {types.begin(), types.end()};
-}
-
-// Chooses through the dialog as the operator does, then derives the rest.
+// Commits name in the series as the selection form's OK does, then derives
+// the rest.
 chips::SelectionOutcome Choose(const std::string& name, size_t series) {
-    THC32xChipSelFm dialog;
-    EXPECT_TRUE(chips::CommitTypedName(dialog, name, series));
-    EXPECT_TRUE(dialog.LastCommit.has_value());
-    return chips::DeriveSelection(*dialog.LastCommit);
+    auto commit = chips::CommitTypedChoice(name, series);
+    EXPECT_TRUE(commit.has_value());
+    return chips::DeriveSelection(commit.value_or(chips::ChipCommit{}));
 }
 
 TEST(ChipSelection, DerivedValuesOfChosenAndTypedNames) {
@@ -79,7 +73,7 @@ TEST(ChipSelection, DerivedValuesOfChosenAndTypedNames) {
         EXPECT_EQ(k.DataSize, 0);
         EXPECT_FALSE(k.OtpPresent);
         EXPECT_EQ(s.BslBaudIndex, c.baud);
-        EXPECT_EQ(s.ComBoxBDRItemIndex, c.baud);
+        EXPECT_EQ(s.BslBaudChoice, c.baud);
         EXPECT_EQ(s.ChipVariant, c.variant);
         EXPECT_EQ(k.ChipVariant, c.variant);
         EXPECT_EQ(s.SpareWordA, 0xFFFF);
@@ -94,14 +88,14 @@ TEST(ChipSelection, DerivedValuesOfChosenAndTypedNames) {
         EXPECT_EQ(s.FileEnd, s.FlashEnd);
         EXPECT_EQ(o.ramCode, c.ram);
         EXPECT_EQ(o.ramCodeLength, c.ramLength);
-        EXPECT_EQ(s.ButtonOptVisible, c.buttonOpt);
-        EXPECT_EQ(s.RadioGroupIFVisible, !c.buttonOpt);
-        EXPECT_EQ(s.RadioGroupIFItemIndex, 0);
-        EXPECT_EQ(s.RadioGpVoltItemIndex, 0);
-        EXPECT_TRUE(s.RadioGpVoltEnabled);
-        EXPECT_TRUE(s.ChkBoxEnROPVisible);
+        EXPECT_EQ(s.ProtectionSettable, c.buttonOpt);
+        EXPECT_EQ(s.InterfaceSelectable, !c.buttonOpt);
+        EXPECT_EQ(s.ProgrammingInterface, 0);
+        EXPECT_EQ(s.InterfaceVoltage, 0);
+        EXPECT_TRUE(s.InterfaceVoltageSelectable);
+        EXPECT_TRUE(s.ReadProtectionOffered);
         EXPECT_FALSE(o.ChkBoxEnROPChecked);
-        EXPECT_EQ(s.lbFlashSizeText, std::to_string(c.flashKB) + " KB.");
+        EXPECT_EQ(s.FlashSizeText, std::to_string(c.flashKB) + " KB.");
         // The button's last step overwrites the caption ApplyChipSettings wrote.
         EXPECT_EQ(o.lbFlashSizeText, c.flashCaption);
         EXPECT_EQ(o.lbEEPSizeText, "NILL");
@@ -120,7 +114,7 @@ TEST(ChipSelection, DerivedValuesOfChosenAndTypedNames) {
 TEST(ChipSettings, DerivesFromTheCommittedSizeAndIndex) {
     const auto s = chips::DeriveChipSettings("HC32F460PETB", 0x30, 0, 256);
     EXPECT_EQ(s.FlashEnd, 0x3FFFFu);
-    EXPECT_EQ(s.lbFlashSizeText, "256 KB.");
+    EXPECT_EQ(s.FlashSizeText, "256 KB.");
     EXPECT_EQ(chips::DeriveChipSettings("HC32F005C6PB", 0x00, 0x8A, 32).MemClassFlags, 0);
     EXPECT_EQ(chips::DeriveChipSettings("HC32F005C6PB", 0x00, 0x0A, 128).MemClassFlags, 0xA0);
     EXPECT_EQ(chips::DeriveChipSettings("HC32K", 0x11, 0, 64).MemClassFlags, 0x80);
@@ -134,87 +128,9 @@ TEST(ChipSettings, WindowTexts) {
     EXPECT_EQ(chips::DataSizeCaption(512), "512Byte");
 }
 
-TEST(ChipSelectionDialog, OpensOnTheFirstSeriesAndItsFirstType) {
-    THC32xChipSelFm dialog;
-    EXPECT_STREQ(THC32xChipSelFm::kCaption, "HC32xxx Chip Selection Dialog");
-    EXPECT_EQ(dialog.dialogName(), "THC32xChipSelFm");
-    EXPECT_EQ(dialog.LabelSeries.caption(), "Chip Series Select:   ");
-    EXPECT_EQ(dialog.LabelChips.caption(), "Chip Type Select:   ");
-    EXPECT_EQ(dialog.LabelSelected.caption(), "Chip Selected: ");
-    for (int round = 0; round < 2; ++round) {
-        dialog.FormShow();
-        ASSERT_EQ(dialog.ListBoxSeries.items().size(), 12u);
-        EXPECT_EQ(dialog.ListBoxSeries.items()[11], "HC32F12xxx");
-        EXPECT_EQ(dialog.ListBoxSeries.itemIndex(), 0);
-        EXPECT_EQ(dialog.ListBoxChips.items(), TypesOf(0));
-        EXPECT_EQ(dialog.ListBoxChips.itemIndex(), 0);
-        EXPECT_EQ(dialog.EditSelChip.text(), "HC32F002C4PZ");
-        EXPECT_EQ(dialog.ModalResult, kit::ModalResult::None);
-        // Whatever was chosen before, the next showing starts over.
-        dialog.ListBoxSeries.click(9);
-        dialog.ListBoxChips.click(4);
-        dialog.BitBtnOK.click();
-    }
-}
-
-TEST(ChipSelectionDialog, SeriesClickFillsTheTypesAndTypeClickFillsTheEdit) {
-    THC32xChipSelFm dialog;
-    dialog.FormShow();
-    dialog.ListBoxChips.click(5);
-    dialog.ListBoxSeries.click(4);
-    EXPECT_EQ(dialog.ListBoxChips.items(), TypesOf(4));
-    EXPECT_EQ(dialog.ListBoxChips.itemIndex(), 0);
-    EXPECT_EQ(dialog.EditSelChip.text(), "HC32F460PETB");
-    dialog.ListBoxChips.click(3);
-    EXPECT_EQ(dialog.EditSelChip.text(), "HC32F460PCTB");
-    dialog.ListBoxChips.click(99);  // a click beside the items selects nothing
-    EXPECT_EQ(dialog.ListBoxChips.itemIndex(), -1);
-    EXPECT_EQ(dialog.EditSelChip.text(), "HC32F460PCTB");
-}
-
-TEST(ChipSelectionDialog, OkCommitsTheEditTextWithTheListsPosition) {
-    THC32xChipSelFm dialog;
-    std::vector<chips::ChipCommit> commits;
-    dialog.onCommit = [&](const chips::ChipCommit& c) { commits.push_back(c); };
-    dialog.FormShow();
-    dialog.ListBoxSeries.click(7);
-    dialog.ListBoxChips.click(2);
-    dialog.EditSelChip.setText("HC32L136K8TA-custom");
-    dialog.BitBtnOK.click();
-    ASSERT_EQ(commits.size(), 1u);
-    EXPECT_EQ(dialog.ModalResult, kit::ModalResult::Ok);
-    EXPECT_EQ(commits[0].ChipName, "HC32L136K8TA-custom");
-    EXPECT_EQ(commits[0].ChipCode, 0x10);
-    EXPECT_EQ(commits[0].TypeIndex, 2);
-    EXPECT_EQ(commits[0].FlashSizeKB, 64);
-
-    // A double click on a type commits it as OK does.
-    dialog.FormShow();
-    dialog.ListBoxSeries.click(10);
-    dialog.ListBoxChips.doubleClick(4);
-    ASSERT_EQ(commits.size(), 2u);
-    EXPECT_EQ(commits[1].ChipName, "HC32L196MCTA");
-    EXPECT_EQ(commits[1].TypeIndex, 4);
-    EXPECT_EQ(commits[1].ChipCode, 0x42);
-}
-
-TEST(ChipSelectionDialog, CancelCommitsNothing) {
-    THC32xChipSelFm dialog;
-    int commits = 0;
-    dialog.onCommit = [&](const chips::ChipCommit&) { ++commits; };
-    dialog.FormShow();
-    dialog.ListBoxSeries.click(3);
-    dialog.BitBtnCancel.click();
-    EXPECT_EQ(dialog.ModalResult, kit::ModalResult::Cancel);
-    EXPECT_EQ(commits, 0);
-    EXPECT_FALSE(dialog.LastCommit);
-    EXPECT_FALSE(chips::CommitTypedName(dialog, "HC32F002C4PZ", 12));
-    EXPECT_EQ(commits, 0);
-}
-
 // Re-committing the name already shown skips ApplyChipSettings, so the
 // commit itself carries the name's variant rather than clearing it.
-TEST(ChipSelectionDialog, CommitKeepsTheVariantAndBaudOfTheName) {
+TEST(ChipCommit, KeepsTheVariantAndBaudOfTheName) {
     EXPECT_EQ(chips::CommitChip("HC32F170LATA", 0x40, 0).ChipVariant, 4);
     EXPECT_EQ(chips::CommitChip("HC32L072PATA", 0x10, 0).ChipVariant, 2);
     const auto c = chips::CommitChip("HC32F460PETB", 0x30, 0);
@@ -224,17 +140,6 @@ TEST(ChipSelectionDialog, CommitKeepsTheVariantAndBaudOfTheName) {
     EXPECT_EQ(c.ProtectByte, 0);
     EXPECT_EQ(c.BlankFlags, 0);
     EXPECT_FALSE(c.SkipErase);
-}
-
-TEST(ChipSelectionDialog, TypedNameHighlightsItsItemWhenTheSeriesListsIt) {
-    THC32xChipSelFm dialog;
-    ASSERT_TRUE(chips::CommitTypedName(dialog, "HC32L136J8TA", 7));
-    EXPECT_EQ(dialog.ListBoxChips.itemIndex(), 4);
-    EXPECT_EQ(dialog.LastCommit->TypeIndex, 4);
-    ASSERT_TRUE(chips::CommitTypedName(dialog, "HC32L136J8TA", 1));
-    EXPECT_EQ(dialog.ListBoxChips.itemIndex(), 0);
-    EXPECT_EQ(dialog.LastCommit->ChipName, "HC32L136J8TA");
-    EXPECT_EQ(dialog.LastCommit->ChipCode, 0x10);
 }
 
 }  // namespace
@@ -260,9 +165,12 @@ TEST(ChipSelection, TypedNameForTheCommandLine) {
     ASSERT_TRUE(other);
     EXPECT_EQ(other->outcome.commit.ChipCode, 0x30);
     EXPECT_EQ(other->outcome.commit.TypeIndex, 0);
-    EXPECT_TRUE(other->outcome.settings.ButtonOptVisible);
+    EXPECT_TRUE(other->outcome.settings.ProtectionSettable);
 
     EXPECT_FALSE(chips::SelectTypedName("HC32L150JATA", 12));
+    EXPECT_FALSE(chips::CommitTypedChoice("HC32L150JATA", 12));
+    EXPECT_EQ(chips::TypePositionIn(7, "HC32L136J8TA"), 4u);
+    EXPECT_EQ(chips::TypePositionIn(1, "HC32L136J8TA"), 0u);
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ChipSelectionForm.h"
 #include "app/MainForm.h"
-#include "chips/ChipSelectionDialog.h"
+#include "chips/ChipSelection.h"
 #include "image/IntelHex.h"
 #include "support/ScriptedUi.h"
 
@@ -19,7 +20,7 @@ inline bool ChooseChip(app::MainForm& form, ScriptedUi& ui, const std::string& n
     const auto typed = chips::SelectTypedName(name);
     if (!typed) return false;
     ui.modalScript.push_back([&form, name, series = typed->seriesIndex](kit::DialogModel&) {
-        chips::CommitTypedName(form.ChipSelFm, name, series);
+        app::CommitTypedName(form.ChipSelFm, name, series);
         return kit::ModalResult::Ok;
     });
     form.DevButtonClick();

@@ -10,7 +10,7 @@
 
 #include "ChipAndImage.h"
 #include "FormOnUnits.h"
-#include "readback/ReadAddressDialog.h"
+#include "app/ReadAddressForm.h"
 #include "readback/ReplySteps.h"
 
 namespace {
@@ -118,7 +118,7 @@ TEST(ReadBackEndToEnd, MemoryAtAnAddressPrintedLineByLine) {
     ReadJob job;
     job.ProgramChips();
     job.ui.modalScript.push_back([](kit::DialogModel& dialog) {
-        auto& form = dynamic_cast<readback::TSetAddressForm&>(dialog);
+        auto& form = dynamic_cast<app::TSetAddressForm&>(dialog);
         form.EditAddr.setText("0x1234");
         form.SpinEditRD.setText("32");
         form.BitBtnOK.click();

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/OffsetAddressForm.h"
 #include "gui/BinOffsetDialogView.h"
-#include "image/BinOffsetDialog.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void WhenShown(const std::function<void(QDialog&)>& act) {
 
 TEST(BinOffsetDialogView, OkHandsTheTypedAddressToTheModel) {
     EnsureApplication();
-    image::TFormOfsAddr model;
+    app::TFormOfsAddr model;
     model.FormShow(0x100);
     QString title, label, shown;
     WhenShown([&](QDialog& dialog) {

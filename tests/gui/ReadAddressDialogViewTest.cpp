@@ -24,7 +24,7 @@ protected:
     }
 
     readback::ReadBackRange range{0x1000, 32};
-    readback::TSetAddressForm form{range};
+    app::TSetAddressForm form{range};
     testing_support::ScriptedUi ui;
 };
 

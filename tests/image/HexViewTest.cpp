@@ -10,32 +10,30 @@ namespace {
 
 using image::HexView;
 
-struct HexViewFixture : ::testing::Test {
-    HexViewFixture() {
-        image::SetUpHexGrid(grid, image::kFlashAddressColumnWidth);
-        grid.setObserver([this] { ++notifications; });
+// The rows as a grid shows them: row 0 is the header.
+struct GridRows {
+    const HexView& view;
+    int rowCount() const { return view.GridRowCount(); }
+    std::string cell(int row, int column) const {
+        return row == 0 ? image::HexHeaderText(column) : view.CellText(row, column);
     }
-    std::unique_ptr<image::ImageBuffers> buffers = std::make_unique<image::ImageBuffers>();
-    image::ImageState state;
-    kit::Grid grid{"HexViewer"};
-    HexView view{grid};
-    int notifications = 0;
 };
 
-TEST(HexGrid, ColumnsWidthsAndHeader) {
-    kit::Grid grid;
-    image::SetUpHexGrid(grid, image::kDataAddressColumnWidth);
-    ASSERT_EQ(grid.columnCount(), 18);
-    EXPECT_EQ(grid.columnWidth(0), 73);
-    EXPECT_EQ(grid.columnWidth(1), 25);
-    EXPECT_EQ(grid.columnWidth(16), 25);
-    EXPECT_EQ(grid.columnWidth(17), 130);
-    EXPECT_EQ(grid.headerCell(0), "");
-    EXPECT_EQ(grid.headerCell(1), "  0");
-    EXPECT_EQ(grid.headerCell(11), "  A");
-    EXPECT_EQ(grid.headerCell(16), "  F");
-    EXPECT_EQ(grid.headerCell(17), "");
-    EXPECT_EQ(grid.rowCount(), 1);
+struct HexViewFixture : ::testing::Test {
+    std::unique_ptr<image::ImageBuffers> buffers = std::make_unique<image::ImageBuffers>();
+    image::ImageState state;
+    HexView view;
+    GridRows grid{view};
+};
+
+TEST(HexGrid, HeaderTexts) {
+    EXPECT_EQ(image::HexHeaderText(0), "");
+    EXPECT_EQ(image::HexHeaderText(1), "  0");
+    EXPECT_EQ(image::HexHeaderText(11), "  A");
+    EXPECT_EQ(image::HexHeaderText(16), "  F");
+    EXPECT_EQ(image::HexHeaderText(17), "");
+    EXPECT_EQ(image::HexHeaderText(-1), "");
+    EXPECT_EQ(HexView().GridRowCount(), 1);
 }
 
 TEST(HexCells, Formats) {
@@ -142,38 +140,33 @@ TEST_F(HexViewFixture, ClearLeavesTheHeaderRow) {
 
 struct DataViewFixture : ::testing::Test {
     DataViewFixture() {
-        image::SetUpHexGrid(grid, image::kDataAddressColumnWidth);
         for (size_t i = 0; i < buffers->Data.size(); ++i) buffers->Data[i] = static_cast<uint8_t>(i);
-        tab.setTabVisible(false);
     }
     std::unique_ptr<image::ImageBuffers> buffers = std::make_unique<image::ImageBuffers>();
     image::ImageState state;
-    kit::Grid grid{"EEPDataView"};
-    HexView view{grid};
-    kit::Page tab{"TabSheetEEP"};
+    HexView view;
+    GridRows grid{view};
     RecordingLog log;
 };
 
 TEST_F(DataViewFixture, NoDataMemoryHidesTheTab) {
-    tab.setTabVisible(true);
-    image::ShowDataMemory(view, tab, *buffers, state, log.sink);
-    EXPECT_FALSE(tab.tabVisible());
+    EXPECT_EQ(image::ShowDataMemory(view, *buffers, state, log.sink), image::DataTab::Hidden);
+    EXPECT_EQ(grid.rowCount(), 1);
     EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(DataViewFixture, DataMemoryShowsWholeRowsAtDataStart) {
     state.DataSize = 40;
     state.DataStart = 0x1000;
-    image::ShowDataMemory(view, tab, *buffers, state, log.sink);
-    EXPECT_TRUE(tab.tabVisible());
-    EXPECT_EQ(tab.caption(), "OTP Data");
+    EXPECT_EQ(image::ShowDataMemory(view, *buffers, state, log.sink), image::DataTab::Shown);
+    EXPECT_STREQ(image::kDataTabCaption, "OTP Data");
     ASSERT_EQ(grid.rowCount(), 3);  // 40 / 16 = 2 rows, no partial row
     EXPECT_EQ(grid.cell(2, 0), "0x00001010");
     EXPECT_EQ(grid.cell(2, 1), "10");
     EXPECT_TRUE(log.lines.empty());
 
     state.DataSize = 0xFFFF;  // larger than the buffer: its 256 rows only
-    image::ShowDataMemory(view, tab, *buffers, state, log.sink);
+    image::ShowDataMemory(view, *buffers, state, log.sink);
     ASSERT_EQ(grid.rowCount(), 257);
     EXPECT_EQ(grid.cell(256, 16), "FF");
 }
@@ -182,9 +175,8 @@ TEST_F(DataViewFixture, OtpDataLogsItsChecksumsAndStartsAtZero) {
     state.OtpPresent = true;
     state.DataSize = 32;
     state.DataStart = 0x1000;
-    image::ShowDataMemory(view, tab, *buffers, state, log.sink);
-    EXPECT_TRUE(tab.tabVisible());
-    EXPECT_EQ(tab.caption(), "OTP Data");
+    EXPECT_EQ(image::ShowDataMemory(view, *buffers, state, log.sink), image::DataTab::Shown);
+    EXPECT_STREQ(image::kDataTabCaption, "OTP Data");
     // Bytes 0..31 sum to 496 = 0x1F0.
     EXPECT_EQ(state.DataSum, 0xFE10);
     const std::vector<LoggedLine> expected = {

@@ -14,17 +14,12 @@ struct SummaryFixture : ::testing::Test {
     SummaryFixture() {
         // Bytes 0x100..0x1FF count up; the rest of a 32 KB chip is zero.
         for (int i = 0x100; i < 0x200; ++i) buffers->Flash[i] = static_cast<uint8_t>(i);
-        statusBar.addPanel("文件校验和：", 130);
-        statusBar.addPanel("芯片校验和：", 130);
-        statusBar.addPanel("", 300);
-        statusBar.addPanel("联机计数器：0", 120);
     }
-    std::string Panel(size_t i) const { return statusBar.panels().at(i).text; }
 
     std::unique_ptr<image::ImageBuffers> buffers = std::make_unique<image::ImageBuffers>();
     image::ImageState state;
-    kit::StatusBar statusBar{"StatusBar1"};
     RecordingLog log;
+    image::ChecksumPanelTexts panels;
 };
 
 TEST_F(SummaryFixture, ChosenChipWithLoadedFile) {
@@ -33,7 +28,7 @@ TEST_F(SummaryFixture, ChosenChipWithLoadedFile) {
     state.FlashEnd = 0x7FFF;
     state.LoadStart = 0x180;
     state.LoadEnd = 0x1FF;
-    image::ShowImageSummary(*buffers, state, 0, 0x7FFF, log.sink, statusBar);
+    panels = image::LogImageSummary(*buffers, state, 0, 0x7FFF, log.sink);
 
     EXPECT_EQ(state.FlashCrc, 0xEADA);
     EXPECT_EQ(state.FlashSum, 0x8080);
@@ -51,9 +46,8 @@ TEST_F(SummaryFixture, ChosenChipWithLoadedFile) {
     };
     EXPECT_EQ(log.lines, expected);
     // The file checksum covers the load range only: 0x80..0xFF sum to 0x5FC0.
-    EXPECT_EQ(Panel(0), "文件校验和：0xA040");
-    EXPECT_EQ(Panel(1), "芯片校验和：0x8080");
-    EXPECT_EQ(Panel(3), "联机计数器：0");
+    EXPECT_EQ(panels.file, "文件校验和：0xA040");
+    EXPECT_EQ(panels.chip, "芯片校验和：0x8080");
 }
 
 TEST_F(SummaryFixture, DataMemoryAndLongAddressesAfterAProjectLoad) {
@@ -65,7 +59,7 @@ TEST_F(SummaryFixture, DataMemoryAndLongAddressesAfterAProjectLoad) {
     state.DataSize = 0x200;
     state.DataStart = 0x1000;
     state.DataEnd = 0x11FF;
-    image::ShowImageSummary(*buffers, state, state.FlashStart, state.FlashEnd, log.sink, statusBar);
+    panels = image::LogImageSummary(*buffers, state, state.FlashStart, state.FlashEnd, log.sink);
 
     const std::vector<LoggedLine> expected = {
         {false, kSep},
@@ -80,12 +74,12 @@ TEST_F(SummaryFixture, DataMemoryAndLongAddressesAfterAProjectLoad) {
         {false, kSep},
     };
     EXPECT_EQ(log.lines, expected);
-    EXPECT_EQ(Panel(0), "文件校验和：0x8080");
-    EXPECT_EQ(Panel(1), "芯片校验和：0x8080");
+    EXPECT_EQ(panels.file, "文件校验和：0x8080");
+    EXPECT_EQ(panels.chip, "芯片校验和：0x8080");
 }
 
 TEST_F(SummaryFixture, WithoutAChosenChip) {
-    image::ShowImageSummary(*buffers, state, 0, 0x7FFF, log.sink, statusBar);
+    panels = image::LogImageSummary(*buffers, state, 0, 0x7FFF, log.sink);
 
     // FlashEnd is not above FlashStart at start-up: no range lines.
     const std::vector<LoggedLine> expected = {
@@ -95,8 +89,8 @@ TEST_F(SummaryFixture, WithoutAChosenChip) {
         {false, kSep},
     };
     EXPECT_EQ(log.lines, expected);
-    EXPECT_EQ(Panel(0), "文件校验和：0x8080");
-    EXPECT_EQ(Panel(1), "芯片校验和：0x0000");
+    EXPECT_EQ(panels.file, "文件校验和：0x8080");
+    EXPECT_EQ(panels.chip, "芯片校验和：0x0000");
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/FormWithPorts.h"
+#include "app/ReadAddressForm.h"
 #include "protocol/Frame.h"
 #include "protocol/OperationState.h"
-#include "readback/ReadAddressDialog.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ TEST(ReadChipId, IdleOnlineChannelsReadAndLogTheirIdentifier) {
 // The operator types into the dialog and presses OK (or closes it).
 std::function<kit::ModalResult(kit::DialogModel&)> TypeRange(std::string address, std::string length, bool ok = true) {
     return [=](kit::DialogModel& dialog) {
-        auto& form = dynamic_cast<readback::TSetAddressForm&>(dialog);
+        auto& form = dynamic_cast<app::TSetAddressForm&>(dialog);
         form.EditAddr.setText(address);
         form.SpinEditRD.setText(length);
         if (!ok) return kit::ModalResult::Cancel;

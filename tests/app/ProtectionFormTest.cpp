@@ -1,4 +1,4 @@
-// The HC32F46x protection dialog: level, encryption and security code into
+// The HC32F46x protection form: level, encryption and security code into
 // ProtectByte, ChipFlags and option bytes 0..47.
 #include <gtest/gtest.h>
 
@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chips/ProtectionDialog.h"
-#include "chips/SecurityCode.h"
+#include "app/ProtectionForm.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ struct Fixture {
         a.fill(0xA5);
         return a;
     }();
-    chips::THC32xOptSetFrm dialog{{protectByte, chipFlags, option}};
+    app::THC32xOptSetFrm dialog{{protectByte, chipFlags, option}};
 
     Bytes bytes(size_t from, size_t to) const { return Bytes(option.begin() + from, option.begin() + to + 1); }
     void expectUntouchedAfter47() const {
@@ -30,43 +29,6 @@ struct Fixture {
 };
 
 Bytes Ff(size_t n) { return Bytes(n, 0xFF); }
-
-TEST(SecurityCode, ParsedPairByPairWithALonePendingDigit) {
-    struct Case {
-        std::string text;
-        Bytes stored;
-    };
-    const Case cases[] = {
-        {"3C A7 19 E2 64 0B D8 71 2F 95 4E C6",
-         {0x3C, 0xA7, 0x19, 0xE2, 0x64, 0x0B, 0xD8, 0x71, 0x2F, 0x95, 0x4E, 0xC6}},
-        {"1 2", {0x01, 0x20}},
-        {"ABCD", {0xAB, 0xCD}},
-        {"a b", {0x0A, 0xB0}},
-        {"G1", {0x01}},
-        {"", {}},
-        {"   ", {}},
-        {"  12   34 ", {0x12, 0x34}},
-        {"F", {0xF0}},
-        {"1 ", {0x01}},
-        {"fF 0", {0xFF, 0x00}},
-        {"-1 Z", {0x01, 0x00}},
-        {"中1", {0x01}},  // one character, however many bytes it takes
-    };
-    for (const Case& c : cases) {
-        std::array<uint8_t, 20> out{};
-        out.fill(0xEE);
-        const size_t n = chips::ParseSecurityCode(c.text, out);
-        EXPECT_EQ(Bytes(out.begin(), out.begin() + n), c.stored) << '"' << c.text << '"';
-    }
-}
-
-TEST(SecurityCode, StopsWhenTheAreaIsFull) {
-    std::array<uint8_t, 3> out{};
-    EXPECT_EQ(chips::ParseSecurityCode("11 22 33 44 55", out), 3u);
-    EXPECT_EQ(Bytes(out.begin(), out.end()), (Bytes{0x11, 0x22, 0x33}));
-    const std::array<uint8_t, 3> shown = {0x0B, 0xD8, 0x00};
-    EXPECT_EQ(chips::FormatSecurityCode(shown), "0B D8 00 ");
-}
 
 TEST(ProtectionDialog, OkStoresTheParsedCodeFromByte28) {
     struct Case {
@@ -129,7 +91,7 @@ TEST(ProtectionDialog, LevelAndEncryptionCombinations) {
 
 TEST(ProtectionDialog, LevelClickOffersTheDefaultCodeOnlyForLevel1) {
     Fixture f;
-    EXPECT_STREQ(chips::THC32xOptSetFrm::kCaption, "HC32x保护配置");
+    EXPECT_STREQ(app::THC32xOptSetFrm::kCaption, "HC32x保护配置");
     EXPECT_EQ(f.dialog.RadioGroupROP.caption(), "保护设置");
     EXPECT_EQ(f.dialog.RadioGroupROP.items(), (std::vector<std::string>{"未保护", "一级读保护", "二级读保护"}));
     EXPECT_EQ(f.dialog.RadioGroupROP.itemIndex(), 0);

@@ -1,6 +1,6 @@
-#include "chips/ListBox.h"
+#include "app/ListBox.h"
 
-namespace chips {
+namespace app {
 
 void ListBox::setItems(std::vector<std::string> items) {
     items_ = std::move(items);
@@ -28,4 +28,4 @@ void ListBox::doubleClick(int index) {
     if (onDblClick) onDblClick();
 }
 
-}  // namespace chips
+}  // namespace app

@@ -1,26 +1,14 @@
 #pragma once
-// "Read Address": the range the operator asks for and the dialog that sets
-// it. The range keeps its values for the life of the program, so the dialog
-// shows the last values used.
+// The "Read Address" dialog: shows the stored read range and stores the
+// typed one (readback::SetReadRange).
 #include <cstdint>
 #include <string>
 
 #include "kit/Controls.h"
 #include "kit/Ui.h"
+#include "readback/ReadRange.h"
 
-namespace readback {
-
-constexpr int64_t kMinReadLength = 16;
-constexpr int64_t kMaxReadLength = 4096;
-constexpr uint32_t kReadAddressAlign = 0xFFFFFFF0u;  // the address's low four bits are cleared
-
-struct ReadBackRange {
-    uint32_t ReadBackAddress = 0;  // a multiple of 16 once set
-    uint16_t ReadBackLength = 0;   // 16..4096 once set; 0 until the dialog was confirmed
-};
-
-// A length pulled into 16..4096.
-uint16_t ClampReadLength(int64_t length);
+namespace app {
 
 class TSetAddressForm : public kit::DialogModel {
 public:
@@ -29,7 +17,7 @@ public:
     static constexpr int kHeight = 223;
     static constexpr const char* kDialogName = "TSetAddressForm";
 
-    explicit TSetAddressForm(ReadBackRange& range);
+    explicit TSetAddressForm(readback::ReadBackRange& range);
     std::string dialogName() const override { return kDialogName; }
 
     // ---- handlers ----
@@ -40,7 +28,7 @@ public:
     void BitBtnOKClick();
 
     // The spin edit's value as the dialog reads it: pulled into 16..4096.
-    uint16_t LengthValue() const { return ClampReadLength(SpinEditRD.value()); }
+    uint16_t LengthValue() const { return readback::ClampReadLength(SpinEditRD.value()); }
 
     // ---- controls ----
     kit::Label Label1{"Label1"};
@@ -53,7 +41,7 @@ public:
     kit::ModalResult ModalResult = kit::ModalResult::None;
 
 private:
-    ReadBackRange& range_;
+    readback::ReadBackRange& range_;
 };
 
-}  // namespace readback
+}  // namespace app

@@ -1,10 +1,12 @@
-#include "chips/ChipSelectionDialog.h"
+#include "app/ChipSelectionForm.h"
 
 #include <algorithm>
 
 #include "chips/Catalogue.h"
 
-namespace chips {
+namespace app {
+
+using chips::Catalogue;
 
 THC32xChipSelFm::THC32xChipSelFm() {
     LabelSeries.setCaption("Chip Series Select:   ");
@@ -47,7 +49,7 @@ void THC32xChipSelFm::BitBtnOKClick() {
     const int series = ListBoxSeries.itemIndex();
     const int type = ListBoxChips.itemIndex();
     if (series < 0 || type < 0) return;
-    LastCommit = CommitChip(EditSelChip.text(), Catalogue()[static_cast<size_t>(series)].code,
+    LastCommit = chips::CommitChip(EditSelChip.text(), Catalogue()[static_cast<size_t>(series)].code,
                             static_cast<size_t>(type));
     if (onCommit) onCommit(*LastCommit);
     ModalResult = kit::ModalResult::Ok;
@@ -56,7 +58,7 @@ void THC32xChipSelFm::BitBtnOKClick() {
 void THC32xChipSelFm::BitBtnCancelClick() { ModalResult = kit::ModalResult::Cancel; }
 
 bool CommitTypedName(THC32xChipSelFm& dialog, std::string_view name, size_t seriesIndex) {
-    if (seriesIndex >= kSeriesCount) return false;
+    if (seriesIndex >= chips::kSeriesCount) return false;
     dialog.FormShow();
     dialog.ListBoxSeries.click(static_cast<int>(seriesIndex));
     const auto& items = dialog.ListBoxChips.items();
@@ -67,15 +69,4 @@ bool CommitTypedName(THC32xChipSelFm& dialog, std::string_view name, size_t seri
     return true;
 }
 
-}  // namespace chips
-
-namespace chips {
-
-std::optional<TypedSelection> SelectTypedName(std::string_view name, std::optional<size_t> seriesIndex) {
-    const size_t series = seriesIndex.value_or(DefaultSeriesIndex(name));
-    THC32xChipSelFm dialog;
-    if (!CommitTypedName(dialog, name, series) || !dialog.LastCommit) return std::nullopt;
-    return TypedSelection{series, Catalogue()[series].name, DeriveSelection(*dialog.LastCommit)};
-}
-
-}  // namespace chips
+}  // namespace app

@@ -10,7 +10,7 @@
 
 #include "kit/Controls.h"
 
-namespace chips {
+namespace app {
 
 class ListBox : public kit::Control {
 public:
@@ -35,4 +35,4 @@ private:
     int itemIndex_ = -1;
 };
 
-}  // namespace chips
+}  // namespace app

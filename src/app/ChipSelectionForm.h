@@ -2,18 +2,18 @@
 // The chip selection dialog: a series list, the types of the selected series
 // and an edit showing the chosen type, which the operator may also type
 // into. OK commits the edit's text with the series code and list position of
-// whatever the lists have selected.
+// whatever the lists have selected (chips::CommitChip).
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/ListBox.h"
 #include "chips/ChipSettings.h"
-#include "chips/ListBox.h"
 #include "kit/Controls.h"
 #include "kit/Ui.h"
 
-namespace chips {
+namespace app {
 
 class THC32xChipSelFm : public kit::DialogModel {
 public:
@@ -39,9 +39,9 @@ public:
     // Set by OK (Ok) or Cancel; the view closes the dialog when it is not None.
     kit::ModalResult ModalResult = kit::ModalResult::None;
     // Receives every commit; the window stores it in its state.
-    std::function<void(const ChipCommit&)> onCommit;
+    std::function<void(const chips::ChipCommit&)> onCommit;
     // The last commit made through this dialog.
-    std::optional<ChipCommit> LastCommit;
+    std::optional<chips::ChipCommit> LastCommit;
 };
 
 // Drives the dialog as an operator who typed name into EditSelChip would:
@@ -50,14 +50,4 @@ public:
 // committed, when seriesIndex is not a series.
 bool CommitTypedName(THC32xChipSelFm& dialog, std::string_view name, size_t seriesIndex);
 
-// The command line's `chip NAME [--series INDEX]`: NAME committed through a
-// dialog of its own (series by default the one listing NAME, else 0) and
-// everything the choice derives. Nothing when INDEX is not a series.
-struct TypedSelection {
-    size_t seriesIndex = 0;
-    std::string_view seriesName;
-    SelectionOutcome outcome;
-};
-std::optional<TypedSelection> SelectTypedName(std::string_view name, std::optional<size_t> seriesIndex = {});
-
-}  // namespace chips
+}  // namespace app

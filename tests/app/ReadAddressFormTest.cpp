@@ -1,13 +1,13 @@
-// The read-address dialog model.
+// The read-address form.
 #include <gtest/gtest.h>
 
+#include "app/ReadAddressForm.h"
 #include "kit/IntText.h"
-#include "readback/ReadAddressDialog.h"
 
 namespace {
 
 using readback::ReadBackRange;
-using readback::TSetAddressForm;
+using app::TSetAddressForm;
 
 TEST(ReadAddressDialog, FirstShowingOffersAddressZeroAndTheMinimumLength) {
     ReadBackRange range;

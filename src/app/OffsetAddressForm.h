@@ -1,7 +1,7 @@
 #pragma once
 // The small dialog that asks where a binary object file goes: the operator
 // types the absolute address of the file's first byte, and OK turns it into
-// BinOffset, the offset from FlashStart.
+// BinOffset, the offset from FlashStart (image::BinOffsetFromText).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +9,7 @@
 #include "kit/Controls.h"
 #include "kit/Ui.h"
 
-namespace image {
+namespace app {
 
 class TFormOfsAddr : public kit::DialogModel {
 public:
@@ -43,4 +43,4 @@ private:
     uint32_t flashStart_ = 0;
 };
 
-}  // namespace image
+}  // namespace app

@@ -1,17 +1,11 @@
-#include "readback/ReadAddressDialog.h"
+#include "app/ReadAddressForm.h"
 
-#include <algorithm>
-#include <cstdio>
+namespace app {
 
-#include "kit/IntText.h"
+using readback::kMaxReadLength;
+using readback::kMinReadLength;
 
-namespace readback {
-
-uint16_t ClampReadLength(int64_t length) {
-    return static_cast<uint16_t>(std::clamp(length, kMinReadLength, kMaxReadLength));
-}
-
-TSetAddressForm::TSetAddressForm(ReadBackRange& range) : range_(range) {
+TSetAddressForm::TSetAddressForm(readback::ReadBackRange& range) : range_(range) {
     Label1.setCaption("设置需要读取的首地址： ");
     Label2.setCaption("设置需要读取的数据长度：  ");
     EditAddr.setText(" 0x00000000");
@@ -26,18 +20,14 @@ void TSetAddressForm::FormShow() {
     ModalResult = kit::ModalResult::None;
     Label1.setCaption("设置需要读取的首地址： ");
     Label2.setCaption("设置需要读取的数据长度：  ");
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", range_.ReadBackAddress);
-    EditAddr.setText(text);
-    SpinEditRD.setValue(ClampReadLength(range_.ReadBackLength));
+    EditAddr.setText(readback::ReadAddressText(range_));
+    SpinEditRD.setValue(readback::ClampReadLength(range_.ReadBackLength));
 }
 
 void TSetAddressForm::BitBtnOKClick() {
     // The button closes the dialog whether or not the address converts.
     ModalResult = kit::ModalResult::Ok;
-    const auto address = static_cast<uint32_t>(kit::StrToInt(EditAddr.text()));
-    range_.ReadBackAddress = address & kReadAddressAlign;
-    range_.ReadBackLength = LengthValue();
+    readback::SetReadRange(range_, EditAddr.text(), SpinEditRD.value());
 }
 
-}  // namespace readback
+}  // namespace app
