@@ -438,10 +438,10 @@ int main(int argc, char** argv) {
         sim::Simulator& units = lineRate ? *pacedUnits : demoUnits->Units();
         demo::DemoOperator demoOperator(units);
         app::MainForm form(env);
-        form.Production.OnReport = [&demoOperator](protocol::ChannelNumber channel,
-                                                   const protocol::ReportFrame& frame) {
-            demoOperator.Reported(channel, frame);
-        };
+        const kit::Connection reports = form.Signals.Reported.connect(
+            [&demoOperator](const protocol::Channel& channel, const protocol::ReportFrame& frame) {
+                demoOperator.Reported(channel.Number, frame);
+            });
         gui::MainWindow window(form);
         ui.setParentWindow(&window);
         QTimer demoTimer;

@@ -34,7 +34,7 @@ void MainForm::RecordOperationEnd(const protocol::Channel& channel, const protoc
     ChipRecord r = Common(*this, channel);
     r.Operation = operation;
     r.Serial = start.Serial;
-    r.Good = end.Code == 0 && !end.TimedOut;
+    r.Good = !end.Failed;
     r.ResultCode = end.Code;
     r.Message = end.Message;
     r.DurationMs = start.Known ? env_.clock.ElapsedMs() - start.StartedMs : 0;
@@ -44,11 +44,13 @@ void MainForm::RecordOperationEnd(const protocol::Channel& channel, const protoc
     });
 }
 
-void MainForm::RecordUnitReport(const protocol::Channel& channel, uint8_t step, uint8_t result) {
-    if (step == protocol::kReportStart) {
+void MainForm::RecordUnitReport(const protocol::Channel& channel, const protocol::ReportFrame& frame) {
+    const uint8_t result = frame.Result;
+    if (frame.Step == protocol::kReportStart) {
         ChipRecords.Started(channel.Number, env_.clock.ElapsedMs(), {});
         return;
     }
+    if (frame.Step != protocol::kReportFinal) return;
     const ChipRecorder::Start start = ChipRecords.TakeStart(channel.Number);
     ChipRecord r = Common(*this, channel);
     // A report that answers the window's own command (OTP data) is about

@@ -83,7 +83,7 @@ void MainForm::CollectSettings(protocol::ConfigState& c, uint8_t* option, bool a
     c.SerialStep = static_cast<uint16_t>(kit::StrToInt(GainEdit.text()));
     if (CheckBoxSN.checked()) {
         for (protocol::Channel& ch : channels_) {
-            const uint32_t start = SerialValue(ch.SNEdit);
+            const uint32_t start = SerialValue(SerialEdit(ch.Number));
             if (apply) ch.SerialStart = start;
         }
         c.SerialAddress = SerialValue(AddrEdit);
@@ -126,7 +126,7 @@ void MainForm::UpdateOptionSum() {
 }
 
 void MainForm::ChkBoxSNDPClick() {
-    for (protocol::Channel& ch : channels_) ch.SNEdit.setText(SerialText(SerialValue(ch.SNEdit), ChkBoxSNDP.checked()));
+    for (protocol::Channel& ch : channels_) SerialEdit(ch.Number).setText(SerialText(SerialValue(SerialEdit(ch.Number)), ChkBoxSNDP.checked()));
 }
 
 }  // namespace app

@@ -40,19 +40,24 @@ bool MainForm::UnitNeedsUpgrade(protocol::ChannelNumber channel, const std::stri
     return true;
 }
 
-void MainForm::DoFirmwareUpgrade1Click() {
+CommandResult MainForm::DoFirmwareUpgrade1Click() {
     const std::string path = FirmwarePath();
     if (!std::filesystem::exists(path)) {
         State.FirmwarePresent = false;
         env_.ui.showMessage(kNotFoundText);
-        return;
+        return CommandResult::Refused(NotStarted::NoFirmwareFile);
     }
     LoadFirmwareFile(path);  // says itself what is wrong with the file
-    if (!State.FirmwarePresent) return;
+    if (!State.FirmwarePresent) return CommandResult::Refused(NotStarted::FirmwareInvalid);
+    CommandResult result;
     for (protocol::Channel& ch : channels_) {
         ch.Link.RxCount = 0;
-        if (ch.ChannelOnline) StartFirmwareUpgrade(ch.Number);
+        if (!ch.ChannelOnline) continue;
+        StartFirmwareUpgrade(ch.Number);
+        result.Started.push_back(ch.Number);
     }
+    if (!result.AnyStarted()) result.Why = NotStarted::NoUnit;
+    return result;
 }
 
 // Takes the channel over whatever it was doing: the upgrade starts at once.
@@ -67,10 +72,9 @@ void MainForm::StartFirmwareUpgrade(protocol::ChannelNumber n) {
     const firmware::UpgradeStep first = upgrade.Start(firmware_->FirmwareStart, firmware_->FirmwareEnd);
     ch.Op.BlockCounter = first.address;
     ch.Op.BlockTotal = upgrade.BlockTotal();
-    ch.Gauge.setEnabled(true);
-    ch.Gauge.setMaxValue(ch.Op.BlockTotal);
-    protocol::SetGaugeProgress(ch.Gauge, firmware::kUpgradeGaugeStart);
-    ch.Gauge.setForeColour(kit::kBlue);
+    GaugeOf(n).setEnabled(true);
+    ch.Progress.Failed = false;
+    protocol::ShowProgress(ch, *this, firmware::kUpgradeGaugeStart, ch.Op.BlockTotal);
     AppendInfo(firmware::UpgradeStartText(n.Value()));
     SendFirmwareBlock(ch, ch.Op.BlockCounter);
 }
@@ -79,7 +83,7 @@ void MainForm::StartFirmwareUpgrade(protocol::ChannelNumber n) {
 // upgrade ends there with the code's message, and it is not restarted into
 // that image.
 void MainForm::ContinueFirmwareUpgrade(protocol::Channel& ch, uint8_t code) {
-    protocol::SetGaugeProgress(ch.Gauge, ch.Gauge.progress() + 1);
+    protocol::ShowProgress(ch, *this, ch.Progress.Position + 1);
     const firmware::UpgradeStep step = upgrades_[ch.Number.Index()].OnReply(code);
     switch (step.kind) {
         case firmware::UpgradeStep::Kind::SendBlock:
@@ -89,17 +93,20 @@ void MainForm::ContinueFirmwareUpgrade(protocol::Channel& ch, uint8_t code) {
         case firmware::UpgradeStep::Kind::Restart:
             protocol::SendRestart(ch);
             AppendInfo(firmware::UpgradeCompletedText(ch.Number.Value()));
-            protocol::EndOperation(ch, 0);
+            protocol::EndOperation(ch, *this, uint8_t{0});
             return;
         case firmware::UpgradeStep::Kind::Fail: FailUpgrade(ch, step.result); return;
     }
 }
 
 void MainForm::FailUpgrade(protocol::Channel& ch, uint8_t code) {
-    protocol::EndOperation(ch, 1);
-    ch.Op.ResultCode = code;
     // The unit's prefix: the failure is the programmer's, not a chip's.
-    Messages().ReportResult(ch.Number.Value(), code, protocol::StateDownload);
+    protocol::ReportResult(*this, ch.Number, code, protocol::StateDownload);
+    protocol::OperationEnd end;
+    end.Code = code;
+    end.Failed = true;
+    end.Message = protocol::ResultMessage(ch.Number.Value(), code, protocol::StateDownload);
+    protocol::EndOperation(ch, *this, std::move(end));
 }
 
 bool MainForm::SendFirmwareBlock(protocol::Channel& ch, uint16_t address) {

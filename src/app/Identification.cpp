@@ -20,7 +20,7 @@ void MainForm::HandleIdentifyReply(protocol::ChannelNumber channel) {
     ch.Op.ChannelState = protocol::StateIdle;
     ch.ChannelOnline = true;
     ch.UnitText = reply.Text;
-    ch.Gauge.setEnabled(true);
+    GaugeOf(channel).setEnabled(true);
     InfoPanel.setCaption(reply.Text);
     AppendInfo("找到设备" + channel.Text() + " ：" + reply.Text + "!");
     NoteUnitsJob();

@@ -11,16 +11,13 @@ MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
     if (!env_.ports.MakePort || !env_.ports.ListPorts)
         throw std::invalid_argument("the main form needs a port source");
     programFolder_ = kit::WithTrailingSeparator(env_.programFolder);
-    // The one place where a channel meets the controls with its number.
-    kit::Gauge* gauges[] = {&Gauge1, &Gauge2, &Gauge3, &Gauge4};
-    kit::Edit* serialEdits[] = {&SNEdit1, &SNEdit2, &SNEdit3, &SNEdit4};
     for (protocol::ChannelNumber n : protocol::kAllChannels)
-        channels_.Add(std::make_unique<protocol::Channel>(n, env_.ports.MakePort(n), *gauges[n.Index()],
-                                                          *serialEdits[n.Index()]));
+        channels_.Add(std::make_unique<protocol::Channel>(n, env_.ports.MakePort(n)));
     ChipRecords.SetFolder(programFolder_ + "Log/");
     UnitJobs.SetPath(programFolder_ + kUnitJobsFileName);
     BindHandlers();
     BindPortEvents();
+    ListenToEngine();
     Warnings.Listen([this](const std::string& shown) {
         WarningLine.setCaption(shown);
         WarningLine.setVisible(!shown.empty());
@@ -45,21 +42,14 @@ void MainForm::Timer1Timer() {
 }
 
 protocol::EngineContext MainForm::Engine() {
-    protocol::EngineContext context{State, Messages(), StatusBar1, [this](protocol::Channel& ch) { AdvanceSerial(ch); }, Records(), RandomByte};
+    protocol::EngineContext context{State, *this, [this](protocol::Channel& ch) { AdvanceSerial(ch); }, Records(), RandomByte};
     context.ReportReply = [this](protocol::Channel& channel, uint8_t) {
-        protocol::ReportContext report{Messages(), Production, ProgramFolder()};
-        report.ChipReported = [this](const protocol::Channel& ch, uint8_t step, uint8_t result) {
-            RecordUnitReport(ch, step, result);
-        };
+        protocol::ReportContext report{*this, env_.clock, Production, ProgramFolder(), [this] { return InfoLogText(); }};
         protocol::HandleReport(report, channel,
                                std::span<const uint8_t>(channel.Link.PacketBuffer.get(), channel.Link.ReplyLength));
     };
     context.ReadBackReply = [this](protocol::Channel& ch, uint8_t code) { ReadBackReply(ch, code); };
     context.FirmwareReply = [this](protocol::Channel& ch, uint8_t code) { ContinueFirmwareUpgrade(ch, code); };
-    context.OperationEnded = [this](const protocol::Channel& channel, const protocol::OperationEnd& end) {
-        ReadBackEnded(channel, end);
-        RecordOperationEnd(channel, end);
-    };
     return context;
 }
 
@@ -67,7 +57,7 @@ protocol::RecordSource MainForm::Records() const {
     return {State.Config, State.Image, State.Buffers, {MCUNameEdit.text(), ProductEdit.text()}};
 }
 
-void MainForm::AppendInfo(const std::string& text) { Messages().LogLine(text); }
+void MainForm::AppendInfo(const std::string& text) { InfoMemo.append("> " + env_.clock.LongTimeText() + " " + text); }
 
 void MainForm::AppendPlain(const std::string& text) { InfoMemo.append(text); }
 

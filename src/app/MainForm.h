@@ -19,6 +19,8 @@
 #include "app/AppTitle.h"
 #include "app/ChipRecorder.h"
 #include "app/ChipSelectionForm.h"
+#include "app/CommandResult.h"
+#include "app/EngineSignals.h"
 #include "app/FileDialogs.h"
 #include "app/HexGridView.h"
 #include "app/JobWarnings.h"
@@ -40,7 +42,7 @@
 #include "protocol/Channel.h"
 #include "protocol/ChannelEngine.h"
 #include "protocol/ConfigRecords.h"
-#include "protocol/MessageLog.h"
+#include "protocol/EngineEvents.h"
 #include "protocol/ProductionReport.h"
 #include "protocol/SharedState.h"
 #include "readback/ReadRange.h"
@@ -70,7 +72,9 @@ struct MainFormEnv {
 
 struct OperatorCommand;  // a row of the operator commands' table (OperatorCommands.cpp)
 
-class MainForm : public MainWindowControls {
+// The form implements the engine's events once (EngineEventHandlers.cpp):
+// gauges, status panel, log, beep, boxes and records, then Signals.
+class MainForm : public MainWindowControls, public protocol::EngineEvents {
 public:
     // Throws std::invalid_argument without a complete port source.
     explicit MainForm(MainFormEnv env);
@@ -112,16 +116,28 @@ public:
     void AppendPlain(const std::string& text);
 
     // ---- operator commands (OperatorCommands.cpp) ----
-    void SpdBtnDownLoadClick();
-    void AutoSpdBtnClick();
-    void SpdBtnBlankChkClick();
-    void SpdBtnEraseClick();
-    void SpdBtnProgClick();
-    void SpdBtnVerifyClick();
-    void ReadOptionByte1Click();
-    void SpdBtnWrtOPBClick();
-    void WriteOTPDataMemory1Click();
-    void RestProgrammer1Click();
+    // Each returns the channels it started, or why nothing started.
+    CommandResult SpdBtnDownLoadClick();
+    CommandResult AutoSpdBtnClick();
+    CommandResult SpdBtnBlankChkClick();
+    CommandResult SpdBtnEraseClick();
+    CommandResult SpdBtnProgClick();
+    CommandResult SpdBtnVerifyClick();
+    CommandResult ReadOptionByte1Click();
+    CommandResult SpdBtnWrtOPBClick();
+    CommandResult WriteOTPDataMemory1Click();
+    // Started: the units sent the restart (no operation is supervised).
+    CommandResult RestProgrammer1Click();
+
+    // ---- the end of operations (EngineEventHandlers.cpp) ----
+    // Ends every busy channel's operation with the aborted outcome
+    // (protocol::kResultAborted, "aborted: " + reason), each chip recorded
+    // through the ended event; idle channels are left alone. A firmware
+    // upgrade is never cut: those channels keep running and are named in
+    // LeftRunning.
+    protocol::AbortOutcome AbortOperations(const std::string& reason);
+    // The engine's events for every listener besides the window's controls.
+    EngineSignals Signals;
 
     // ---- changing the job while the units work (JobChanges.cpp) ----
     // Whether a channel is in an operation.
@@ -211,7 +227,7 @@ public:
     const firmware::FirmwareFile* Firmware() const { return firmware_.get(); }
 
     // ---- firmware upgrade of the units (FirmwareHooks.cpp) ----
-    void DoFirmwareUpgrade1Click();
+    CommandResult DoFirmwareUpgrade1Click();
     // Takes the channel over for the upgrade; nothing without a valid file.
     void StartFirmwareUpgrade(protocol::ChannelNumber channel);
     // A reply to the outstanding block (state 0xA0).
@@ -219,10 +235,10 @@ public:
     bool SendFirmwareBlock(protocol::Channel& channel, uint16_t address);
 
     // ---- read-back (ReadBackCommands.cpp) ----
-    void ReadChipMemory1Click();
-    void ReadVA32xxChipID1Click();
-    void ReadAddress1Click();
-    void ReadOTPMemory1Click();
+    CommandResult ReadChipMemory1Click();
+    CommandResult ReadVA32xxChipID1Click();
+    CommandResult ReadAddress1Click();
+    CommandResult ReadOTPMemory1Click();
     // A reply in a read-back state (13, 21, 22, 27, 37).
     void ReadBackReply(protocol::Channel& channel, uint8_t code);
     // "Read Chip Memory" ended: the image takes the chip's content when
@@ -250,10 +266,19 @@ public:
     // The filler bytes of the records, uniform 0..254; tests fix them.
     protocol::RandomByteSource RandomByte = protocol::MakeRandomByteSource();
 
-    // The information log, result messages and beep of the channel handlers.
-    protocol::MessageLog Messages() { return {InfoMemo, env_.clock, env_.ui}; }
-    // What the operation engine works with.
+    // What the operation engine works with (its events: this form).
     protocol::EngineContext Engine();
+    // The engine's events, as the window shows them.
+    void ProgressChanged(const protocol::Channel& channel) override;
+    void LogLine(const std::string& text) override;
+    void PlainLine(const std::string& text) override;
+    void ResultLine(protocol::ChannelNumber channel, const std::string& text) override;
+    void OperationEnded(const protocol::Channel& channel, const protocol::OperationEnd& end) override;
+    void ChipCounted(const protocol::Channel& channel, uint32_t onlineCounter) override;
+    void ChipReported(const protocol::Channel& channel, const protocol::ReportFrame& frame) override;
+    bool ConfirmMismatch(const std::string& text) override;
+    void Beep() override;
+    void Error(const std::string& text) override;
 
     // Set by the view: closes the main window, which then runs FormClose.
     // Without a view, FormClose runs at once.
@@ -267,6 +292,9 @@ public:
     // when it is there, else where it is expected (the program folder).
     std::string FirmwarePath() const;
     protocol::Channel& Channel(protocol::ChannelNumber n) { return channels_[n]; }
+    // The channel's gauge (Gauge1..4) and serial-number edit (SNEdit1..4).
+    kit::Gauge& GaugeOf(protocol::ChannelNumber n);
+    kit::Edit& SerialEdit(protocol::ChannelNumber n);
     protocol::Channels& AllChannels() { return channels_; }
     kit::Ui& Ui() { return env_.ui; }
     kit::EventQueue& Events() { return env_.events; }
@@ -281,7 +309,7 @@ public:
     // The per-chip records (ChipRecordHooks.cpp): Log/records-YYYY-MM-DD.csv.
     ChipRecorder ChipRecords;
     void RecordOperationEnd(const protocol::Channel& channel, const protocol::OperationEnd& end);
-    void RecordUnitReport(const protocol::Channel& channel, uint8_t step, uint8_t result);
+    void RecordUnitReport(const protocol::Channel& channel, const protocol::ReportFrame& frame);
 
     // ---- the jobs the units hold from their last download (UnitJobHooks.cpp) ----
     // What each unit got from its last download, kept in units-job.txt of
@@ -319,9 +347,9 @@ public:
     image::InfoLog Log();
 
 private:
-    // The common sequence of the operator commands; returns the number of
-    // channels started.
-    int RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeMax);
+    // The common sequence of the operator commands; returns the channels
+    // started, or why none.
+    CommandResult RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeMax);
     // Online serial numbers (PcSerialNumbers.cpp). Refuses, with a box, a
     // serial address whose bytes do not land inside the chip's Flash.
     bool PcSerialAddressAccepted();
@@ -349,6 +377,10 @@ private:
     void BindHandlers();
     kit::Connections handlers_;  // the controls' events bound to their handlers
     void BindPortEvents();
+    // The form's own listeners of the engine's signals: records, read-back.
+    void ListenToEngine();
+    // The information log's lines, each ended by a newline.
+    std::string InfoLogText() const;
     void StoreChipCommit(const chips::ChipCommit& commit);
     void ApplyChipProtection(protocol::ConfigState& config, uint8_t* option);
     // CollectConfig's steps on the given configuration and option bytes;
@@ -367,6 +399,8 @@ private:
 
     MainFormEnv env_;
     kit::Guard guard_;
+    // The form's own listeners of Signals (records, read-back).
+    std::vector<kit::Connection> listening_;
     std::string programFolder_;
     protocol::Channels channels_;
     bool closed_ = false;

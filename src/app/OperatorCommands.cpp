@@ -62,19 +62,19 @@ void SendFirst(FirstPacket first, protocol::Channel& ch, protocol::EngineContext
 }  // namespace
 
 // The common sequence of the nine operation commands; gaugeMax as the
-// command's row gives it for the chosen chip. Returns the number of
-// channels started.
-int MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeMax) {
+// command's row gives it for the chosen chip. Returns the channels started,
+// or why none started.
+CommandResult MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeMax) {
     if (command.separator) AppendPlain(kSeparatorLine);
     ViewPageCtrl.setActivePage(ChipSett);
     if (command.focus && FocusButtonBar) FocusButtonBar();
     if (!State.Image.ChipSelected) {
         env_.ui.showInformation("请选择并确认芯片型号！");
-        return 0;
+        return CommandResult::Refused(NotStarted::NoChip);
     }
     if (command.needsImage && !State.Image.ImageLoaded) {
         env_.ui.showInformation("请加载目标文件！");
-        return 0;
+        return CommandResult::Refused(NotStarted::NoImage);
     }
     if (command.first == FirstPacket::RamCode) UpdateOptionSum();
     CollectConfig();  // a bad number stops the command here, with its box
@@ -84,7 +84,7 @@ int MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeM
         if (command.first == FirstPacket::Program || command.automatic == AutoFlag::Set) serials = SerialUse::Write;
         if (command.first == FirstPacket::Verify) serials = SerialUse::Verify;
     }
-    if (serials == SerialUse::Write && !PcSerialAddressAccepted()) return 0;
+    if (serials == SerialUse::Write && !PcSerialAddressAccepted()) return CommandResult::Refused(NotStarted::SettingsRefused);
 
     if (command.first != FirstPacket::RamCode) NoteUnitsJob();  // the settings just collected
 
@@ -97,18 +97,23 @@ int MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeM
         if (command.automatic != AutoFlag::Unchanged) ch.Op.AutoSequence = command.automatic == AutoFlag::Set;
         AppendInfo(StartLine(command.startLine, ch.Number));
         const std::string serial = PrepareChipContent(ch, serials);
-        protocol::ArmChannel(ch, State, gaugeMax);
+        protocol::ArmChannel(ch, State, gaugeMax, *this);
         ChipRecords.Started(ch.Number, env_.clock.ElapsedMs(), serial);
         SendFirst(command.first, ch, engine);
         if (command.first == FirstPacket::Erase)
             ch.Op.TimeoutTicks = GrowsWithFlash(protocol::kArmTimeoutTicks, State.Image.FlashSizeKB);
     }
     if (command.first == FirstPacket::RamCode) DownloadStarting(startedChannels);
-    if (startedChannels.empty()) env_.ui.showInformation("请连接好设备！");
-    return static_cast<int>(startedChannels.size());
+    if (startedChannels.empty()) {
+        env_.ui.showInformation("请连接好设备！");
+        return CommandResult::Refused(NotStarted::NoUnit);
+    }
+    CommandResult result;
+    for (const protocol::Channel* ch : startedChannels) result.Started.push_back(ch->Number);
+    return result;
 }
 
-void MainForm::SpdBtnDownLoadClick() {
+CommandResult MainForm::SpdBtnDownLoadClick() {
     static constexpr OperatorCommand kCommand{.needsImage = true,
                                               .separator = true,
                                               .focus = true,
@@ -116,10 +121,10 @@ void MainForm::SpdBtnDownLoadClick() {
                                               .state = protocol::StateRamCode,
                                               .automatic = AutoFlag::Unchanged,
                                               .first = FirstPacket::RamCode};
-    RunOperatorCommand(kCommand, kRamCodeGaugeMax);
+    return RunOperatorCommand(kCommand, kRamCodeGaugeMax);
 }
 
-void MainForm::AutoSpdBtnClick() {
+CommandResult MainForm::AutoSpdBtnClick() {
     static constexpr OperatorCommand kCommand{.needsImage = true,
                                               .separator = true,
                                               .focus = true,
@@ -127,10 +132,10 @@ void MainForm::AutoSpdBtnClick() {
                                               .state = protocol::StateBlankCheck,
                                               .automatic = AutoFlag::Set,
                                               .first = FirstPacket::BlankCheck};
-    RunOperatorCommand(kCommand, protocol::kStepGaugeMax);
+    return RunOperatorCommand(kCommand, protocol::kStepGaugeMax);
 }
 
-void MainForm::SpdBtnBlankChkClick() {
+CommandResult MainForm::SpdBtnBlankChkClick() {
     static constexpr OperatorCommand kCommand{.needsImage = false,
                                               .separator = false,
                                               .focus = false,
@@ -138,10 +143,10 @@ void MainForm::SpdBtnBlankChkClick() {
                                               .state = protocol::StateBlankCheck,
                                               .automatic = AutoFlag::Clear,
                                               .first = FirstPacket::BlankCheck};
-    RunOperatorCommand(kCommand, protocol::kStepGaugeMax);
+    return RunOperatorCommand(kCommand, protocol::kStepGaugeMax);
 }
 
-void MainForm::SpdBtnEraseClick() {
+CommandResult MainForm::SpdBtnEraseClick() {
     static constexpr OperatorCommand kCommand{.needsImage = false,
                                               .separator = false,
                                               .focus = false,
@@ -149,10 +154,10 @@ void MainForm::SpdBtnEraseClick() {
                                               .state = protocol::StateErase,
                                               .automatic = AutoFlag::Clear,
                                               .first = FirstPacket::Erase};
-    RunOperatorCommand(kCommand, GrowsWithFlash(kEraseGaugeBase, State.Image.FlashSizeKB));
+    return RunOperatorCommand(kCommand, GrowsWithFlash(kEraseGaugeBase, State.Image.FlashSizeKB));
 }
 
-void MainForm::SpdBtnProgClick() {
+CommandResult MainForm::SpdBtnProgClick() {
     static constexpr OperatorCommand kCommand{.needsImage = true,
                                               .separator = false,
                                               .focus = false,
@@ -160,10 +165,10 @@ void MainForm::SpdBtnProgClick() {
                                               .state = protocol::StateProgram,
                                               .automatic = AutoFlag::Clear,
                                               .first = FirstPacket::Program};
-    RunOperatorCommand(kCommand, State.Image.FlashSizeKB);
+    return RunOperatorCommand(kCommand, State.Image.FlashSizeKB);
 }
 
-void MainForm::SpdBtnVerifyClick() {
+CommandResult MainForm::SpdBtnVerifyClick() {
     static constexpr OperatorCommand kCommand{.needsImage = true,
                                               .separator = false,
                                               .focus = true,
@@ -171,10 +176,10 @@ void MainForm::SpdBtnVerifyClick() {
                                               .state = protocol::StateVerify,
                                               .automatic = AutoFlag::Clear,
                                               .first = FirstPacket::Verify};
-    RunOperatorCommand(kCommand, State.Image.FlashSizeKB);
+    return RunOperatorCommand(kCommand, State.Image.FlashSizeKB);
 }
 
-void MainForm::ReadOptionByte1Click() {
+CommandResult MainForm::ReadOptionByte1Click() {
     static constexpr OperatorCommand kCommand{.needsImage = false,
                                               .separator = false,
                                               .focus = false,
@@ -182,10 +187,10 @@ void MainForm::ReadOptionByte1Click() {
                                               .state = protocol::StateReadOption,
                                               .automatic = AutoFlag::Unchanged,
                                               .first = FirstPacket::ReadOption};
-    RunOperatorCommand(kCommand, protocol::kStepGaugeMax);
+    return RunOperatorCommand(kCommand, protocol::kStepGaugeMax);
 }
 
-void MainForm::SpdBtnWrtOPBClick() {
+CommandResult MainForm::SpdBtnWrtOPBClick() {
     static constexpr OperatorCommand kCommand{.needsImage = false,
                                               .separator = false,
                                               .focus = false,
@@ -193,10 +198,10 @@ void MainForm::SpdBtnWrtOPBClick() {
                                               .state = protocol::StateWriteOption,
                                               .automatic = AutoFlag::Clear,
                                               .first = FirstPacket::WriteOption};
-    RunOperatorCommand(kCommand, protocol::kStepGaugeMax);
+    return RunOperatorCommand(kCommand, protocol::kStepGaugeMax);
 }
 
-void MainForm::WriteOTPDataMemory1Click() {
+CommandResult MainForm::WriteOTPDataMemory1Click() {
     static constexpr OperatorCommand kCommand{.needsImage = true,
                                               .separator = false,
                                               .focus = false,
@@ -204,18 +209,22 @@ void MainForm::WriteOTPDataMemory1Click() {
                                               .state = protocol::StateWriteOtp,
                                               .automatic = AutoFlag::Clear,
                                               .first = FirstPacket::WriteOtp};
-    RunOperatorCommand(kCommand, kOtpGaugeMax);
+    return RunOperatorCommand(kCommand, kOtpGaugeMax);
 }
 
 // Restarts every online, idle unit; checks nothing else and starts no
 // supervision: no answer is awaited.
-void MainForm::RestProgrammer1Click() {
+CommandResult MainForm::RestProgrammer1Click() {
     ViewPageCtrl.setActivePage(ChipSett);
+    CommandResult result;
     for (protocol::Channel& ch : channels_) {
         if (ch.Op.ChannelBusy || !ch.ChannelOnline) continue;
         AppendInfo("Reset Programmer " + ch.Number.Text() + ".");
         protocol::SendRestart(ch);
+        result.Started.push_back(ch.Number);
     }
+    if (!result.AnyStarted()) result.Why = NotStarted::NoUnit;
+    return result;
 }
 
 }  // namespace app

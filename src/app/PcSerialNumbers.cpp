@@ -52,7 +52,7 @@ void MainForm::AdvanceSerial(protocol::Channel& ch) {
     const uint32_t next = written + State.Config.SerialStep;
     ch.SerialStart = next;
     serialSeries_[ch.Number.Index()].Next = next;
-    ch.SNEdit.setText(SerialText(next, ChkBoxSNDP.checked()));
+    SerialEdit(ch.Number).setText(SerialText(next, ChkBoxSNDP.checked()));
     std::string warning;
     if (next < written || State.Config.SerialStep == 0) {
         warning = "channel " + ch.Number.Text() + "'s next serial number " + SerialRecordText(next) +

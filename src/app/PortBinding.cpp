@@ -19,9 +19,10 @@ void ResetChannels(MainForm& form, bool clearOnline) {
         ch.Link.RxCount = 0;
         ch.Op.ChannelBusy = false;
         if (clearOnline) ch.ChannelOnline = false;
-        ch.Gauge.setEnabled(false);
-        ch.Gauge.setProgress(0);
-        ch.Gauge.setForeColour(kit::kBlue);
+        form.GaugeOf(ch.Number).setEnabled(false);
+        ch.Progress.Position = 0;
+        ch.Progress.Failed = false;
+        form.ProgressChanged(ch);
         if (ch.PortOpen()) ch.ClosePort();
     }
     form.ScanPorts();

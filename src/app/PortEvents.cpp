@@ -26,17 +26,19 @@ void MainForm::PortCommReceiveData(protocol::ChannelNumber channel, const uint8_
     } while (more && protocol::TakeNextFrame(ch));
 }
 
-// Drops the partly received frame and the running operation; the channel
-// counts as idle for the next command. Nothing is logged, but the dropped
-// chip still gets its failed record (a serial communication error).
+// Drops the partly received frame and the running operation (a serial
+// communication error, ended where it stood); the channel counts as idle
+// for the next command. Nothing is logged, but the dropped chip gets its
+// failed record through the ended event.
 void MainForm::PortCommReceiveError(protocol::ChannelNumber channel, uint32_t /*EventMask*/) {
     protocol::Channel& ch = Channel(channel);
     ch.Link.RxCount = 0;
     if (!ch.Op.ChannelBusy) return;
-    ch.Op.ChannelBusy = false;
-    const uint8_t state = ch.Op.ChannelState;
-    RecordOperationEnd(ch, {state, ch.Op.AutoSequence, protocol::kResultSerialError, false,
-                            protocol::ResultMessage(channel.Value(), protocol::kResultSerialError, state)});
+    protocol::OperationEnd end;
+    end.Code = protocol::kResultSerialError;
+    end.Dropped = true;
+    end.Message = protocol::ResultMessage(channel.Value(), end.Code, ch.Op.ChannelState);
+    protocol::EndOperation(ch, *this, std::move(end));
 }
 
 // The unit has gone: nothing is logged; a running operation ends by its
@@ -45,7 +47,7 @@ void MainForm::PortCommRequestHangup(protocol::ChannelNumber channel) {
     protocol::Channel& ch = Channel(channel);
     ch.ClosePort();
     ch.ChannelOnline = false;
-    ch.Gauge.setEnabled(false);
+    GaugeOf(channel).setEnabled(false);
     const int entry = ComboBoxCOM.indexOf(ch.PortName);
     if (entry >= 0) ComboBoxCOM.removeItem(entry);
     if (ComboBoxCOM.items().empty()) ComboBoxCOM.setText(kPortListPrompt);

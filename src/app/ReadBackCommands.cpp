@@ -22,12 +22,21 @@ constexpr size_t kFileNamePanel = 2;
 
 }  // namespace
 
-void MainForm::ReadChipMemory1Click() {
+namespace {
+
+CommandResult Refuse(kit::Ui& ui, const char* text, NotStarted why) {
+    ui.showInformation(text);
+    return CommandResult::Refused(why);
+}
+
+}  // namespace
+
+CommandResult MainForm::ReadChipMemory1Click() {
     ViewPageCtrl.setActivePage(ChipSett);
-    if (!State.Image.ChipSelected) return env_.ui.showInformation(kChooseChipText);
+    if (!State.Image.ChipSelected) return Refuse(env_.ui, kChooseChipText, NotStarted::NoChip);
     protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
     // A busy unit would take the read for its operation's answer.
-    if (!ch.ChannelOnline || ch.Op.ChannelBusy) return env_.ui.showInformation(kConnectText);
+    if (!ch.ChannelOnline || ch.Op.ChannelBusy) return Refuse(env_.ui, kConnectText, NotStarted::NoUnit);
     State.Image.FlashSizeKB = State.ReadBackSizeKB;
     // The chip is read into a buffer of its own: the image changes only
     // once every block has come.
@@ -35,57 +44,61 @@ void MainForm::ReadChipMemory1Click() {
     ch.Op.ChannelState = protocol::StateReadFlash;
     ch.Op.AutoSequence = false;
     AppendInfo(readback::ReadMemoryStartText(1));
-    protocol::ArmChannel(ch, State, State.Image.FlashSizeKB);
+    protocol::ArmChannel(ch, State, State.Image.FlashSizeKB, *this);
     protocol::EngineContext engine = Engine();
     protocol::SendReadStep(ch, engine);
+    return {{ch.Number}};
 }
 
-void MainForm::ReadVA32xxChipID1Click() {
+CommandResult MainForm::ReadVA32xxChipID1Click() {
     ViewPageCtrl.setActivePage(ChipSett);
-    if (!State.Image.ChipSelected) return env_.ui.showInformation(kChooseChipText);
+    if (!State.Image.ChipSelected) return Refuse(env_.ui, kChooseChipText, NotStarted::NoChip);
     protocol::EngineContext engine = Engine();
-    int started = 0;
+    CommandResult result;
     for (protocol::Channel& ch : channels_) {
         if (ch.Op.ChannelBusy || !ch.ChannelOnline) continue;
-        ++started;
+        result.Started.push_back(ch.Number);
         ch.Op.ChannelState = protocol::StateReadChipId;
         ch.Op.TimeoutTicks = protocol::kArmTimeoutTicks;
         AppendInfo(readback::ReadChipIdStartText(ch.Number.Value()));
-        protocol::ArmChannel(ch, State, State.Image.FlashSizeKB);
+        protocol::ArmChannel(ch, State, State.Image.FlashSizeKB, *this);
         protocol::SendChipOperation(ch, engine, protocol::CmdChipOperation, protocol::SubReadChipId);
     }
-    if (started == 0) env_.ui.showInformation(kConnectText);
+    if (!result.AnyStarted()) return Refuse(env_.ui, kConnectText, NotStarted::NoUnit);
+    return result;
 }
 
 // Reading at an address talks to channel 1 alone. A unit that is not there
 // or is busy with another operation would take the read for that
 // operation's answer: such a channel is refused before the dialog.
-void MainForm::ReadAddress1Click() {
+CommandResult MainForm::ReadAddress1Click() {
     protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
-    if (!ch.ChannelOnline || ch.Op.ChannelBusy) return env_.ui.showInformation(kConnectText);
+    if (!ch.ChannelOnline || ch.Op.ChannelBusy) return Refuse(env_.ui, kConnectText, NotStarted::NoUnit);
     {
         TSetAddressForm SetAddressForm(ReadBack);
         SetAddressForm.FormShow();
         env_.ui.runModal(SetAddressForm);  // OK or the close box: the stored range decides
     }
-    if (ReadBack.ReadBackLength == 0) return;  // never confirmed
+    if (ReadBack.ReadBackLength == 0) return CommandResult::Refused(NotStarted::Cancelled);  // never confirmed
     ch.Op.ChannelState = protocol::StateReadAddress;
-    protocol::ArmChannel(ch, State, kReadAddressGaugeMax);
-    protocol::SetGaugeProgress(ch.Gauge, kReadAddressGaugeAt);
+    protocol::ArmChannel(ch, State, kReadAddressGaugeMax, *this);
+    protocol::ShowProgress(ch, *this, kReadAddressGaugeAt);
     protocol::EngineContext engine = Engine();
     protocol::SendReadAddress(ch, engine, ReadBack.ReadBackAddress, ReadBack.ReadBackLength);
+    return {{ch.Number}};
 }
 
-void MainForm::ReadOTPMemory1Click() {
-    if (!State.Image.ChipSelected) return env_.ui.showInformation(kChooseChipText);
+CommandResult MainForm::ReadOTPMemory1Click() {
+    if (!State.Image.ChipSelected) return Refuse(env_.ui, kChooseChipText, NotStarted::NoChip);
     protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
-    if (!ch.ChannelOnline || ch.Op.ChannelBusy) return env_.ui.showInformation(kConnectText);
+    if (!ch.ChannelOnline || ch.Op.ChannelBusy) return Refuse(env_.ui, kConnectText, NotStarted::NoUnit);
     ch.Op.ChannelState = protocol::StateReadOtp;
     ch.Op.AutoSequence = false;
     AppendInfo(readback::ReadOtpStartText(1));
-    protocol::ArmChannel(ch, State, State.Image.FlashSizeKB);
+    protocol::ArmChannel(ch, State, State.Image.FlashSizeKB, *this);
     protocol::EngineContext engine = Engine();
     protocol::SendChipOperation(ch, engine, protocol::CmdReadDataBlock, ch.Op.BlockCounter);
+    return {{ch.Number}};
 }
 
 // A completed "Read Chip Memory": the image becomes the chip's content and
@@ -130,7 +143,7 @@ void MainForm::ReadBackReply(protocol::Channel& ch, uint8_t code) {
             if (readBackFlash_.size() != image::kFlashImageSize) return;  // not a read this program started
             outcome = readback::FlashBlockStep(reply, readBackFlash_, ch.Op.BlockCounter, ch.Op.BlockTotal);
             if (outcome.Next != readback::StepOutcome::Kind::Fail)
-                protocol::SetGaugeProgress(ch.Gauge, ch.Op.BlockCounter + 1);
+                protocol::ShowProgress(ch, *this, ch.Op.BlockCounter + 1);
             break;
         case protocol::StateReadChipId: outcome = readback::ChipIdStep(reply, n); break;
         case protocol::StateReadAddress:
@@ -148,12 +161,13 @@ void MainForm::ReadBackReply(protocol::Channel& ch, uint8_t code) {
         case readback::StepOutcome::Kind::Succeed: break;
     }
     if (!outcome.LogLine.empty()) AppendInfo(outcome.LogLine);
-    protocol::EndOperation(ch, 0);
     for (const std::string& line : outcome.PlainLines) AppendPlain(line);
     if (state == protocol::StateReadChipId)
         ChipIds[ch.Number.Index()] = readback::ChipIdText(reply.Data().first(readback::kChipIdBytes));
     if (state == protocol::StateReadFlash) AdoptReadBack(ch);
     if (state == protocol::StateReadOtp) DataGrid.ShowOtpData(TabSheetEEP, State.Buffers, State.Image, Log());
+    // The end comes last: its listeners see the image, identifier or data read.
+    protocol::EndOperation(ch, *this, uint8_t{0});
 }
 
 }  // namespace app

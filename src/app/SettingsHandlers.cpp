@@ -12,7 +12,7 @@ void MainForm::CheckBoxSNClick() {
     const bool on = CheckBoxSN.checked();
     for (kit::Control* c : std::initializer_list<kit::Control*>{&AddrEdit, &GainEdit, &SNOrderChk, &ChkBoxPCSN})
         c->setEnabled(on);
-    for (protocol::Channel& ch : channels_) ch.SNEdit.setEnabled(on);
+    for (protocol::Channel& ch : channels_) SerialEdit(ch.Number).setEnabled(on);
     if (!on) ChkBoxPCSN.setChecked(false);
     State.Config.SerialOn = on ? protocol::kSettingOn : protocol::kSettingOff;
 }

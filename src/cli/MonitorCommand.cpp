@@ -3,11 +3,14 @@
 // download, until enough chips have been reported or the command is
 // interrupted. With --project it downloads that set-up first; with --demo
 // the demo units get a fresh chip in their sockets one after another.
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/HeadlessLoop.h"
 #include "app/MainForm.h"
@@ -70,34 +73,31 @@ MonitorOptions ParseMonitorOptions(std::span<const std::string> words) {
 
 // Presses "下载" on every online, idle unit and waits until each has ended.
 // Returns the exit status of a failed download, or nothing when all went well.
-std::optional<int> Download(app::MainForm& form, ConsoleUi& ui, Output& out, kit::TerminationSignals& signals) {
-    std::vector<protocol::Channel*> idle, started;
-    for (protocol::Channel& ch : form.AllChannels())
-        if (ch.ChannelOnline && !ch.Op.ChannelBusy) idle.push_back(&ch);
-    const size_t shownBefore = ui.Shown().size();
-    form.Invoke([&form] { form.SpdBtnDownLoadClick(); });
-    for (protocol::Channel* ch : idle)
-        if (ch->Op.ChannelBusy) started.push_back(ch);
-    if (started.empty()) {
-        const auto& shown = ui.Shown();
-        const bool noUnit = shown.size() > shownBefore && shown.back() == std::string("information: ") + kNoUnitText;
-        return noUnit ? kExitNoUnit : kExitUsage;  // a box has said why
-    }
+std::optional<int> Download(app::MainForm& form, ConsoleUi&, Output& out, kit::TerminationSignals& signals) {
+    std::array<bool, protocol::kChannelCount> waiting{};
+    size_t running = 0;
+    std::optional<int> failedChannel;  // the lowest channel whose download failed
+    const kit::Connection ends =
+        form.Signals.Ended.connect([&](const protocol::Channel& ch, const protocol::OperationEnd& end) {
+            if (!std::exchange(waiting[ch.Number.Index()], false)) return;
+            --running;
+            const int n = ch.Number.Value();
+            if (end.Failed) failedChannel = failedChannel ? std::min(*failedChannel, n) : n;
+        });
+    app::CommandResult result = app::CommandResult::Refused(app::NotStarted::SettingsRefused);
+    form.Invoke([&form, &result] { result = form.SpdBtnDownLoadClick(); });
+    if (!result.AnyStarted()) return result.Why == app::NotStarted::NoUnit ? kExitNoUnit : kExitUsage;  // a box has said why
+    for (const protocol::ChannelNumber n : result.Started) waiting[n.Index()] = true;
+    running = result.Started.size();
     bool interrupted = false;
     const auto ended = [&] {
         if (signals.Drain()) interrupted = true;
-        if (interrupted) return true;
-        for (const protocol::Channel* ch : started)
-            if (ch->Op.ChannelBusy) return false;
-        return true;
+        return interrupted || running == 0;
     };
     if (!app::RunHeadless(form, ended, kDownloadLimit))
         return out.Fail(kExitFailed, "the download did not end in time");
     if (interrupted) return kExitFailed;
-    for (const protocol::Channel* ch : started) {
-        if (ch->Op.ChannelState == protocol::StateEnded && ch->Op.ResultCode == 0) continue;
-        return out.Fail(kExitFailed, "the download failed on channel " + std::to_string(ch->Number.Value()));
-    }
+    if (failedChannel) return out.Fail(kExitFailed, "the download failed on channel " + std::to_string(*failedChannel));
     return std::nullopt;
 }
 
@@ -122,7 +122,9 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     uint64_t good = 0, failed = 0;
     std::optional<demo::DemoOperator> demoOperator;
     if (demoUnits) demoOperator.emplace(demoUnits->Units(), o.count);
-    form.Production.OnReport = [&](protocol::ChannelNumber channel, const protocol::ReportFrame& frame) {
+    const kit::Connection reports = form.Signals.Reported.connect([&](const protocol::Channel& ch,
+                                                                       const protocol::ReportFrame& frame) {
+        const protocol::ChannelNumber channel = ch.Number;
         out.Event(JsonObject()
                       .Add("event", "report")
                       .Add("channel", channel.Value())
@@ -133,7 +135,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
         if (demoOperator) demoOperator->Reported(channel, frame);
         if (frame.Step != protocol::kReportFinal) return;
         (frame.Result == protocol::kReportSuccess ? good : failed)++;
-    };
+    });
 
     ShowAndIdentify(form);
 

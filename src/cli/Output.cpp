@@ -46,7 +46,7 @@ void Output::FlushMemo() {
     // they were printed are skipped (they are in the log files).
     const auto& lines = memo_->lines();
     memoPrinted_ = std::max(memoPrinted_, memo_->firstLine());
-    if (memoPrinted_ < memo_->lineCount()) beforeMemoLines();
+    if (memoPrinted_ < memo_->lineCount()) BeforeLogLines();
     while (memoPrinted_ < memo_->lineCount()) Log(lines[memoPrinted_++ - memo_->firstLine()]);
 }
 

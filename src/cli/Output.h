@@ -35,9 +35,9 @@ public:
     // appended since the last call).
     void FollowMemo(kit::Memo& memo);
     void FlushMemo();
-    // Raised before the memo's new lines are printed (a progress line makes
-    // room for them).
-    kit::Signal<> beforeMemoLines;
+    // Raised before new log lines are printed (a progress line under the
+    // log clears itself here).
+    kit::Signal<> BeforeLogLines;
     // Prints the warning line whenever it changes: "warning: TEXT" (or
     // "warning: none" once it is empty), or a "warning" event with the text
     // ("" once it is empty).

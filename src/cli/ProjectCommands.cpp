@@ -128,7 +128,7 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     out.Line("Flash sum:       " + Hex(img.FlashSum, 4) + " (stored " + Hex(stored.Chip.FlashSum, 4) + ")");
     out.Line("File sum:        " + Hex(file.StoredSum, 8) + " (computed " + Hex(file.ComputedSum, 8) + ")");
     for (int n = 1; n <= 4; ++n)
-        out.Line("Serial start " + std::to_string(n) + ":  " + m.Channel(protocol::ChannelNumber(n)).SNEdit.text());
+        out.Line("Serial start " + std::to_string(n) + ":  " + m.SerialEdit(protocol::ChannelNumber(n)).text());
     out.Line("Serial numbers:  " + OnOff(m.CheckBoxSN) + ", step " + m.GainEdit.text() + ", at " + m.AddrEdit.text() +
              ", decimal " + OnOff(m.ChkBoxSNDP) + ", big-endian " + OnOff(m.SNOrderChk));
     out.Line("Voltage:         " + std::string(m.RadioGpVolt.itemIndex() == 1 ? "5.0V" : "3.3V"));

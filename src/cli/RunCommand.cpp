@@ -8,7 +8,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -41,7 +40,7 @@ namespace cli {
 
 namespace {
 
-using Handler = void (app::MainForm::*)();
+using Handler = app::CommandResult (app::MainForm::*)();
 
 struct Operation {
     const char* name;
@@ -144,66 +143,84 @@ private:
     bool drawn_ = false;
 };
 
-// Watches the started channels: progress while they run, one end each.
+// Listens to the started channels: progress while they run, one end each.
 class ChannelWatch {
 public:
-    ChannelWatch(Output& out, ProgressLine* bars) : out_(out), bars_(bars) {}
+    ChannelWatch(app::MainForm& form, Output& out, ProgressLine* bars) : form_(form), out_(out), bars_(bars) {}
 
-    // The serial number the channel's chip gets is known once it started.
-    void Start(protocol::Channel& ch) {
-        const bool serial = !ch.ChipContent.Flash.empty();
-        watched_.push_back({&ch, serial ? app::SerialRecordText(ch.ChipContent.Serial) : ""});
+    // The channels the command started, once it has returned: the serial
+    // number each chip gets is known by then, and each shows where it stands.
+    void Watch(const std::vector<protocol::ChannelNumber>& started) {
+        for (const protocol::ChannelNumber n : started) {
+            const protocol::Channel& ch = form_.Channel(n);
+            const bool serial = !ch.ChipContent.Flash.empty();
+            watched_.push_back({n, serial ? app::SerialRecordText(ch.ChipContent.Serial) : ""});
+        }
+        for (Watched& w : watched_) {
+            const protocol::Channel& ch = form_.Channel(w.channel);
+            Progress(w, ch);
+            // One that ended inside the command (it never got going) ends here.
+            if (!ch.Op.ChannelBusy) {
+                protocol::OperationEnd end;
+                end.Code = ch.Op.ResultCode;
+                end.Failed = ch.Op.ResultCode != 0 || ch.Progress.Failed;
+                Ended(w, end);
+            }
+        }
+        progress_ = form_.Signals.Progress.connect([this](const protocol::Channel& ch) {
+            if (Watched* w = Find(ch.Number)) Progress(*w, ch);
+        });
+        ends_ = form_.Signals.Ended.connect([this](const protocol::Channel& ch, const protocol::OperationEnd& end) {
+            if (Watched* w = Find(ch.Number)) Ended(*w, end);
+        });
     }
     size_t Started() const { return watched_.size(); }
     int Ok() const { return ok_; }
     int Failed() const { return failed_; }
-
-    // Reports what changed; true once every started channel has ended.
-    bool Poll() {
-        bool all = true;
-        for (Watched& w : watched_) {
-            protocol::Channel& ch = *w.channel;
-            const int position = ch.Gauge.progress(), maximum = ch.Gauge.maxValue();
-            if (!w.ended && (position != w.position || maximum != w.maximum)) {
-                w.position = position;
-                w.maximum = maximum;
-                if (bars_) bars_->Set(ch.Number.Value(), position, maximum);
-                out_.Event(JsonObject()
-                               .Add("event", "progress")
-                               .Add("channel", ch.Number.Value())
-                               .Add("position", position)
-                               .Add("maximum", maximum));
-            }
-            if (w.ended) continue;
-            if (ch.Op.ChannelBusy) {
-                all = false;
-                continue;
-            }
-            w.ended = true;
-            // A receive error drops an operation without ending it.
-            const bool ended = ch.Op.ChannelState == protocol::StateEnded;
-            const unsigned code = ended ? ch.Op.ResultCode : protocol::kResultSerialError;
-            const bool ok = ended && code == 0;
-            (ok ? ok_ : failed_)++;
-            JsonObject end;
-            end.Add("event", "end").Add("channel", ch.Number.Value()).Add("ok", ok).Add("code", code);
-            if (!w.serial.empty()) end.Add("serial", w.serial);
-            out_.Event(end);
-        }
-        return all;
-    }
+    bool AllEnded() const { return static_cast<size_t>(ok_ + failed_) == watched_.size(); }
 
 private:
     struct Watched {
-        protocol::Channel* channel;
+        protocol::ChannelNumber channel;
         std::string serial;  // written into the chip, "" when none
         int position = -1, maximum = -1;
         bool ended = false;
     };
+
+    Watched* Find(protocol::ChannelNumber n) {
+        for (Watched& w : watched_)
+            if (w.channel == n) return &w;
+        return nullptr;
+    }
+    void Progress(Watched& w, const protocol::Channel& ch) {
+        const int position = ch.Progress.Position, maximum = ch.Progress.Maximum;
+        if (w.ended || (position == w.position && maximum == w.maximum)) return;
+        w.position = position;
+        w.maximum = maximum;
+        if (bars_) bars_->Set(w.channel.Value(), position, maximum);
+        out_.Event(JsonObject()
+                       .Add("event", "progress")
+                       .Add("channel", w.channel.Value())
+                       .Add("position", position)
+                       .Add("maximum", maximum));
+    }
+    void Ended(Watched& w, const protocol::OperationEnd& end) {
+        if (w.ended) return;
+        w.ended = true;
+        const bool ok = !end.Failed;
+        (ok ? ok_ : failed_)++;
+        JsonObject object;
+        object.Add("event", "end").Add("channel", w.channel.Value()).Add("ok", ok).Add("code", unsigned{end.Code});
+        if (!w.serial.empty()) object.Add("serial", w.serial);
+        out_.Event(object);
+    }
+
+    app::MainForm& form_;
     Output& out_;
     ProgressLine* bars_;
     std::vector<Watched> watched_;
     int ok_ = 0, failed_ = 0;
+    kit::Connection progress_, ends_;
 };
 
 struct RunOptions {
@@ -354,48 +371,42 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     if (o.project.empty()) ApplySettingOptions(form, o.settings);
 
     std::optional<ProgressLine> bars;
-    kit::Connection barsMakeRoom;
+    kit::Connection clearBars;
     if (!o.json && kit::StdoutIsTerminal()) {
         bars.emplace(context.out);
-        barsMakeRoom = out.beforeMemoLines.connect([&bars] { bars->Clear(); });
+        clearBars = out.BeforeLogLines.connect([&bars] { bars->Clear(); });
     }
-    ChannelWatch watch(out, bars ? &*bars : nullptr);
+    ChannelWatch watch(form, out, bars ? &*bars : nullptr);
     const bool restart = o.operation->handler == &app::MainForm::RestProgrammer1Click;
-    const bool upgrade = o.operation->handler == &app::MainForm::DoFirmwareUpgrade1Click;
-    std::vector<protocol::Channel*> idle;
-    for (protocol::Channel& ch : form.AllChannels())
-        // The upgrade takes busy units over as well (one upgraded at start-up starts again).
-        if (ch.ChannelOnline && (upgrade || !ch.Op.ChannelBusy)) idle.push_back(&ch);
-    const size_t shownBefore = ui.Shown().size();
-    form.Invoke([&form, &o] { (form.*(o.operation->handler))(); });
+    // A handler that stopped on a setting that is no number returns nothing: its box said why.
+    app::CommandResult result = app::CommandResult::Refused(app::NotStarted::SettingsRefused);
+    form.Invoke([&form, &o, &result] { result = (form.*(o.operation->handler))(); });
 
+    if (!result.AnyStarted()) {
+        switch (result.Why) {
+            case app::NotStarted::NoUnit:
+                // The handler's box said so; the restart and the upgrade say it here too.
+                if (restart || o.operation->handler == &app::MainForm::DoFirmwareUpgrade1Click)
+                    return finish(out.Fail(kExitNoUnit, kNoUnitText));
+                return finish(kExitNoUnit);
+            case app::NotStarted::FirmwareInvalid: return finish(kExitFailed);
+            default: return finish(kExitUsage);  // the handler's box said what was wrong
+        }
+    }
     if (restart) {
-        if (idle.empty()) return finish(out.Fail(kExitNoUnit, kNoUnitText));
         app::RunHeadless(
             form, [] { return false; }, kRestartDrain);
         out.Event(JsonObject()
                       .Add("event", "result")
-                      .Add("started", static_cast<uint64_t>(idle.size()))
-                      .Add("ok", static_cast<uint64_t>(idle.size()))
+                      .Add("started", static_cast<uint64_t>(result.Started.size()))
+                      .Add("ok", static_cast<uint64_t>(result.Started.size()))
                       .Add("failed", 0)
                       .Add("onlineCounter", form.State.OnlineCounter));
         return finish(kExitOk);
     }
-    for (protocol::Channel* ch : idle)
-        if (ch->Op.ChannelBusy) watch.Start(*ch);
-    if (watch.Started() == 0 && upgrade) {
-        // The handler said what was wrong with the file; no unit is no fault of it.
-        if (!std::filesystem::exists(form.FirmwarePath())) return finish(kExitUsage);
-        if (!form.State.FirmwarePresent) return finish(kExitFailed);
-        return finish(out.Fail(kExitNoUnit, kNoUnitText));
-    }
-    if (watch.Started() == 0) {
-        const std::vector<std::string>& shown = ui.Shown();
-        const bool noUnit = shown.size() > shownBefore && shown.back() == std::string("information: ") + kNoUnitText;
-        return finish(noUnit ? kExitNoUnit : kExitUsage);
-    }
+    watch.Watch(result.Started);
     const bool ended = app::RunHeadless(
-        form, [&watch] { return watch.Poll(); }, kRunLimit);
+        form, [&watch] { return watch.AllEnded(); }, kRunLimit);
     if (bars) {
         bars->Draw();
         context.out << '\n';

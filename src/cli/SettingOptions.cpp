@@ -59,7 +59,7 @@ void ApplySettingOptions(app::MainForm& form, const SettingOptions& o) {
     form.AddrEdit.setText(Hex(o.serialAddress));
     form.GainEdit.setText(std::to_string(o.serialStep));
     size_t channel = 0;
-    for (protocol::Channel& ch : form.AllChannels()) ch.SNEdit.setText(Hex(o.serialStarts.at(channel++)));
+    for (protocol::Channel& ch : form.AllChannels()) form.SerialEdit(ch.Number).setText(Hex(o.serialStarts.at(channel++)));
 }
 
 }  // namespace cli

@@ -3,14 +3,15 @@
 // fresh chip in its socket, and the next one a moment after each chip's
 // final report, so the simulated units program chips by themselves as a
 // production line does. Toolkit-free: the window and the command line call
-// it on their UI thread (Tick from their timer, Reported from the report
-// handler's watcher).
+// it on their UI thread (Tick from their timer, Reported from the window's
+// signal of the units' reports, app::EngineSignals::Reported).
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
 #include "protocol/Channel.h"
+#include "protocol/EngineEvents.h"
 #include "protocol/ProductionReport.h"
 #include "sim/Simulator.h"
 
@@ -29,7 +30,7 @@ public:
     // whose time has come. A channel that starts another operation, fails
     // or goes offline gets no more chips until its next download.
     void Tick(const protocol::Channels& channels);
-    // The report handler's watcher: after a chip's final report the unit
+    // A unit's report: after a chip's final report the unit
     // gets the next chip kNextChipDelay later.
     void Reported(protocol::ChannelNumber channel, const protocol::ReportFrame& frame);
 

@@ -317,7 +317,7 @@ QWidget* MainWindow::buildLogColumn(QWidget* parent) {
     for (protocol::Channel& channel : f.AllChannels()) {
         const int row = static_cast<int>(channel.Number.Index());
         auto* label = new QLabel(QStringLiteral("CH%1").arg(channel.Number.Value()), column);
-        auto* bar = bound<QProgressBar>(column, channel.Gauge);
+        auto* bar = bound<QProgressBar>(column, f.GaugeOf(channel.Number));
         bar->setFixedHeight(18);
         gauges->addWidget(label, row, 0);
         gauges->addWidget(bar, row, 1);

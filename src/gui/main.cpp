@@ -105,11 +105,12 @@ int main(int argc, char** argv) {
     if (demoUnits) demoOperator.emplace(demoUnits->Units());
 
     app::MainForm form(env);
+    kit::Connection demoReports;
     if (demoOperator)
-        form.Production.OnReport = [&demoOperator](protocol::ChannelNumber channel,
-                                                   const protocol::ReportFrame& frame) {
-            demoOperator->Reported(channel, frame);
-        };
+        demoReports = form.Signals.Reported.connect(
+            [&demoOperator](const protocol::Channel& channel, const protocol::ReportFrame& frame) {
+                demoOperator->Reported(channel.Number, frame);
+            });
     gui::MainWindow window(form);
     ui.setParentWindow(&window);
     gui::CloseOnSignals(window);

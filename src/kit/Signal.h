@@ -5,7 +5,8 @@
 // Slots may connect and disconnect (themselves or others) while the signal
 // runs: a slot disconnected during a run is not called any more, a slot
 // connected during a run is called from the next run on.
-// Single-threaded, like the models it serves (the UI thread).
+// Single-threaded, like the models it serves (the UI thread). No member is
+// named after a Qt keyword macro (signals, slots, emit): the view includes it.
 #include <cstdint>
 #include <functional>
 #include <memory>

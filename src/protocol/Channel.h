@@ -1,9 +1,9 @@
 #pragma once
 // One programmer channel: a unit on its own serial port. The channel owns
-// its port component (PortComm1..4), its link buffers, its operation state
-// and its serial-number start value; the window's gauge (Gauge1..4) and
-// serial-number edit (SNEdit1..4) stay controls of the window and are
-// referred to here.
+// its port component (PortComm1..4), its link buffers, its operation state,
+// its progress and its serial-number start value. It holds no control: the
+// window shows the progress in its gauge (Gauge1..4) when told through
+// EngineEvents::ProgressChanged.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "image/SerialNumber.h"
-#include "kit/Controls.h"
 #include "protocol/ChannelLink.h"
 #include "protocol/ChannelNumber.h"
 #include "serial/Port.h"
@@ -33,11 +32,18 @@ struct ChannelOperation {
     uint8_t ResultCode = 0;
 };
 
+// How far the running (or last) operation has got, as plain numbers: the
+// window's gauge shows Position of Maximum, red once Failed.
+struct ChannelProgress {
+    int Position = 0;
+    int Maximum = 100;
+    bool Failed = false;
+};
+
 class Channel {
 public:
     // The port may be null: a channel without a port stays unbound.
-    Channel(ChannelNumber number, std::unique_ptr<serial::Port> port, kit::Gauge& gauge, kit::Edit& serialEdit)
-        : Number(number), Gauge(gauge), SNEdit(serialEdit), port_(std::move(port)) {}
+    Channel(ChannelNumber number, std::unique_ptr<serial::Port> port) : Number(number), port_(std::move(port)) {}
 
     serial::Port* Port() const { return port_.get(); }
     bool PortOpen() const { return port_ && port_->IsOpen(); }
@@ -57,10 +63,9 @@ public:
     }
 
     const ChannelNumber Number;
-    kit::Gauge& Gauge;           // Gauge1..Gauge4
-    kit::Edit& SNEdit;           // SNEdit1..SNEdit4: where the operator types SerialStart
     ChannelLink Link;            // frame buffers and RxCount
     ChannelOperation Op;
+    ChannelProgress Progress;    // published through EngineEvents::ProgressChanged
     bool ChannelOnline = false;  // the unit answered the identification
     std::string PortName;        // the port-list entry the channel is bound to
     std::string UnitText;        // the unit's identification text, once online

@@ -8,9 +8,17 @@
 
 namespace protocol {
 
-void SetGaugeProgress(kit::Gauge& gauge, int progress) { gauge.setProgress(std::clamp(progress, 0, gauge.maxValue())); }
+void ShowProgress(Channel& channel, EngineEvents& events, int position) {
+    channel.Progress.Position = std::clamp(position, 0, std::max(channel.Progress.Maximum, 0));
+    events.ProgressChanged(channel);
+}
 
-void ArmChannel(Channel& channel, const SharedState& state, uint16_t gaugeMax) {
+void ShowProgress(Channel& channel, EngineEvents& events, int position, int maximum) {
+    channel.Progress.Maximum = maximum;
+    ShowProgress(channel, events, position);
+}
+
+void ArmChannel(Channel& channel, const SharedState& state, uint16_t gaugeMax, EngineEvents& events) {
     ChannelOperation& op = channel.Op;
     op.DownloadPhase = 0;
     op.BlockCounter = 0;
@@ -18,25 +26,70 @@ void ArmChannel(Channel& channel, const SharedState& state, uint16_t gaugeMax) {
     op.ChannelBusy = true;
     op.BlockTotal = state.Image.FlashSizeKB;
     op.TimeoutTicks = kArmTimeoutTicks;
-    channel.Gauge.setMaxValue(gaugeMax);
-    SetGaugeProgress(channel.Gauge, 1);
-    channel.Gauge.setForeColour(kit::kBlue);
+    channel.Progress.Failed = false;
+    ShowProgress(channel, events, 1, gaugeMax);
 }
 
-void EndOperation(Channel& channel, uint8_t code) {
-    channel.Op.ChannelBusy = false;
-    channel.Op.ChannelState = StateEnded;
-    channel.Op.ResultCode = code;
+void EndOperation(Channel& channel, EngineEvents& events, OperationEnd end) {
+    ChannelOperation& op = channel.Op;
+    const bool wasBusy = op.ChannelBusy;
+    end.State = op.ChannelState;
+    end.Automatic = op.AutoSequence;
+    end.Failed = end.Failed || end.Code != 0 || end.TimedOut || end.Aborted || end.Dropped;
+    op.ChannelBusy = false;
+    op.ResultCode = end.Code;
+    if (end.Dropped) {
+        if (wasBusy) events.OperationEnded(channel, end);
+        return;
+    }
+    op.ChannelState = StateEnded;
     channel.ChipContent = {};
-    channel.Gauge.setForeColour(code == 0 ? kit::kBlue : kit::kRed);
-    channel.Gauge.setProgress(channel.Gauge.maxValue());
+    channel.Progress.Failed = end.Failed;
+    ShowProgress(channel, events, channel.Progress.Maximum);
+    if (wasBusy) events.OperationEnded(channel, end);
+}
+
+void EndOperation(Channel& channel, EngineEvents& events, uint8_t code) {
+    OperationEnd end;
+    end.Code = code;
+    if (channel.Op.ChannelState == StateBlankCheck && code == 1)
+        end.Message = "芯片" + channel.Number.Text() + " ：当前芯片不为空!";
+    else
+        end.Message = ResultMessage(channel.Number.Value(), code, channel.Op.ChannelState);
+    EndOperation(channel, events, std::move(end));
+}
+
+void ReportResult(EngineEvents& events, ChannelNumber channel, uint8_t code, uint8_t state) {
+    if (IsSuccessCode(code)) events.Beep();
+    events.ResultLine(channel, ResultMessage(channel.Value(), code, state));
 }
 
 void FailOperation(Channel& channel, EngineContext& context, uint8_t code) {
     const uint8_t state = channel.Op.ChannelState;
-    EndOperation(channel, code == kResultVerifyMismatch ? code : 1);
-    channel.Op.ResultCode = code;
-    context.Log.ReportResult(channel.Number.Value(), code, state);
+    ReportResult(context.Events, channel.Number, code, state);
+    OperationEnd end;
+    end.Code = code;
+    end.Failed = true;
+    end.Message = ResultMessage(channel.Number.Value(), code, state);
+    EndOperation(channel, context.Events, std::move(end));
+}
+
+AbortOutcome AbortOperations(Channels& channels, EngineEvents& events, const std::string& reason) {
+    AbortOutcome outcome;
+    for (Channel& ch : channels) {
+        if (!ch.Op.ChannelBusy) continue;
+        if (ch.Op.ChannelState == StateFirmwareUpgrade) {
+            outcome.LeftRunning.push_back(ch.Number);
+            continue;
+        }
+        OperationEnd end;
+        end.Code = kResultAborted;
+        end.Aborted = true;
+        end.Message = "aborted: " + reason;
+        EndOperation(ch, events, std::move(end));
+        outcome.Aborted.push_back(ch.Number);
+    }
+    return outcome;
 }
 
 namespace {
@@ -45,42 +98,9 @@ void Hand(const ReplyHook& hook, Channel& channel, uint8_t code) {
     if (hook) hook(channel, code);
 }
 
-// The channel's operation as it stood before a reply or a tick.
-struct Before {
-    bool busy;
-    uint8_t state;
-    bool automatic;
-};
-
-Before Take(const Channel& channel) { return {channel.Op.ChannelBusy, channel.Op.ChannelState, channel.Op.AutoSequence}; }
-
-// Tells the context when the reply or tick has ended a busy operation.
-void ReportEnd(const EngineContext& context, const Channel& channel, const Before& before, bool timedOut) {
-    if (!context.OperationEnded || !before.busy || channel.Op.ChannelBusy) return;
-    OperationEnd end{before.state, before.automatic, channel.Op.ResultCode, timedOut, {}};
-    const int n = channel.Number.Value();
-    if (timedOut)
-        end.Message = TimeoutMessage(n, before.state);
-    else if (before.state == StateBlankCheck && end.Code == 1)
-        end.Message = "芯片" + channel.Number.Text() + " ：当前芯片不为空!";
-    else
-        end.Message = ResultMessage(n, end.Code, before.state);
-    context.OperationEnded(channel, end);
-}
-
-void HandReply(Channel& channel, EngineContext& context);
-
 }  // namespace
 
 void DispatchReply(Channel& channel, EngineContext& context) {
-    const Before before = Take(channel);
-    HandReply(channel, context);
-    ReportEnd(context, channel, before, false);
-}
-
-namespace {
-
-void HandReply(Channel& channel, EngineContext& context) {
     uint16_t count = channel.Link.RxCount;
     const DecodeStatus decoded = DecodeFrame(channel.Link, count);
     if (decoded.status != 0) {
@@ -110,8 +130,6 @@ void HandReply(Channel& channel, EngineContext& context) {
     }
 }
 
-}  // namespace
-
 void SuperviseChannel(Channel& channel, EngineContext& context) {
     ChannelOperation& op = channel.Op;
     if (!op.ChannelBusy) return;
@@ -119,16 +137,18 @@ void SuperviseChannel(Channel& channel, EngineContext& context) {
         case StateErase:
         case StateBlankCheck:
         case StateWriteOption:
-        case StateReadOption: SetGaugeProgress(channel.Gauge, channel.Gauge.progress() + 1); break;
+        case StateReadOption: ShowProgress(channel, context.Events, channel.Progress.Position + 1); break;
         default: break;
     }
     // A counter already at 0 times out on this tick instead of wrapping round.
     if (op.TimeoutTicks > 0) --op.TimeoutTicks;
     if (op.TimeoutTicks > 0) return;
-    const Before before = Take(channel);
-    context.Log.LogLine(TimeoutMessage(channel.Number.Value(), op.ChannelState));
-    EndOperation(channel, 1);
-    ReportEnd(context, channel, before, true);
+    OperationEnd end;
+    end.Code = 1;
+    end.TimedOut = true;
+    end.Message = TimeoutMessage(channel.Number.Value(), op.ChannelState);
+    context.Events.LogLine(end.Message);
+    EndOperation(channel, context.Events, std::move(end));
 }
 
 }  // namespace protocol

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "kit/Controls.h"
 #include "protocol/Channel.h"
 #include "protocol/ConfigRecords.h"
-#include "protocol/MessageLog.h"
+#include "protocol/EngineEvents.h"
 #include "protocol/SharedState.h"
 
 namespace protocol {
@@ -17,22 +17,10 @@ namespace protocol {
 // A reply the programming states do not own, with its CheckReply result.
 using ReplyHook = std::function<void(Channel& channel, uint8_t code)>;
 
-// How an operation the front-end started ended: the step it ended in, the
-// code it ended with (Channel::Op.ResultCode) and the message for it.
-struct OperationEnd {
-    uint8_t State = 0;        // OperationState of the step that ended it
-    bool Automatic = false;   // part of an automatic sequence
-    uint8_t Code = 0;         // 0 for success
-    bool TimedOut = false;
-    std::string Message;
-};
-using OperationEndHook = std::function<void(const Channel& channel, const OperationEnd& end)>;
-
 // What the engine's handlers use besides the channel itself.
 struct EngineContext {
     SharedState& State;
-    MessageLog Log;
-    kit::StatusBar& StatusBar1;            // panel 3 shows OnlineCounter
+    EngineEvents& Events;                  // everything the front-end is told
     // After each chip a channel finished programming (automatic sequence or
     // program alone): that channel's serial number moves on.
     std::function<void(Channel&)> AdvanceSerial;
@@ -46,9 +34,6 @@ struct EngineContext {
     ReplyHook ReadBackReply = nullptr;
     // The firmware upgrade's next block (state 160).
     ReplyHook FirmwareReply = nullptr;
-    // Called once whenever a busy channel's operation ends, by a reply or by
-    // its time-out (the per-chip records).
-    OperationEndHook OperationEnded = nullptr;
 };
 
 // Time-outs in 10 ms ticks.
@@ -59,12 +44,20 @@ inline constexpr uint16_t kStepGaugeMax = 500;
 
 // Starts supervising an operation: clears DownloadPhase, BlockCounter and
 // RxCount, sets ChannelBusy, BlockTotal = FlashSizeKB and a 10 s time-out,
-// and shows progress 1 of gaugeMax in blue. ChannelState is the caller's.
-void ArmChannel(Channel& channel, const SharedState& state, uint16_t gaugeMax);
+// and shows progress 1 of gaugeMax, not failed. ChannelState is the caller's.
+void ArmChannel(Channel& channel, const SharedState& state, uint16_t gaugeMax, EngineEvents& events);
 
-// Ends the operation: idle, state 48, the gauge full, blue for code 0 and
-// red otherwise.
-void EndOperation(Channel& channel, uint8_t code);
+// The one end of every operation (replies, failures, time-outs, receive
+// errors, aborts, read-back and firmware endings): idle, state 48, the
+// progress full and failed unless the end is a clean 0 (a Dropped end
+// leaves state and progress as they stood). end.State and
+// end.Automatic are taken from the channel; end.Failed is set here. When
+// the channel was busy, raises EngineEvents::OperationEnded once, as the
+// ending's last step: a handler ends the operation after its own log lines.
+void EndOperation(Channel& channel, EngineEvents& events, OperationEnd end);
+// Ends with a code: its message is the code's result message for the step
+// (the blank check's "not blank" for code 1 there).
+void EndOperation(Channel& channel, EngineEvents& events, uint8_t code);
 
 // A whole reply frame is buffered on an online channel: decodes and checks
 // it and runs the handler of the channel's operation state.
@@ -83,12 +76,30 @@ void ProgramReply(Channel& channel, EngineContext& context, uint8_t code);
 void VerifyReply(Channel& channel, EngineContext& context, uint8_t code);
 void OptionReply(Channel& channel, EngineContext& context, uint8_t code);
 
-// Fails the operation with a code: ends it (with 1, or the code itself for
-// the verify mismatch) and reports the code's message for the state the
-// reply arrived in.
+// Fails the operation with a code: reports the code's message for the
+// state the reply arrived in (a beep for a success code), then ends the
+// operation with that code, failed whatever the code.
 void FailOperation(Channel& channel, EngineContext& context, uint8_t code);
 
-// Sets the gauge's progress, held within its maximum.
-void SetGaugeProgress(kit::Gauge& gauge, int progress);
+// The result message of a code for a channel's step, with the unit's prefix
+// for the download state and the chip's otherwise; beeps on a success code.
+void ReportResult(EngineEvents& events, ChannelNumber channel, uint8_t code, uint8_t state);
+
+// Sets the channel's progress, held within its maximum (with a new maximum
+// first when given), and tells the events.
+void ShowProgress(Channel& channel, EngineEvents& events, int position);
+void ShowProgress(Channel& channel, EngineEvents& events, int position, int maximum);
+
+// What AbortOperations did.
+struct AbortOutcome {
+    std::vector<ChannelNumber> Aborted;      // ended with kResultAborted
+    std::vector<ChannelNumber> LeftRunning;  // firmware upgrades: never cut, they end by themselves
+};
+// Ends every busy channel's operation with the aborted outcome: code
+// kResultAborted, Aborted set, the message "aborted: " + reason, through
+// EndOperation (so each chip gets its record). A firmware upgrade is never
+// cut: such a channel keeps running and is named in LeftRunning. Idle
+// channels are left alone.
+AbortOutcome AbortOperations(Channels& channels, EngineEvents& events, const std::string& reason);
 
 }  // namespace protocol

@@ -39,20 +39,22 @@ void FinalReport(ReportContext& context, Channel& channel, uint8_t result) {
     } else {
         ++counters.FailCount[index];
         ++counters.TotalFail;
-        channel.Gauge.setForeColour(kit::kRed);
+        channel.Progress.Failed = true;
     }
     char counts[64];
     std::snprintf(counts, sizeof counts, "OK=%u, NG=%u.", counters.GoodCount[index], counters.FailCount[index]);
-    context.Log.LogLine(Prefix(channel.Number) + counts);
+    context.Events.LogLine(Prefix(channel.Number) + counts);
     WriteProductionLog(context);
-    channel.Gauge.setProgress(channel.Gauge.maxValue());
-    context.Log.LogLine(Prefix(channel.Number) + "Progrmming Completed : " + FinalResultText(channel.Number, result));
-    if (context.ChipReported) context.ChipReported(channel, kReportFinal, result);
+    channel.Progress.Position = channel.Progress.Maximum;
+    context.Events.ProgressChanged(channel);
+    context.Events.LogLine(Prefix(channel.Number) + "Progrmming Completed : " + FinalResultText(channel.Number, result));
 }
 
-void SetGauge(kit::Gauge& gauge, int progress, int maximum) {
-    gauge.setMaxValue(maximum);
-    gauge.setProgress(progress);
+// A report's own scale: the position may lie past the maximum.
+void SetGauge(ReportContext& context, Channel& channel, int progress, int maximum) {
+    channel.Progress.Maximum = maximum;
+    channel.Progress.Position = progress;
+    context.Events.ProgressChanged(channel);
 }
 
 }  // namespace
@@ -88,29 +90,26 @@ namespace {
 void HandleFrame(ReportContext& context, Channel& channel, const ReportFrame& frame) {
     const uint8_t step = frame.Step;
     const uint16_t position = frame.Position;
-    kit::Gauge& gauge = channel.Gauge;
-
     switch (step) {
         case kReportStart:
-            SetGauge(gauge, kStartProgress, kFullScale);
-            gauge.setForeColour(kit::kBlue);
-            if (context.ChipReported) context.ChipReported(channel, step, frame.Result);
+            channel.Progress.Failed = false;
+            SetGauge(context, channel, kStartProgress, kFullScale);
             break;
         case kReportBlankCheck:
         case kReportErase:
         case kReportFlashVerify:
         case kReportDataVerify:
-        case kReportOptionProgram: SetGauge(gauge, kHalfWay, kFullScale); break;
+        case kReportOptionProgram: SetGauge(context, channel, kHalfWay, kFullScale); break;
         case kReportFlashProgram:
         case kReportDataProgram:
-            SetGauge(gauge, position + kPositionLead, frame.Size);
+            SetGauge(context, channel, position + kPositionLead, frame.Size);
             // A step's later reports only move the gauge.
             if (position != 0) return;
             break;
         case kReportFinal: FinalReport(context, channel, frame.Result); return;
         default: break;  // an unlisted step logs an empty message
     }
-    context.Log.LogLine(ReportStepText(channel.Number, step));
+    context.Events.LogLine(ReportStepText(channel.Number, step));
 }
 
 }  // namespace
@@ -119,7 +118,7 @@ void HandleReport(ReportContext& context, Channel& channel, std::span<const uint
     if (packet.size() < kReportHeaderSize || !HeaderAddsUp(packet)) return;
     const ReportFrame frame{packet[kStepAt], packet[kResultAt], Word(packet, kPositionAt), Word(packet, kSizeAt)};
     HandleFrame(context, channel, frame);
-    if (context.Counters.OnReport) context.Counters.OnReport(channel.Number, frame);
+    context.Events.ChipReported(channel, frame);
 }
 
 void HandleReport(ReportContext& context, Channel& channel) {
@@ -139,17 +138,16 @@ void WriteProductionLog(ReportContext& context) {
     ++counters.ReportCount;
     char totals[80];
     std::snprintf(totals, sizeof totals, "Total OK Number is : %u, NG is %u", counters.TotalGood, counters.TotalFail);
-    context.Log.InfoMemo.append(totals);
+    context.Events.PlainLine(totals);
     if (counters.ReportCount < kReportsPerProductionLog) return;
     counters.ReportCount = 0;
 
-    const std::string path = context.ProgramFolder + ProductionLogName(context.Log.Clock);
-    std::string text;
-    context.Log.InfoMemo.forEachLine([&text](const std::string& line) { text += line + '\n'; });
+    const std::string path = context.ProgramFolder + ProductionLogName(context.Clock);
+    const std::string text = context.LogText ? context.LogText() : std::string();
     if (const auto error = kit::WriteUniqueFile(path, text).error) {
         const std::string message = "Cannot write production log \"" + path + "\": " + *error;
-        context.Log.LogLine(message);
-        context.Log.Ui.showError(message);
+        context.Events.LogLine(message);
+        context.Events.Error(message);
     }
 }
 

@@ -16,7 +16,8 @@
 #include <string>
 
 #include "protocol/Channel.h"
-#include "protocol/MessageLog.h"
+#include "kit/Clock.h"
+#include "protocol/EngineEvents.h"
 
 namespace protocol {
 
@@ -37,14 +38,6 @@ inline constexpr uint8_t kReportNotReadProtected = 0x1E;
 // Final reports between two production log files.
 inline constexpr uint32_t kReportsPerProductionLog = 500;
 
-// The fields of a report frame that passed the header test.
-struct ReportFrame {
-    uint8_t Step = 0;
-    uint8_t Result = 0;
-    uint16_t Position = 0;
-    uint16_t Size = 0;
-};
-
 // Counted from program start and never reset (ReportCount wraps at each
 // production log file). Shared by the four channels on the UI thread.
 struct ProductionCounters {
@@ -53,20 +46,18 @@ struct ProductionCounters {
     uint32_t TotalGood = 0;
     uint32_t TotalFail = 0;
     uint32_t ReportCount = 0;  // final reports since the last production log file
-    // Told of every report the handler took, once it has handled it (so a
-    // final report is already counted); for watchers such as the command
-    // line's monitor and the demo units' operator. Empty otherwise.
-    std::function<void(ChannelNumber, const ReportFrame&)> OnReport;
 };
 
 // What the report handler works with besides the channel.
+// Every report the handler took is told through Events.ChipReported once
+// it has been handled (a final report is already counted).
 struct ReportContext {
-    MessageLog Log;  // the information log, its clock and the error box
+    EngineEvents& Events;          // the log, the progress, the error box
+    const kit::Clock& Clock;       // names the production log files
     ProductionCounters& Counters;
     std::string ProgramFolder;     // where production log files go, with a trailing separator
-    // Called on a chip's start report and on its final report (the per-chip
-    // records), with the step code and the report's result.
-    std::function<void(const Channel& channel, uint8_t step, uint8_t result)> ChipReported = nullptr;
+    // The whole information log, one line each (a production log file's text).
+    std::function<std::string()> LogText;
 };
 
 // The reply handler of every channel state without a handler of its own.

@@ -21,19 +21,19 @@ constexpr uint8_t kResultReadProtected = 0x13;
 
 std::string Chip(const Channel& channel) { return "芯片" + channel.Number.Text() + " ："; }
 
-void Log(EngineContext& context, const std::string& text) { context.Log.LogLine(text); }
+void Log(EngineContext& context, const std::string& text) { context.Events.LogLine(text); }
 
 void StartErase(Channel& channel, EngineContext& context) {
     Log(context, Chip(channel) + "芯片擦除......");
     channel.Op.ChannelState = StateErase;
-    ArmChannel(channel, context.State, kStepGaugeMax);
+    ArmChannel(channel, context.State, kStepGaugeMax, context.Events);
     SendChipOperation(channel, context, CmdChipOperation, SubErase);
 }
 
 void StartProgram(Channel& channel, EngineContext& context) {
     Log(context, Chip(channel) + "开始芯片编程...");
     channel.Op.ChannelState = StateProgram;
-    ArmChannel(channel, context.State, context.State.Image.FlashSizeKB);
+    ArmChannel(channel, context.State, context.State.Image.FlashSizeKB, context.Events);
     SendProgramStep(channel, context);
 }
 
@@ -44,15 +44,17 @@ void ChipProgrammed(Channel& channel, EngineContext& context) {
 }
 
 // An automatic sequence has finished its chip.
-void CountChip(EngineContext& context) {
+void CountChip(Channel& channel, EngineContext& context) {
     ++context.State.OnlineCounter;
-    context.StatusBar1.setPanelText(3, "联机计数器：" + std::to_string(context.State.OnlineCounter));
+    context.Events.ChipCounted(channel, context.State.OnlineCounter);
 }
 
-void NextBlockProgress(Channel& channel) {
+void NextBlockProgress(Channel& channel, EngineContext& context) {
     channel.Op.BlockCounter = static_cast<uint16_t>(channel.Op.BlockCounter + kBlockKB);
-    SetGaugeProgress(channel.Gauge, channel.Op.BlockCounter + 1);
+    ShowProgress(channel, context.Events, channel.Op.BlockCounter + 1);
 }
+
+void End(Channel& channel, EngineContext& context, uint8_t code) { EndOperation(channel, context.Events, code); }
 
 }  // namespace
 
@@ -61,7 +63,7 @@ void RamCodeReply(Channel& channel, EngineContext& context, uint8_t code) {
     channel.Op.ChannelState = StateDownload;
     // Only the first unit announces the data download.
     if (channel.Number == ChannelNumber(1)) Log(context, "编程器1 ：下载数据......");
-    ArmChannel(channel, context.State, context.State.Image.FlashSizeKB);
+    ArmChannel(channel, context.State, context.State.Image.FlashSizeKB, context.Events);
     SendDownloadStep(channel, context);
 }
 
@@ -77,12 +79,12 @@ void DownloadReply(Channel& channel, EngineContext& context, uint8_t code) {
         if (op.BlockCounter < op.BlockTotal) {
             SendDownloadStep(channel, context);
         } else {
-            EndOperation(channel, 0);
             Log(context, "编程器" + channel.Number.Text() + " : 下载操作成功!");
             SendRestart(channel);
+            return End(channel, context, 0);
         }
     }
-    SetGaugeProgress(channel.Gauge, op.BlockCounter + 1);
+    ShowProgress(channel, context.Events, op.BlockCounter + 1);
 }
 
 void BlankCheckReply(Channel& channel, EngineContext& context, uint8_t code) {
@@ -92,17 +94,17 @@ void BlankCheckReply(Channel& channel, EngineContext& context, uint8_t code) {
         if (automatic)
             StartProgram(channel, context);
         else
-            EndOperation(channel, 0);
+            End(channel, context, 0);
     } else if (code == kResultNotBlank) {
         Log(context, Chip(channel) + "当前芯片不为空!");
         if (automatic)
             StartErase(channel, context);
         else
-            EndOperation(channel, 1);
+            End(channel, context, 1);
     } else if ((code == kResultWriteProtected || code == kResultReadProtected) && automatic) {
         Log(context, Chip(channel) + "芯片已保护，擦除芯片...");
         channel.Op.ChannelState = StateErase;
-        ArmChannel(channel, context.State, kStepGaugeMax);
+        ArmChannel(channel, context.State, kStepGaugeMax, context.Events);
         SendChipOperation(channel, context, CmdChipOperation, SubErase);
     } else {
         FailOperation(channel, context, code);
@@ -115,14 +117,14 @@ void EraseReply(Channel& channel, EngineContext& context, uint8_t code) {
     if (channel.Op.AutoSequence)
         StartProgram(channel, context);
     else
-        EndOperation(channel, 0);
+        End(channel, context, 0);
 }
 
 void ProgramReply(Channel& channel, EngineContext& context, uint8_t code) {
     if (!IsSuccessCode(code)) return FailOperation(channel, context, code);
     ChannelOperation& op = channel.Op;
     op.TimeoutTicks = kArmTimeoutTicks;
-    NextBlockProgress(channel);
+    NextBlockProgress(channel, context);
     if (op.BlockCounter < op.BlockTotal) {
         SendProgramStep(channel, context);
         return;
@@ -130,11 +132,11 @@ void ProgramReply(Channel& channel, EngineContext& context, uint8_t code) {
     Log(context, Chip(channel) + "编程操作成功!");
     if (!op.AutoSequence) {
         ChipProgrammed(channel, context);
-        return EndOperation(channel, 0);
+        return End(channel, context, 0);
     }
     Log(context, Chip(channel) + "开始数据校验......");
     op.ChannelState = StateVerify;
-    ArmChannel(channel, context.State, static_cast<uint16_t>(2 * context.State.Image.FlashSizeKB));
+    ArmChannel(channel, context.State, static_cast<uint16_t>(2 * context.State.Image.FlashSizeKB), context.Events);
     SendReadStep(channel, context);
 }
 
@@ -143,9 +145,9 @@ void OptionReply(Channel& channel, EngineContext& context, uint8_t code) {
     Log(context, Chip(channel) + "设置保护操作成功!");
     if (channel.Op.AutoSequence) {
         ChipProgrammed(channel, context);
-        CountChip(context);
+        CountChip(channel, context);
     }
-    EndOperation(channel, 0);
+    End(channel, context, 0);
 }
 
 namespace {
@@ -172,7 +174,7 @@ bool BlockMatches(Channel& channel, EngineContext& context) {
             char text[160];
             std::snprintf(text, sizeof text, "Chip %d ：Buffer Address 0x%08X = 0x%02X, Chip = 0x%02X",
                           channel.Number.Value(), a + j + image.FlashStart, want, got);
-            if (!context.Log.Ui.askYesAbort(text)) break;
+            if (!context.Events.ConfirmMismatch(text)) break;
         }
         if (differs) return false;
     }
@@ -191,24 +193,24 @@ void VerifyReply(Channel& channel, EngineContext& context, uint8_t code) {
     if (channel.Link.ReplyLength < kDataBlockSize + kPacketFixedBytes)
         return FailOperation(channel, context, FrameFormatError);
     if (!BlockMatches(channel, context)) return FailOperation(channel, context, kResultVerifyMismatch);
-    NextBlockProgress(channel);
+    NextBlockProgress(channel, context);
     if (op.BlockCounter < op.BlockTotal) {
         SendReadStep(channel, context);
         return;
     }
     op.BlockCounter = 0;
     Log(context, Chip(channel) + "Flash数据校验成功!");
-    if (!op.AutoSequence) return EndOperation(channel, 0);
+    if (!op.AutoSequence) return End(channel, context, 0);
     if (context.State.Config.RopEnable) {
         Log(context, Chip(channel) + "写Option Byte......");
         op.ChannelState = StateWriteOption;
-        ArmChannel(channel, context.State, kStepGaugeMax);
+        ArmChannel(channel, context.State, kStepGaugeMax, context.Events);
         SendWriteOption(channel, context);
         return;
     }
     ChipProgrammed(channel, context);
-    CountChip(context);
-    EndOperation(channel, 0);
+    CountChip(channel, context);
+    End(channel, context, 0);
 }
 
 }  // namespace protocol

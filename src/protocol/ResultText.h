@@ -14,6 +14,10 @@ using records::packet::kResultOk;
 constexpr uint8_t kResultVerifyMismatch = 0x31;
 // The port reported a line error while a reply was awaited.
 constexpr uint8_t kResultSerialError = 0xE0;
+// The operation was abandoned by the program (a signal, the window closed,
+// an operator stop): AbortOperations. Like 0xE0 a code of this side, never
+// one a unit sends; records carry it with "aborted: " + the reason.
+constexpr uint8_t kResultAborted = 0xE1;
 
 // The text of a code; an unlisted code is shown with its number.
 std::string ResultText(uint8_t code);

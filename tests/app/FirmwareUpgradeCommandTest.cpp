@@ -46,6 +46,7 @@ struct UpgradeBench {
         ui.shown.clear();
     }
     protocol::Channel& Channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
+    kit::Gauge& Gauge(int n) { return form->GaugeOf(protocol::ChannelNumber(n)); }
     testing_support::MemoryPort& Port(int n) { return *ports.at(n - 1); }
     Bytes Sent(int channel, size_t i) {
         const auto& sent = Port(channel).sent;
@@ -97,8 +98,8 @@ TEST(DoFirmwareUpgrade, TwoUnitsBlockByBlockThenRestarted) {
         EXPECT_EQ(ch.Op.ChannelState, protocol::StateFirmwareUpgrade);
         EXPECT_TRUE(ch.Op.ChannelBusy);
         EXPECT_EQ(ch.Op.TimeoutTicks, 500);
-        EXPECT_EQ(ch.Gauge.maxValue(), 3);
-        EXPECT_EQ(ch.Gauge.progress(), 2);
+        EXPECT_EQ(b.Gauge(ch.Number.Value()).maxValue(), 3);
+        EXPECT_EQ(b.Gauge(ch.Number.Value()).progress(), 2);
         const Bytes block = b.Sent(n, 0);
         ASSERT_EQ(block.size(), 2058u);
         EXPECT_EQ(Bytes(block.begin(), block.begin() + 8), (Bytes{0xB7, 0x00, 0x20, 0x00, 0x03, 0x0F, 0x00, 0x08}));
@@ -115,7 +116,7 @@ TEST(DoFirmwareUpgrade, TwoUnitsBlockByBlockThenRestarted) {
     EXPECT_EQ(b.Port(1).sent[2], kRestartFrame);
     EXPECT_EQ(b.Texts().back(), "Firmware 1 Upgrade Completed!");
     EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
-    EXPECT_EQ(b.Channel(1).Gauge.foreColour(), kit::kBlue);
+    EXPECT_EQ(b.Gauge(1).foreColour(), kit::kBlue);
     EXPECT_TRUE(b.Channel(1).ChannelOnline);
     EXPECT_TRUE(b.Channel(3).Op.ChannelBusy);  // channel 3 goes its own pace
 }
@@ -128,7 +129,7 @@ TEST(DoFirmwareUpgrade, BlockAnsweredWithAnErrorEndsThatUnitsUpgrade) {
     b.Answer(2, 0x23);
     EXPECT_EQ(b.Port(2).sent.size(), 1u);
     EXPECT_FALSE(b.Channel(2).Op.ChannelBusy);
-    EXPECT_EQ(b.Channel(2).Gauge.foreColour(), kit::kRed);
+    EXPECT_EQ(b.Gauge(2).foreColour(), kit::kRed);
     EXPECT_EQ(b.Channel(2).Op.ResultCode, 0x23);
     EXPECT_EQ(b.Texts().back(), protocol::ResultMessage(2, 0x23, protocol::StateDownload));  // the unit's prefix
     for (const std::string& line : b.Texts()) EXPECT_EQ(line.find("Completed"), std::string::npos);

@@ -78,13 +78,15 @@ TEST(Layering, TheArchitectureTableNamesTheSameGraph) {
     for (const auto& [folder, uses] : kMayInclude) EXPECT_TRUE(rows.count(folder)) << "no row for src/" << folder;
 }
 
-// The domain folders know no window: the control models and everything
-// modal (kit/Controls.h, kit/Ui.h) are for the forms in app/ and above.
+// The domain folders and the engine know no window: the control models and
+// everything modal (kit/Controls.h, kit/Ui.h) are for the forms in app/ and
+// above; the engine tells protocol::EngineEvents, the window puts that into
+// its controls.
 TEST(Layering, DomainFoldersUseNoControls) {
     const fs::path tree = testing_support::SourceTree();
     if (tree.empty()) GTEST_SKIP() << "source tree not beside the build folder";
     const std::regex controlsInclude(R"(^\s*#\s*include\s*"kit/(Controls|Ui)\.h")");
-    for (const char* folder : {"records", "serial", "firmware", "readback", "chips", "image"}) {
+    for (const char* folder : {"records", "serial", "firmware", "readback", "chips", "image", "protocol"}) {
         for (const auto& entry : fs::recursive_directory_iterator(tree / "src" / folder)) {
             std::ifstream in(entry.path());
             int number = 0;

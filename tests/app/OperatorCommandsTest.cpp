@@ -99,8 +99,8 @@ TEST(OperatorCommands, EachCommandStartsItsOperation) {
             EXPECT_EQ(ch.Op.ChannelState, row.state);
             EXPECT_TRUE(ch.Op.ChannelBusy);
             EXPECT_EQ(ch.Op.AutoSequence, row.automatic < 0 ? autoBefore : row.automatic == 1);
-            EXPECT_EQ(ch.Gauge.maxValue(), row.gaugeMax);
-            EXPECT_EQ(ch.Gauge.progress(), 1);
+            EXPECT_EQ(b.Gauge(ch.Number.Value()).maxValue(), row.gaugeMax);
+            EXPECT_EQ(b.Gauge(ch.Number.Value()).progress(), 1);
             const Bytes p = b.Sent(1);
             ASSERT_FALSE(p.empty());
             EXPECT_EQ(p[0], row.code);
@@ -252,13 +252,13 @@ TEST(OperatorCommands, HangupMidOperationEndsByTimeOut) {
     CommandBench b({1});
     b.form->SpdBtnBlankChk.click();
     b.Port(1).Hangup();
-    EXPECT_FALSE(b.Channel(1).Gauge.enabled());
+    EXPECT_FALSE(b.Gauge(1).enabled());
     EXPECT_TRUE(b.Channel(1).Op.ChannelBusy);
     EXPECT_EQ(b.Lines_().size(), 1u) << "nothing logged at the hang-up";
     for (int i = 0; i < 1000; ++i) b.form->Timer1Timer();
     EXPECT_EQ(b.Lines_().back(), "芯片 1 ：操作超时！");
     EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
-    EXPECT_EQ(b.Channel(1).Gauge.foreColour(), kit::kRed);
+    EXPECT_EQ(b.Gauge(1).foreColour(), kit::kRed);
 }
 
 TEST(OperatorCommands, ReceiveErrorDropsTheOperationSilently) {
@@ -269,7 +269,7 @@ TEST(OperatorCommands, ReceiveErrorDropsTheOperationSilently) {
     EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
     EXPECT_EQ(b.Channel(1).Op.ChannelState, StateErase);
     EXPECT_EQ(b.Channel(1).Link.RxCount, 0);
-    EXPECT_EQ(b.Channel(1).Gauge.foreColour(), kit::kBlue);
+    EXPECT_EQ(b.Gauge(1).foreColour(), kit::kBlue);
     for (int i = 0; i < 2000; ++i) b.form->Timer1Timer();
     EXPECT_EQ(b.Lines_().size(), 1u);
     b.form->SpdBtnBlankChk.click();

@@ -62,6 +62,7 @@ struct Bench {
         return out;
     }
     protocol::Channel& Channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
+    kit::Gauge& Gauge(int n) { return form->GaugeOf(protocol::ChannelNumber(n)); }
     serial::Port* Port(int n) { return Channel(n).Port(); }
     std::vector<std::string> Log() const { return form->InfoMemo.lines(); }
     bool PumpUntil(const std::function<bool()>& done) {
@@ -136,9 +137,9 @@ TEST(PortBinding, RefreshClosesEveryPortResetsTheChannelsAndRefillsTheList) {
     for (int n = 1; n <= 4; ++n) {
         b.Channel(n).Op.ChannelBusy = true;
         b.Channel(n).Link.RxCount = 17;
-        b.Channel(n).Gauge.setEnabled(true);
-        b.Channel(n).Gauge.setProgress(40);
-        b.Channel(n).Gauge.setForeColour(kit::kRed);
+        b.Gauge(n).setEnabled(true);
+        b.Gauge(n).setProgress(40);
+        b.Gauge(n).setForeColour(kit::kRed);
     }
     const size_t logLines = b.Log().size();
     b.form->FreshBtnClick();
@@ -148,9 +149,9 @@ TEST(PortBinding, RefreshClosesEveryPortResetsTheChannelsAndRefillsTheList) {
         EXPECT_FALSE(b.Port(n)->IsOpen()) << n;
         EXPECT_FALSE(b.Channel(n).Op.ChannelBusy);
         EXPECT_EQ(b.Channel(n).Link.RxCount, 0);
-        EXPECT_FALSE(b.Channel(n).Gauge.enabled());
-        EXPECT_EQ(b.Channel(n).Gauge.progress(), 0);
-        EXPECT_EQ(b.Channel(n).Gauge.foreColour(), kit::kBlue);
+        EXPECT_FALSE(b.Gauge(n).enabled());
+        EXPECT_EQ(b.Gauge(n).progress(), 0);
+        EXPECT_EQ(b.Gauge(n).foreColour(), kit::kBlue);
     }
     EXPECT_EQ(b.Log().size(), logLines);
 }
@@ -218,12 +219,12 @@ TEST(PortEvents, HangupClosesThePortTakesTheChannelOfflineAndDropsItsEntry) {
     const size_t logLines = b.Log().size();
     for (int n = 1; n <= 3; ++n) {
         b.Channel(n).ChannelOnline = true;
-        b.Channel(n).Gauge.setEnabled(true);
+        b.Gauge(n).setEnabled(true);
     }
     b.memoryPorts[1]->Hangup();
     EXPECT_FALSE(b.memoryPorts[1]->IsOpen());
     EXPECT_FALSE(b.Channel(2).ChannelOnline);
-    EXPECT_FALSE(b.Channel(2).Gauge.enabled());
+    EXPECT_FALSE(b.Gauge(2).enabled());
     EXPECT_TRUE(b.Channel(1).ChannelOnline);
     EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX1", "ttyX3"}));
     EXPECT_EQ(b.form->ComboBoxCOM.text(), b.Path("ttyX3"));
@@ -248,16 +249,16 @@ TEST(PortEvents, ReceiveErrorDropsThePartialFrameAndTheOperationSilently) {
     ch.Op.ChannelBusy = true;
     ch.Op.TimeoutTicks = 300;
     ch.Link.RxCount = 9;
-    ch.Gauge.setEnabled(true);
-    ch.Gauge.setProgress(12);
+    b.Gauge(ch.Number.Value()).setEnabled(true);
+    b.Gauge(ch.Number.Value()).setProgress(12);
     const size_t logLines = b.Log().size();
     b.memoryPorts[0]->OnReceiveError(0x08);
     EXPECT_EQ(ch.Link.RxCount, 0);
     EXPECT_FALSE(ch.Op.ChannelBusy);
     EXPECT_TRUE(ch.ChannelOnline);
     EXPECT_EQ(ch.Op.TimeoutTicks, 300);
-    EXPECT_TRUE(ch.Gauge.enabled());
-    EXPECT_EQ(ch.Gauge.progress(), 12);
+    EXPECT_TRUE(b.Gauge(ch.Number.Value()).enabled());
+    EXPECT_EQ(b.Gauge(ch.Number.Value()).progress(), 12);
     EXPECT_TRUE(b.memoryPorts[0]->IsOpen());
     EXPECT_EQ(b.Log().size(), logLines);
     EXPECT_TRUE(b.ui.shown.empty());
@@ -267,11 +268,11 @@ TEST(PortEvents, UnpluggedUnitGoesOfflineWithoutAHang) {
     Bench b({"ttyX1", "ttyX2"});
     b.form->BitBtnFindDevClick();
     b.Channel(2).ChannelOnline = true;
-    b.Channel(2).Gauge.setEnabled(true);
+    b.Gauge(2).setEnabled(true);
     b.units["ttyX2"]->closeMaster();
     ASSERT_TRUE(b.PumpUntil([&] { return !b.Port(2)->IsOpen(); }));
     EXPECT_FALSE(b.Channel(2).ChannelOnline);
-    EXPECT_FALSE(b.Channel(2).Gauge.enabled());
+    EXPECT_FALSE(b.Gauge(2).enabled());
     EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX1"}));
     EXPECT_TRUE(b.Port(1)->IsOpen());
     EXPECT_TRUE(b.ui.shown.empty());

@@ -81,7 +81,7 @@ TEST(AutoProgramming, FourUnitsEachLeftAsItsChipAllows) {
         ASSERT_EQ(chip.size(), flashBytes);
         EXPECT_TRUE(std::equal(chip.begin(), chip.end(), image.begin()));
         EXPECT_TRUE(std::equal(job.data.begin(), job.data.end(), chip.begin()));
-        EXPECT_EQ(job.Channel(unit + 1).Gauge.foreColour(), kit::kBlue);
+        EXPECT_EQ(job.Gauge(unit + 1).foreColour(), kit::kBlue);
         EXPECT_EQ(job.Channel(unit + 1).Op.ResultCode, 0);
         EXPECT_FALSE(job.ChipProtected(unit));
     }
@@ -96,7 +96,7 @@ TEST(AutoProgramming, FourUnitsEachLeftAsItsChipAllows) {
                                    "芯片3 ：擦除芯片操作成功!", "芯片3 ：开始芯片编程...", "芯片3 ：编程操作成功!",
                                    "芯片3 ：开始数据校验......", "芯片3 ：Flash数据校验成功!"}));
     EXPECT_EQ(job.Lines(4), (Lines{"芯片4 ：芯片查空......", "芯片4 ：芯片没有响应！"}));
-    EXPECT_EQ(job.Channel(4).Gauge.foreColour(), kit::kRed);
+    EXPECT_EQ(job.Gauge(4).foreColour(), kit::kRed);
     EXPECT_EQ(job.form->State.OnlineCounter, 3u);
     EXPECT_EQ(job.form->StatusBar1.panels()[3].text, "联机计数器：3");
     EXPECT_TRUE(job.ui.texts("information").empty());

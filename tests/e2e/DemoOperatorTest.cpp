@@ -22,11 +22,13 @@ struct DemoLine {
     demo::DemoOperator op{units.Units()};
     app::MainForm form{
         app::MainFormEnv{ui, events, clock, program.folder(), app::PortsMatching(events, units.PortPattern())}};
+    kit::Connection reports;
 
     DemoLine() {
-        form.Production.OnReport = [this](protocol::ChannelNumber channel, const protocol::ReportFrame& frame) {
-            op.Reported(channel, frame);
-        };
+        reports = form.Signals.Reported.connect([this](const protocol::Channel& channel,
+                                                        const protocol::ReportFrame& frame) {
+            op.Reported(channel.Number, frame);
+        });
         form.FormShow();
         EXPECT_TRUE(Run([this] { return Online() == 4; }));
         EXPECT_TRUE(ChooseChip(form, ui, "HC32F030K8TA"));

@@ -42,7 +42,7 @@ TEST(FirmwareUpgrade, TwoUnitsAtOnceByTheMenu) {
     EXPECT_TRUE(job.RunUntil([&] { return UnitVersion(job, 0) == "V2.14" && UnitVersion(job, 1) == "V2.14"; }));
     for (int n : {1, 2}) {
         EXPECT_EQ(job.Channel(n).Op.ResultCode, 0) << n;
-        EXPECT_EQ(job.Channel(n).Gauge.foreColour(), kit::kBlue) << n;
+        EXPECT_EQ(job.Gauge(n).foreColour(), kit::kBlue) << n;
         EXPECT_EQ(UnitVersion(job, n - 1), "V2.14") << n;
     }
     int completed = 0;
@@ -82,7 +82,7 @@ TEST(FirmwareUpgrade, UnitRefusingABlockIsNotRestarted) {
     job.form->DoFirmwareUpgrade1.click();
     ASSERT_TRUE(job.RunUntil([&] { return AllIdle(job); }));
     EXPECT_EQ(job.Channel(1).Op.ResultCode, 0x23);
-    EXPECT_EQ(job.Channel(1).Gauge.foreColour(), kit::kRed);
+    EXPECT_EQ(job.Gauge(1).foreColour(), kit::kRed);
     EXPECT_EQ(UnitVersion(job, 0), "V1.00");  // never restarted into a partial image
     EXPECT_EQ(job.Channel(2).Op.ResultCode, 0);
 }

@@ -52,6 +52,7 @@ struct FormOnUnits {
     void RunFor(std::chrono::milliseconds span) { RunUntil([] { return false; }, span); }
 
     protocol::Channel& Channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
+    kit::Gauge& Gauge(int n) { return form->GaugeOf(protocol::ChannelNumber(n)); }
     int OnlineCount() {
         int count = 0;
         for (protocol::Channel& ch : form->AllChannels()) count += ch.ChannelOnline ? 1 : 0;

@@ -32,7 +32,7 @@ TEST(EndToEnd, FourUnitsComeOnlineAndClosingLogsThem) {
     EXPECT_EQ(f.SearchLines(), kFourFound);
     for (int n = 1; n <= 4; ++n) {
         EXPECT_TRUE(f.Channel(n).ChannelOnline) << n;
-        EXPECT_TRUE(f.Channel(n).Gauge.enabled()) << n;
+        EXPECT_TRUE(f.Gauge(n).enabled()) << n;
         EXPECT_EQ(f.Channel(n).PortName, f.Port(n - 1)) << n;
     }
     EXPECT_EQ(f.form->ComboBoxCOM.items(), (Lines{f.Port(0), f.Port(1), f.Port(2), f.Port(3)}));

@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, TheLogWidgetKeepsTheNewestLinesOfAFlood) {
 // ends showing the model, colour included.
 TEST_F(MainWindowTest, GaugesFollowTheModelWithoutPaintingEveryStep) {
     Start();
-    kit::Gauge& model = form.Channel(protocol::ChannelNumber(1)).Gauge;
+    kit::Gauge& model = form.GaugeOf(protocol::ChannelNumber(1));
     auto* bar = Widget<QProgressBar>(model);
     model.setEnabled(true);
     int paints = 0;

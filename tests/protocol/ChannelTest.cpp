@@ -26,17 +26,13 @@ TEST(ChannelNumber, OnlyOneToFour) {
 }
 
 TEST(Channels, IndexedByNumberAndVisitedInOrder) {
-    std::vector<kit::Gauge> gauges(4);
-    std::vector<kit::Edit> edits(4);
     protocol::Channels channels;
     for (ChannelNumber n : protocol::kAllChannels)
-        channels.Add(std::make_unique<protocol::Channel>(n, std::make_unique<testing_support::MemoryPort>(),
-                                                         gauges[n.Index()], edits[n.Index()]));
+        channels.Add(std::make_unique<protocol::Channel>(n, std::make_unique<testing_support::MemoryPort>()));
     std::vector<int> visited;
     for (protocol::Channel& ch : channels) visited.push_back(ch.Number.Value());
     EXPECT_EQ(visited, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(&channels[ChannelNumber(3)].Gauge, &gauges[2]);
-    EXPECT_EQ(&channels[ChannelNumber(3)].SNEdit, &edits[2]);
+    EXPECT_EQ(channels[ChannelNumber(3)].Number, ChannelNumber(3));
 
     protocol::Channel& ch = channels[ChannelNumber(2)];
     EXPECT_FALSE(ch.PortOpen());

@@ -13,9 +13,8 @@
 #include "protocol/ChannelEngine.h"
 #include "protocol/Frame.h"
 #include "protocol/LinkReceive.h"
-#include "support/FixedClock.h"
+#include "support/ControlEvents.h"
 #include "support/MemoryPort.h"
-#include "support/ScriptedUi.h"
 
 namespace testing_support {
 
@@ -51,26 +50,26 @@ inline Bytes ResultFrame(uint8_t result) { return Framed(UnitPacket(0x93, 0, {re
 inline Bytes DataFrame(const Bytes& data) { return Framed(UnitPacket(0x9B, 0, data)); }
 
 struct EngineBench {
-    ScriptedUi ui;
-    FixedClock clock;
-    kit::Memo memo;
-    kit::StatusBar status;
+    // The engine's events in controls, as the window shows them.
+    ControlEvents events;
+    ScriptedUi& ui = events.ui;
+    FixedClock& clock = events.clock;
+    kit::Memo& memo = events.memo;
+    kit::StatusBar& status = events.status;
     protocol::SharedState state;
-    kit::Gauge gauge;
-    kit::Edit serialEdit;
+    kit::Gauge& gauge;
     MemoryPort* port = nullptr;
     std::unique_ptr<protocol::Channel> channel;
     protocol::RandomByteSource random = [] { return uint8_t{0x11}; };
     int advanced = 0;
     std::vector<std::string> hooked;  // which hook took a reply
 
-    explicit EngineBench(int number = 1) {
+    explicit EngineBench(int number = 1) : gauge(events.gauges.at(static_cast<size_t>(number - 1))) {
         auto p = std::make_unique<MemoryPort>();
         port = p.get();
         port->OpenPort();
-        channel = std::make_unique<protocol::Channel>(protocol::ChannelNumber(number), std::move(p), gauge, serialEdit);
+        channel = std::make_unique<protocol::Channel>(protocol::ChannelNumber(number), std::move(p));
         channel->ChannelOnline = true;
-        for (int i = 0; i < 4; ++i) status.addPanel("", 100);
         state.Image.ChipSelected = true;
         state.Image.ImageLoaded = true;
         state.Image.FlashSizeKB = 16;
@@ -80,8 +79,7 @@ struct EngineBench {
 
     protocol::EngineContext Context() {
         protocol::EngineContext c{state,
-                                  {memo, clock, ui},
-                                  status,
+                                  events,
                                   [this](protocol::Channel&) { ++advanced; },
                                   {state.Config, state.Image, state.Buffers, {"HC32F030K8TA", "test.hex"}},
                                   random};
@@ -95,7 +93,7 @@ struct EngineBench {
     void Start(uint8_t state, bool automatic, uint16_t gaugeMax = 500) {
         channel->Op.ChannelState = state;
         channel->Op.AutoSequence = automatic;
-        protocol::ArmChannel(*channel, this->state, gaugeMax);
+        protocol::ArmChannel(*channel, this->state, gaugeMax, events);
     }
 
     // A delivery of bytes, handled as the window's receive handler does.

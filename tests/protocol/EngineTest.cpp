@@ -418,4 +418,48 @@ TEST(EngineTimer, EveryDeliveryRestartsTheTimeOut) {
     EXPECT_EQ(b.Lines(), Lines{"芯片1 ：擦除芯片操作成功!"});
 }
 
+// Every way an operation ends raises the one ended event once, after the
+// handler's own lines, with the step, code and reason; a channel that was
+// not busy raises none.
+TEST(EngineEnd, EveryEndingRaisesOneEndedEvent) {
+    struct Case {
+        const char* name;
+        uint8_t state;
+        bool automatic;
+        Bytes reply;  // empty: the unit stays silent until the time-out
+        uint8_t code;
+        bool timedOut, failed;
+        std::string message;
+    } cases[] = {
+        {"erase done", StateErase, false, ResultFrame(6), 0, false, false, "芯片1 ：操作成功！"},
+        {"not blank", StateBlankCheck, false, ResultFrame(0x15), 1, false, true, "芯片1 ：当前芯片不为空!"},
+        {"Flash fault", StateProgram, true, ResultFrame(0x2C), 0x2C, false, true, "芯片1 ：Flash Memory错误！"},
+        {"silent unit", StateErase, false, {}, 1, true, true, "芯片 1 ：操作超时！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineBench b;
+        b.Start(c.state, c.automatic);
+        if (c.reply.empty())
+            b.Tick(1000);
+        else
+            b.Deliver(c.reply);
+        ASSERT_EQ(b.events.ends.size(), 1u);
+        const protocol::OperationEnd& end = b.events.ends[0].end;
+        EXPECT_EQ(end.State, c.state);
+        EXPECT_EQ(end.Automatic, c.automatic);
+        EXPECT_EQ(end.Code, c.code);
+        EXPECT_EQ(end.TimedOut, c.timedOut);
+        EXPECT_EQ(end.Failed, c.failed);
+        EXPECT_FALSE(end.Aborted);
+        EXPECT_EQ(end.Message, c.message);
+        EXPECT_EQ(b.channel->Op.ResultCode, c.code);
+        EXPECT_EQ(b.channel->Progress.Failed, c.failed);
+        // A late answer to an ended operation ends nothing again.
+        b.Deliver(ResultFrame(6));
+        b.Tick(1000);
+        EXPECT_EQ(b.events.ends.size(), 1u);
+    }
+}
+
 }  // namespace

@@ -10,8 +10,7 @@
 
 #include "kit/LogSpill.h"
 #include "protocol/ProductionReport.h"
-#include "support/FixedClock.h"
-#include "support/ScriptedUi.h"
+#include "support/ControlEvents.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -40,19 +39,17 @@ std::vector<uint8_t> Report(uint8_t step, uint8_t result = 0, uint16_t position 
 
 struct ReportFixture {
     testing_support::TempDir dir;
-    testing_support::ScriptedUi ui;
-    testing_support::FixedClock clock;
-    kit::Memo memo;
-    std::array<kit::Gauge, 4> gauges;
-    std::array<kit::Edit, 4> edits;
+    testing_support::ControlEvents events;
+    testing_support::ScriptedUi& ui = events.ui;
+    testing_support::FixedClock& clock = events.clock;
+    kit::Memo& memo = events.memo;
+    std::array<kit::Gauge, 4>& gauges = events.gauges;
     std::vector<std::unique_ptr<protocol::Channel>> channels;
     protocol::ProductionCounters counters;
-    protocol::ReportContext context{{memo, clock, ui}, counters, dir.folder()};
+    protocol::ReportContext context{events, clock, counters, dir.folder(), [this] { return events.LogText(); }};
 
     ReportFixture() {
-        for (int n = 1; n <= 4; ++n)
-            channels.push_back(
-                std::make_unique<protocol::Channel>(ChannelNumber(n), nullptr, gauges[n - 1], edits[n - 1]));
+        for (int n = 1; n <= 4; ++n) channels.push_back(std::make_unique<protocol::Channel>(ChannelNumber(n), nullptr));
     }
     protocol::Channel& Channel(int n) { return *channels.at(n - 1); }
     void Send(int n, const std::vector<uint8_t>& packet) { protocol::HandleReport(context, Channel(n), packet); }
@@ -93,6 +90,8 @@ TEST(ProductionReport, StepsLogTheirTextAndMoveTheGauge) {
         SCOPED_TRACE(testing::Message() << "step 0x" << std::hex << int(c.packet.at(1)) << " channel " << c.channel);
         ReportFixture f;
         kit::Gauge& gauge = f.gauges[c.channel - 1];
+        // Where the channel stood, and its gauge showing it.
+        f.Channel(c.channel).Progress = {33, 77, true};
         gauge.setMaxValue(77);
         gauge.setProgress(33);
         gauge.setForeColour(kit::kRed);
@@ -112,7 +111,7 @@ TEST(ProductionReport, FinalReportsCountAndLogInOrder) {
     two.Op.ChannelState = 25;
     two.Op.ChannelBusy = true;
     two.Op.TimeoutTicks = 77;
-    f.gauges[1].setMaxValue(64);
+    two.Progress.Maximum = 64;
     f.Send(2, Report(0xF0, 6));
     EXPECT_EQ(f.LinesFrom(0), (std::vector<std::string>{"> 14:03:59 Channel 2 : OK=1, NG=0.",
                                                          "Total OK Number is : 1, NG is 0",

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/MessageLog.h"
+#include "protocol/ChannelEngine.h"
 #include "protocol/OperationState.h"
-#include "support/FixedClock.h"
-#include "support/ScriptedUi.h"
+#include "support/ControlEvents.h"
 
 namespace {
 
@@ -44,21 +43,14 @@ TEST(ResultText, TimeoutMessages) {
     EXPECT_EQ(protocol::TimeoutMessage(3, StateVerify), "芯片 3 ：操作超时！");
 }
 
-struct Log {
-    kit::Memo memo;
-    testing_support::FixedClock clock;
-    testing_support::ScriptedUi ui;
-    protocol::MessageLog log{memo, clock, ui};
-};
-
-TEST(MessageLog, ReportResultLogsAndBeepsOnlyOnSuccess) {
-    Log l;
+TEST(ReportResult, LogsAndBeepsOnlyOnSuccess) {
+    testing_support::ControlEvents l;
     l.clock.time = "10:15:02";
-    l.log.ReportResult(2, 0x0B, StateVerify);
+    protocol::ReportResult(l, protocol::ChannelNumber(2), 0x0B, StateVerify);
     EXPECT_EQ(l.ui.beeps, 0);
-    l.log.ReportResult(3, 6, protocol::StateProgram);
+    protocol::ReportResult(l, protocol::ChannelNumber(3), 6, protocol::StateProgram);
     EXPECT_EQ(l.ui.beeps, 1);
-    l.log.ReportResult(1, 0, StateDownload);
+    protocol::ReportResult(l, protocol::ChannelNumber(1), 0, StateDownload);
     EXPECT_EQ(l.ui.beeps, 2);
     EXPECT_EQ(l.memo.lines(), (std::vector<std::string>{"> 10:15:02 芯片2 ：芯片没有响应！",
                                                         "> 10:15:02 芯片3 ：操作成功！",

@@ -152,8 +152,7 @@ TEST(Senders, OptionOtpAndAddressPayloads) {
 
     // Only channel 1 reads at an address.
     SenderBench second;
-    second.channel = std::make_unique<Channel>(ChannelNumber(2), std::make_unique<testing_support::MemoryPort>(),
-                                               second.gauge, second.serialEdit);
+    second.channel = std::make_unique<Channel>(ChannelNumber(2), std::make_unique<testing_support::MemoryPort>());
     EXPECT_FALSE(SendReadAddress(*second.channel, second.context, 0, 16));
 }
 

@@ -84,8 +84,8 @@ TEST(ReadChipMemory, EighteenKilobyteChipInFiveRequestsIntoTheImage) {
     EXPECT_FALSE(b.form->State.Image.FileLoaded);
     EXPECT_EQ(b.form->Warnings.Shown(), "image read from chip 1");
     EXPECT_FALSE(ch.Op.ChannelBusy);
-    EXPECT_EQ(ch.Gauge.foreColour(), kit::kBlue);
-    EXPECT_EQ(ch.Gauge.progress(), ch.Gauge.maxValue());
+    EXPECT_EQ(b.Gauge(ch.Number.Value()).foreColour(), kit::kBlue);
+    EXPECT_EQ(b.Gauge(ch.Number.Value()).progress(), b.Gauge(ch.Number.Value()).maxValue());
     const Lines texts = b.Texts();
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[1], "芯片 ：Main Flash读取成功!");
@@ -121,7 +121,7 @@ TEST(ReadChipMemory, RefusalsAndAFailingBlock) {
     const Lines texts = b.Texts();
     EXPECT_EQ(texts[texts.size() - 2], "芯片1 ：芯片已被读保护！");
     EXPECT_EQ(texts.back(), "芯片1 ：read-back incomplete, the image is unchanged");
-    EXPECT_EQ(b.Channel(1).Gauge.foreColour(), kit::kRed);
+    EXPECT_EQ(b.Gauge(1).foreColour(), kit::kRed);
     EXPECT_FALSE(b.form->State.Image.ImageLoaded);
     EXPECT_EQ(b.form->State.Buffers.Flash[4095], 0x00) << "no block of a failed read reaches the image";
 }
@@ -170,12 +170,12 @@ TEST(ReadChipId, IdleOnlineChannelsReadAndLogTheirIdentifier) {
     b.Answer(1, {0x41, 0x0A, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xFF});
     EXPECT_EQ(b.Texts().back(), "芯片1 ：UID=41 0A 00 01 02 03 04 05 06 07 08 FF ");
     EXPECT_EQ(b.form->ChipIds[0], "41 0A 00 01 02 03 04 05 06 07 08 FF ");
-    EXPECT_EQ(b.Channel(1).Gauge.foreColour(), kit::kBlue);
+    EXPECT_EQ(b.Gauge(1).foreColour(), kit::kBlue);
 
     ReadBench six;
     six.form->ReadChipID1.click();
     six.Answer(1, {0x06});
-    EXPECT_EQ(six.Channel(1).Gauge.foreColour(), kit::kRed);
+    EXPECT_EQ(six.Gauge(1).foreColour(), kit::kRed);
     EXPECT_EQ(six.Channel(1).Op.ResultCode, 0x06);
 
     ReadBench nobody({});
@@ -211,8 +211,8 @@ TEST(ReadAddress, DialogRangeIsSentAndTheDumpPrinted) {
     EXPECT_EQ(request[0], 0x93);
     EXPECT_EQ(b.Param(request), 0x79);
     EXPECT_EQ(Bytes(request.begin() + 8 + 48, request.begin() + 8 + 54), (Bytes{0x30, 0x12, 0x00, 0x00, 0x00, 0x10}));
-    EXPECT_EQ(b.Channel(1).Gauge.maxValue(), 500);
-    EXPECT_EQ(b.Channel(1).Gauge.progress(), 250);
+    EXPECT_EQ(b.Gauge(1).maxValue(), 500);
+    EXPECT_EQ(b.Gauge(1).progress(), 250);
     EXPECT_TRUE(b.Texts().empty());  // no start line
 
     b.ui.modalScript.push_back(TypeRange("0x1000", "32"));
@@ -226,7 +226,7 @@ TEST(ReadAddress, DialogRangeIsSentAndTheDumpPrinted) {
     EXPECT_EQ(texts[0], "0x00001000 : 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ");
     EXPECT_EQ(texts[1], "0x00001010 : 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F ");
     EXPECT_EQ(texts[2].substr(0, 13), "0x00001020 : ");
-    EXPECT_EQ(b.Channel(1).Gauge.foreColour(), kit::kBlue);
+    EXPECT_EQ(b.Gauge(1).foreColour(), kit::kBlue);
 }
 
 TEST(ReadAddress, RefusedUnlessChannelOneIsOnlineAndIdle) {
@@ -254,7 +254,7 @@ TEST(ReadOtp, DataGoesIntoTheDataMemoryAndIsShown) {
     b.Answer(1, Bytes(528, 0x5C));
     EXPECT_EQ(b.form->State.Buffers.Data[527], 0x5C);
     EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
-    EXPECT_EQ(b.Channel(1).Gauge.foreColour(), kit::kBlue);
+    EXPECT_EQ(b.Gauge(1).foreColour(), kit::kBlue);
     EXPECT_TRUE(b.form->TabSheetEEP.tabVisible());
     const Lines texts = b.Texts();
     ASSERT_EQ(texts.size(), 4u);
@@ -269,7 +269,7 @@ TEST(ReadOptionBytes, ZeroAndSixEndWellOthersFail) {
         b.form->ReadOptionByte1.click();
         b.Answer(1, {code});
         EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
-        EXPECT_EQ(b.Channel(1).Gauge.foreColour(), code == 0x13 ? kit::kRed : kit::kBlue) << int(code);
+        EXPECT_EQ(b.Gauge(1).foreColour(), code == 0x13 ? kit::kRed : kit::kBlue) << int(code);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "sim/Packets.h"
 #include "sim/Unit.h"
 #include "support/FixedClock.h"
+#include "support/ControlEvents.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -144,20 +145,13 @@ TEST(ReportFrames, RunsOfTheUnitReportEveryStepWithPositions) {
 // The front-end's report handler with four channels, fed the unit's packets.
 struct FrontEnd {
     testing_support::TempDir dir;
-    testing_support::ScriptedUi ui;
-    testing_support::FixedClock clock;
-    kit::Memo memo;
-    std::array<kit::Gauge, 4> gauges;
-    std::array<kit::Edit, 4> edits;
-    std::unique_ptr<protocol::Channel> channel =
-        std::make_unique<protocol::Channel>(protocol::ChannelNumber(2), nullptr, gauges[1], edits[1]);
+    testing_support::ControlEvents events;
+    kit::Memo& memo = events.memo;
+    std::unique_ptr<protocol::Channel> channel = std::make_unique<protocol::Channel>(protocol::ChannelNumber(2), nullptr);
     protocol::ProductionCounters counters;
-    protocol::ReportContext context{{memo, clock, ui}, counters, dir.folder()};
-    std::vector<protocol::ReportFrame> seen;
+    protocol::ReportContext context{events, events.clock, counters, dir.folder(), [this] { return events.LogText(); }};
+    std::vector<protocol::ReportFrame>& seen = events.reports;
 
-    FrontEnd() {
-        counters.OnReport = [this](protocol::ChannelNumber, const protocol::ReportFrame& f) { seen.push_back(f); };
-    }
     void Take(const std::vector<sim::Emission>& out) {
         for (const auto& e : out) protocol::HandleReport(context, *channel, e.bytes);
     }
@@ -174,7 +168,7 @@ TEST(ReportFrames, FrontEndCountsTheUnitsChipsAndIgnoresSpoiledHeaders) {
     EXPECT_EQ(front.seen.size(), 8u);
     ASSERT_FALSE(front.memo.lines().empty());
     EXPECT_EQ(front.memo.lines().back(), "> 14:03:59 Channel 2 : Progrmming Completed : Successed!");
-    EXPECT_EQ(front.channel->Gauge.progress(), front.channel->Gauge.maxValue());
+    EXPECT_EQ(front.events.gauges[1].progress(), front.events.gauges[1].maxValue());
 
     // Every report of the next run has a spoiled header sum: the unit
     // programs the chip, the front-end hears nothing of it.
