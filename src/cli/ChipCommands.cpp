@@ -24,8 +24,10 @@ int RunChips(std::span<const std::string> words, CommandContext& context) {
     static constexpr OptionSpec kOptions[] = {{"json"}};
     const Args args = ParseArgs(words, kOptions);
     if (!args.positional.empty()) throw UsageError("chips takes no arguments");
-    Output out(context.out, context.err, args.Has("json"));
-    for (const auto& entry : chips::CatalogueListing()) {
+    Output& out = context.Out(args.Has("json"));
+    const auto listing = chips::CatalogueListing();
+    out.Result(JsonObject().Add("event", "result").Add("chips", static_cast<uint64_t>(listing.size())));
+    for (const auto& entry : listing) {
         const std::string letter(chips::RamCodeLetter(entry.ramCode));
         out.Event(JsonObject()
                       .Add("event", "chip")
@@ -48,7 +50,7 @@ int RunChip(std::span<const std::string> words, CommandContext& context) {
     const Args args = ParseArgs(words, kOptions);
     if (args.positional.size() != 1) throw UsageError("chip takes one NAME");
     if (args.positional[0].empty()) throw UsageError("chip: the NAME is empty");
-    Output out(context.out, context.err, args.Has("json"));
+    Output& out = context.Out(args.Has("json"));
     const std::string& name = args.positional[0];
     std::optional<size_t> series;
     if (args.Has("series")) series = ParseNumberOption("series", args.Value("series"));
@@ -61,7 +63,7 @@ int RunChip(std::span<const std::string> words, CommandContext& context) {
     const auto& settings = selection->outcome.settings;
     const std::string ramCode(chips::RamCodeLetter(selection->outcome.ramCode));
     const std::string seriesName(selection->seriesName);
-    out.Event(JsonObject()
+    out.Result(JsonObject()
                   .Add("event", "result")
                   .Add("name", commit.ChipName)
                   .Add("series", seriesName)

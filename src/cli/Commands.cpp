@@ -15,24 +15,25 @@ constexpr std::array kCommands{
                  RunChip},
     CommandEntry{"firmware",
                  "rombexzoz-cli firmware info FILE [--json]\n"
-                 "  checks a unit firmware file as the program reads it (exit 1 when invalid)",
+                 "  checks a unit firmware file as the program reads it (exit 2 when invalid)",
                  RunFirmware},
     CommandEntry{"run",
                  "rombexzoz-cli run OPERATION --chip NAME [--image FILE [--bin-offset ADDR]]\n"
-                 "      [--ports GLOB | --demo] [--json] [--rop]\n"
+                 "      [--ports GLOB | --demo] [--expect-units N] [--json] [--rop]\n"
                  "      [--serial-start N[,N,N,N] --serial-address ADDR [--serial-step N] [--big-endian]]\n"
-                 "rombexzoz-cli run OPERATION --project FILE.PBK [--ports GLOB | --demo] [--json]\n"
+                 "rombexzoz-cli run OPERATION --project FILE.PBK [--ports GLOB | --demo] [--expect-units N] [--json]\n"
                  "  OPERATION: download, auto, blank, erase, program, verify, protect, read-option,\n"
                  "  reset or read-id; runs the window's command on every online, idle unit and waits\n"
-                 "  until each has ended (exit 1 when one failed, 3 when no unit was online and idle);\n"
+                 "  until each has ended (exit 1 when one failed, 3 when no unit was online and idle, or\n"
+                 "  fewer than N with --expect-units: then nothing is sent);\n"
                  "  --project loads the chip, the settings and the image as \"Load From Project File\" does\n"
                  "rombexzoz-cli run read-memory OUT --chip NAME [--ports GLOB | --demo] [--json]\n"
                  "  reads channel 1's chip and saves the chip's whole Flash to OUT (.bin, .hex, .s19)\n"
                  "rombexzoz-cli run read-address ADDR LENGTH [--ports GLOB | --demo] [--json]\n"
                  "  prints LENGTH bytes (16..4096) from ADDR (low four bits cleared) of channel 1's chip\n"
                  "rombexzoz-cli run upgrade [--ports GLOB | --demo] [--json]\n"
-                 "  sends the firmware file beside the program to every connected unit (exit 1 when the\n"
-                 "  file is invalid or a unit failed, 2 when it is missing, 3 when no unit is connected)",
+                 "  sends the firmware file beside the program to every connected unit (exit 1 when a unit\n"
+                 "  failed, 2 when the file is missing or invalid, 3 when no unit is connected)",
                  RunRun},
     CommandEntry{"image",
                  "rombexzoz-cli image info FILE --chip NAME [--bin-offset ADDR] [--more FILE]... [--json]\n"
@@ -46,7 +47,7 @@ constexpr std::array kCommands{
     CommandEntry{"project",
                  "rombexzoz-cli project info FILE.PBK [--json]\n"
                  "  loads a project file as \"Load From Project File\" does and prints what it restored\n"
-                 "  (exit 1 when the file is corrupt)\n"
+                 "  (exit 2 when the file is unreadable or corrupt)\n"
                  "rombexzoz-cli project save OUT.PBK --chip NAME --image FILE [--bin-offset ADDR]\n"
                  "      [--product TEXT] [--rop] [--serial-start N[,N,N,N] --serial-address ADDR [--serial-step N]\n"
                  "      [--big-endian]] [--json]\n"
@@ -78,6 +79,19 @@ constexpr std::array kCommands{
 
 std::span<const CommandEntry> Commands() { return kCommands; }
 
+std::string ExitStatusTable() {
+    return "exit status, the same for every command:\n"
+           "  0        everything asked for succeeded\n"
+           "  1        a chip or channel failed, timed out or was aborted\n"
+           "  2        the inputs are wrong or an output cannot be written: usage, unknown chip,\n"
+           "           a missing, unreadable, malformed or corrupt file (project, firmware,\n"
+           "           object or records file), a file that cannot be written; nothing is sent\n"
+           "  3        no unit online and idle, or fewer than --expect-units\n"
+           "  128 + N  ended by signal N (143 for SIGTERM, 130 for SIGINT)\n"
+           "with --json the last line is the command's {\"event\":\"result\",...,\"exitStatus\":N};\n"
+           "an error that ends a command comes first as {\"event\":\"error\",\"code\":N,\"message\":...}\n";
+}
+
 std::string Usage() {
     std::string text =
         "usage: rombexzoz-cli COMMAND [ARGS] [OPTIONS]\n"
@@ -88,9 +102,8 @@ std::string Usage() {
         for (const char* c = command.synopsis; *c; ++c) text += *c == '\n' ? std::string("\n  ") : std::string(1, *c);
         text += "\n";
     }
-    text +=
-        "\nexit status: 0 success, 1 a channel or check failed, 2 usage or input error,\n"
-        "3 no unit online and idle\n";
+    text += "\n";
+    text += ExitStatusTable();
     return text;
 }
 

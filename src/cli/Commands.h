@@ -1,11 +1,13 @@
 #pragma once
 // The subcommands of rombexzoz-cli. Each takes the words after its name and
-// returns the exit status.
+// returns the exit status (cli::ExitStatus); main ends the output with the
+// result event (Output::Finish).
 #include <iosfwd>
 #include <span>
 #include <string>
 
 #include "app/Settings.h"
+#include "cli/Output.h"
 
 namespace cli {
 
@@ -15,6 +17,13 @@ struct CommandContext {
     std::string programFolder;  // the program folder (Log/, the firmware file), trailing separator
     std::string executableFolder = {};  // the executable's folder when known, trailing separator
     app::Settings settings = {};        // the settings files as read (app::LoadSettings)
+    Output* output = nullptr;           // the command's output; main prints its result event last
+
+    // The command's output, in JSON Lines when json.
+    Output& Out(bool json) {
+        output->SetJson(json);
+        return *output;
+    }
 };
 
 using CommandFunction = int (*)(std::span<const std::string> words, CommandContext& context);
@@ -30,6 +39,8 @@ std::span<const CommandEntry> Commands();
 
 // The usage text of the whole program.
 std::string Usage();
+// The exit statuses, as --help and the README list them.
+std::string ExitStatusTable();
 
 int RunChips(std::span<const std::string> words, CommandContext& context);
 int RunChip(std::span<const std::string> words, CommandContext& context);

@@ -5,6 +5,7 @@
 // identify themselves.
 #include <chrono>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "app/HeadlessLoop.h"
@@ -43,6 +44,32 @@ inline void ShowAndIdentify(app::MainForm& form) {
         return true;
     };
     app::RunHeadless(form, identified, kIdentifyWait);
+}
+
+// Every unit whose port was opened but that did not answer the
+// identification, named on err.
+inline void ReportSilentUnits(app::MainForm& form, std::ostream& err) {
+    for (protocol::Channel& ch : form.AllChannels())
+        if (ch.PortOpen() && !ch.ChannelOnline)
+            err << "rombexzoz-cli: " << ch.PortName << ": the unit did not answer the identification\n";
+}
+
+struct UnitCount {
+    int onlineAndIdle = 0;
+    std::string ports;  // the ports found, each with where its unit stands; "none" when none was
+};
+
+inline UnitCount CountUnits(app::MainForm& form) {
+    UnitCount count;
+    for (protocol::Channel& ch : form.AllChannels()) {
+        if (!ch.PortOpen() && !ch.ChannelOnline) continue;
+        const bool ready = ch.ChannelOnline && !ch.Op.ChannelBusy;
+        if (ready) ++count.onlineAndIdle;
+        if (!count.ports.empty()) count.ports += ", ";
+        count.ports += ch.PortName + (ready ? " (online)" : ch.ChannelOnline ? " (busy)" : " (no answer)");
+    }
+    if (count.ports.empty()) count.ports = "none";
+    return count;
 }
 
 }  // namespace cli

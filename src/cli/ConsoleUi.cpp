@@ -9,6 +9,7 @@ ConsoleUi::ConsoleUi(std::ostream& err) : err_(err) {}
 void ConsoleUi::Print(const std::string& kind, const std::string& text) {
     shown_.push_back(kind + ": " + text);
     err_ << "rombexzoz-cli: " << text << '\n' << std::flush;
+    if (OnBox) OnBox(text);
 }
 
 void ConsoleUi::showInformation(const std::string& text) { Print("information", text); }

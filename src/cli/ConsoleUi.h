@@ -39,6 +39,9 @@ public:
     // Every box text shown, in order ("error: ...", "message: ...").
     const std::vector<std::string>& Shown() const { return shown_; }
     int ErrorCount() const { return errors_; }
+    // Called with each box's text (the command's output keeps it as the
+    // reason of an error that ends the command).
+    std::function<void(const std::string&)> OnBox;
 
 private:
     void Print(const std::string& kind, const std::string& text);

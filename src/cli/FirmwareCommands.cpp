@@ -13,7 +13,7 @@ int RunFirmware(std::span<const std::string> words, CommandContext& context) {
     static constexpr OptionSpec kOptions[] = {{"json"}};
     const Args args = ParseArgs(words, kOptions);
     if (args.positional.size() != 2 || args.positional[0] != "info") throw UsageError("expected: firmware info FILE");
-    Output out(context.out, context.err, args.Has("json"));
+    Output& out = context.Out(args.Has("json"));
     const std::string& path = args.positional[1];
 
     // The result holds a 64 KB buffer: keep it off the stack.
@@ -27,7 +27,7 @@ int RunFirmware(std::span<const std::string> words, CommandContext& context) {
         .Add("firmwareLength", unsigned{file->FirmwareLength})
         .Add("blocks", unsigned{blocks});
     if (!file->Valid) result.Add("reason", file->Reason);
-    out.Event(result);
+    out.Result(result);
 
     char range[64];
     std::snprintf(range, sizeof range, "0x%04X..0x%04X", unsigned{file->FirmwareStart}, unsigned{file->FirmwareEnd});
@@ -37,7 +37,7 @@ int RunFirmware(std::span<const std::string> words, CommandContext& context) {
     out.Line("Range:    " + std::string(range));
     out.Line("Length:   " + std::to_string(file->FirmwareLength));
     out.Line("Blocks:   " + std::to_string(blocks));
-    if (!file->Valid) return out.Fail(kExitFailed, path + ": invalid firmware file: " + file->Reason);
+    if (!file->Valid) return out.Fail(kExitUsage, path + ": invalid firmware file: " + file->Reason);
     return kExitOk;
 }
 

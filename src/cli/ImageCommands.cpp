@@ -79,6 +79,7 @@ ImageRequest ReadRequest(const Args& args) {
 std::optional<int> LoadImage(ImageSession& session, const ImageRequest& request, const std::string& file, Output& out) {
     app::MainForm& form = session.form();
     ConsoleUi& ui = session.ui();
+    ui.OnBox = [&out](const std::string& text) { out.Reason(text); };
     // Typed into the selection as an operator would; the selection takes any name.
     ui.AnswerDialog("THC32xChipSelFm", [name = request.chip](kit::DialogModel& dialog) {
         auto& selection = dynamic_cast<app::THC32xChipSelFm&>(dialog);
@@ -127,7 +128,7 @@ int RunImageInfo(const Args& args, CommandContext& context) {
     if (args.positional.size() != 2) throw UsageError("expected: image info FILE --chip NAME");
     const ImageRequest request = ReadRequest(args);
     const std::string& file = args.positional[1];
-    Output out(context.out, context.err, args.Has("json"));
+    Output& out = context.Out(args.Has("json"));
     ImageSession session(context);
     if (const std::optional<int> status = LoadImage(session, request, file, out))
         return ReportFailedLoad(session, out, context.err, *status);
@@ -136,7 +137,7 @@ int RunImageInfo(const Args& args, CommandContext& context) {
     const app::MainForm& form = session.form();
     const image::ImageState& state = form.State.Image;
     const std::string& last = request.more.empty() ? file : request.more.back();
-    out.Event(JsonObject()
+    out.Result(JsonObject()
                   .Add("event", "result")
                   .Add("format", FormatName(image::ObjectFileKind(last)))
                   .Add("loadStart", unsigned{state.LoadStart})
@@ -157,7 +158,7 @@ int RunImageConvert(const Args& args, CommandContext& context) {
     const std::string& in = args.positional[1];
     const std::string& outFile = args.positional[2];
     const int filter = SaveFilterFor(outFile, "image convert");
-    Output out(context.out, context.err, args.Has("json"));
+    Output& out = context.Out(args.Has("json"));
     ImageSession session(context);
     if (const std::optional<int> status = LoadImage(session, request, in, out))
         return ReportFailedLoad(session, out, context.err, *status);
@@ -165,13 +166,14 @@ int RunImageConvert(const Args& args, CommandContext& context) {
     app::MainForm& form = session.form();
     session.ui().QueueFile(outFile, filter);
     form.Invoke([&] { form.FileSaveBtnClick(); });
-    if (form.LastFileError) return out.Fail(kExitFailed, form.LastFileError->Text());
+    // An output that cannot be written is an input error too.
+    if (form.LastFileError) return out.Fail(kExitUsage, form.LastFileError->Text());
     context.err << session.Boxes();
-    if (session.ui().ErrorCount() > 0) return kExitFailed;
+    if (session.ui().ErrorCount() > 0) return out.Fail(kExitUsage, outFile + ": not saved");
 
     const image::ImageState& state = form.State.Image;
     const char* format = filter == app::kSaveBinaryFilter ? "bin" : filter == app::kSaveIntelHexFilter ? "hex" : "s19";
-    out.Event(JsonObject()
+    out.Result(JsonObject()
                   .Add("event", "result")
                   .Add("file", outFile)
                   .Add("format", format)

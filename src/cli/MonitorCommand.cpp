@@ -105,12 +105,13 @@ std::optional<int> Download(app::MainForm& form, ConsoleUi&, Output& out, kit::T
 
 int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     const MonitorOptions o = ParseMonitorOptions(words);
-    Output out(context.out, context.err, o.json);
+    Output& out = context.Out(o.json);
     kit::TerminationSignals signals(kit::TerminationSignals::Second::EndsAtOnce);
 
     std::unique_ptr<demo::DemoUnits> demoUnits;
     if (o.demo) demoUnits = std::make_unique<demo::DemoUnits>(context.programFolder);
     ConsoleUi ui(context.err);
+    ui.OnBox = [&out](const std::string& text) { out.Reason(text); };
     kit::EventQueue events;
     kit::SystemClock clock;
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports, context.settings);
@@ -150,7 +151,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
 
     if (!o.project.empty()) {
         const uint8_t loaded = form.LoadProjectFile(o.project);
-        if (loaded != image::kProjectOk) return finish(image::ProjectLoadRefused(loaded) ? kExitUsage : kExitFailed);
+        if (loaded != image::kProjectOk) return finish(kExitUsage);  // unreadable, refused or corrupt: its box said why
         if (const auto status = Download(form, ui, out, signals)) return finish(*status);
     }
 
@@ -163,7 +164,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     };
     while (!app::RunHeadless(form, done, kSlice)) {
     }
-    out.Event(JsonObject().Add("event", "result").Add("good", good).Add("failed", failed));
+    out.Result(JsonObject().Add("event", "result").Add("good", good).Add("failed", failed));
     out.Line("good " + std::to_string(good) + ", failed " + std::to_string(failed) +
              (interrupted ? " (interrupted)" : ""));
     return finish(failed == 0 ? kExitOk : kExitFailed);

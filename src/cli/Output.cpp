@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <utility>
 
 #include "app/JobWarnings.h"
 #include "kit/Controls.h"
@@ -26,6 +27,35 @@ void Output::Log(const std::string& text) {
 int Output::Fail(int status, const std::string& message) {
     out_ << std::flush;
     err_ << "rombexzoz-cli: " << message << '\n' << std::flush;
+    if (!errorShown_) Event(JsonObject().Add("event", "error").Add("code", status).Add("message", message));
+    errorShown_ = true;
+    return status;
+}
+
+namespace {
+
+// What an error status means when nothing more precise was said.
+const char* StatusText(int status) {
+    switch (status) {
+        case 2: return "the inputs are wrong or an output cannot be written";
+        case 3: return "no unit online and idle";
+        default: return "the command failed";
+    }
+}
+
+}  // namespace
+
+int Output::Finish(int status) {
+    if (std::exchange(finished_, true)) return status;
+    // A failed chip is told by its "end" event; anything else that ends a
+    // command with an error status is an error.
+    if (status >= 2 && !errorShown_) {
+        Event(JsonObject().Add("event", "error").Add("code", status).Add("message", reason_.empty() ? StatusText(status) : reason_));
+        errorShown_ = true;
+    }
+    JsonObject result = result_;
+    Event(result.Add("exitStatus", status));
+    out_ << std::flush;
     return status;
 }
 

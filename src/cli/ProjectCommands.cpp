@@ -33,6 +33,7 @@ struct HeadlessForm {
     std::unique_ptr<app::MainForm> form;
 
     HeadlessForm(CommandContext& context) : ui(context.err) {
+        ui.OnBox = [out = context.output](const std::string& text) { out->Reason(text); };
         app::PortSource none;
         none.MakePort = [this](protocol::ChannelNumber) { return serial::MakeProgrammerPort(events); };
         none.ListPorts = [] { return std::vector<std::string>{}; };
@@ -57,7 +58,7 @@ std::optional<chips::CatalogueEntry> FindChip(const std::string& name) {
 }
 
 int RunProjectInfo(const Args& args, CommandContext& context) {
-    Output out(context.out, context.err, args.Has("json"));
+    Output& out = context.Out(args.Has("json"));
     const std::string& path = args.positional.at(1);
     HeadlessForm headless(context);
     app::MainForm& m = *headless.form;
@@ -68,8 +69,9 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
 
     if (result != image::kProjectOk) {
         // The box has said why, on standard error.
-        out.Event(JsonObject().Add("event", "result").Add("result", unsigned{result}));
-        return result == image::kProjectUnreadable ? kExitUsage : kExitFailed;
+        out.Result(JsonObject().Add("event", "result").Add("result", unsigned{result}));
+        // A file that cannot be read, is refused or is corrupt: all are wrong inputs.
+        return kExitUsage;
     }
     // The file's own record of the checksums, beside what the load recomputed.
     const image::ProjectReadResult file = image::ReadProjectFile(path);
@@ -79,7 +81,7 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     std::vector<int64_t> starts;
     for (int n = 1; n <= 4; ++n) starts.push_back(m.Channel(protocol::ChannelNumber(n)).SerialStart);
 
-    out.Event(JsonObject()
+    out.Result(JsonObject()
                   .Add("event", "result")
                   .Add("result", unsigned{result})
                   .Add("chip", m.MCUNameEdit.text())
@@ -146,7 +148,7 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
 }
 
 int RunProjectSave(const Args& args, CommandContext& context) {
-    Output out(context.out, context.err, args.Has("json"));
+    Output& out = context.Out(args.Has("json"));
     const std::string& path = args.positional.at(1);
     if (!args.Has("chip") || !args.Has("image")) throw UsageError("project save needs --chip NAME and --image FILE");
     const std::string chip = ChipOption(args);
@@ -198,8 +200,8 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     m.Invoke([&m] { m.SavetoProjectFile1Click(); });
     out.FlushMemo();
     const bool saved = headless.ui.ErrorCount() == errorsBefore && std::filesystem::exists(path);
-    out.Event(JsonObject().Add("event", "result").Add("saved", saved).Add("path", path));
-    return saved ? kExitOk : kExitFailed;
+    out.Result(JsonObject().Add("event", "result").Add("saved", saved).Add("path", path));
+    return saved ? kExitOk : kExitUsage;  // the output could not be written
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ int RunRecords(std::span<const std::string> words, CommandContext& context) {
     const Args args = ParseArgs(words, kOptions);
     if (!args.positional.empty()) throw UsageError("records takes no arguments");
     if (args.Has("date") && args.Has("file")) throw UsageError("--date and --file exclude each other");
-    Output out(context.out, context.err, args.Has("json"));
+    Output& out = context.Out(args.Has("json"));
 
     std::string path = args.Value("file");
     if (path.empty()) {
@@ -55,7 +55,7 @@ int RunRecords(std::span<const std::string> words, CommandContext& context) {
     }
     std::string error;
     const auto file = app::ReadRecordsFile(path, error);
-    if (!file) return out.Fail(kExitFailed, error);
+    if (!file) return out.Fail(kExitUsage, error);  // missing or unreadable
     const app::ProductionFigures figures = app::Summarise(file->Records);
 
     out.Event(JsonObject()
@@ -66,6 +66,11 @@ int RunRecords(std::span<const std::string> words, CommandContext& context) {
     for (protocol::ChannelNumber n : protocol::kAllChannels)
         out.Event(Figures("channel", figures.Channels[n.Index()]).Add("channel", n.Value()));
     out.Event(Figures("total", figures.Total));
+    // The totals again in the result, the command's last line.
+    out.Result(Figures("result", figures.Total)
+                   .Add("path", path)
+                   .Add("records", static_cast<uint64_t>(file->Records.size()))
+                   .Add("skippedRows", static_cast<uint64_t>(file->SkippedRows)));
     for (size_t hour = 0; hour < figures.ChipsPerHour.size(); ++hour)
         if (figures.ChipsPerHour[hour])
             out.Event(JsonObject()

@@ -164,6 +164,7 @@ public:
                 protocol::OperationEnd end;
                 end.Code = ch.Op.ResultCode;
                 end.Failed = ch.Op.ResultCode != 0 || ch.Progress.Failed;
+                if (end.Code != 0) end.Message = protocol::ResultMessage(w.channel.Value(), end.Code, ch.Op.ChannelState);
                 Ended(w, end);
             }
         }
@@ -173,6 +174,14 @@ public:
         ends_ = form_.Signals.Ended.connect([this](const protocol::Channel& ch, const protocol::OperationEnd& end) {
             if (Watched* w = Find(ch.Number)) Ended(*w, end);
         });
+    }
+    // Channels whose command ends as soon as it is sent (the restart): each
+    // has ended well.
+    void EndAtOnce(const std::vector<protocol::ChannelNumber>& started) {
+        for (const protocol::ChannelNumber n : started) {
+            watched_.push_back({n, ""});
+            Ended(watched_.back(), protocol::OperationEnd{});
+        }
     }
     size_t Started() const { return watched_.size(); }
     int Ok() const { return ok_; }
@@ -210,7 +219,7 @@ private:
         const bool ok = !end.Failed;
         (ok ? ok_ : failed_)++;
         JsonObject object;
-        object.Add("event", "end").Add("channel", w.channel.Value()).Add("ok", ok).Add("code", unsigned{end.Code});
+        object.Add("event", "end").Add("channel", w.channel.Value()).Add("ok", ok).Add("code", unsigned{end.Code}).Add("message", end.Message);
         if (!w.serial.empty()) object.Add("serial", w.serial);
         out_.Event(object);
     }
@@ -232,6 +241,7 @@ struct RunOptions {
     std::optional<uint32_t> binAddress;  // where a binary file's first byte goes
     std::string ports;
     bool demo = false;
+    int expectUnits = 0;  // at least this many units online and idle, else nothing is sent
     SettingOptions settings;
     std::string outFile;      // read-memory
     int outFilter = 0;        // its save format
@@ -242,7 +252,8 @@ struct RunOptions {
 
 RunOptions ParseRunOptions(std::span<const std::string> words) {
     std::vector<OptionSpec> specs = {{"json"},        {"chip", true}, {"image", true}, {"bin-offset", true},
-                                     {"ports", true}, {"demo"},       {"project", true}};
+                                     {"ports", true}, {"demo"},       {"project", true},
+                                     {"expect-units", true}};
     specs.insert(specs.end(), std::begin(kSettingOptionSpecs), std::end(kSettingOptionSpecs));
     const Args args = ParseArgs(words, specs);
     RunOptions o;
@@ -282,6 +293,13 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     o.demo = args.Has("demo");
     o.ports = args.Value("ports");
     if (o.demo && args.Has("ports")) throw UsageError("--ports and --demo exclude each other");
+    if (args.Has("expect-units")) {
+        const uint32_t units = ParseNumberOption("expect-units", args.Value("expect-units"));
+        if (units < 1 || units > protocol::kChannelCount)
+            throw UsageError("--expect-units needs a number of units from 1 to " +
+                             std::to_string(protocol::kChannelCount));
+        o.expectUnits = static_cast<int>(units);
+    }
     o.settings = ParseSettingOptions(args);
     return o;
 }
@@ -300,7 +318,7 @@ void ReportChipIds(app::MainForm& form, Output& out) {
 
 int RunRun(std::span<const std::string> words, CommandContext& context) {
     const RunOptions o = ParseRunOptions(words);
-    Output out(context.out, context.err, o.json);
+    Output& out = context.Out(o.json);
     if (!o.chip.empty() && !ChipKnown(o.chip))
         return out.Fail(kExitUsage, "--chip " + o.chip + ": no such chip type (see `chips`)");
     if (!o.imagePath.empty() && image::ObjectFileKind(o.imagePath) == image::FileKind::None)
@@ -309,6 +327,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     std::unique_ptr<demo::DemoUnits> demoUnits;
     if (o.demo) demoUnits = std::make_unique<demo::DemoUnits>(context.programFolder);
     RunUi ui(context.err, out);
+    ui.OnBox = [&out](const std::string& text) { out.Reason(text); };
     kit::EventQueue events;
     kit::SystemClock clock;
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports, context.settings);
@@ -342,6 +361,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         return true;
     };
     app::RunHeadless(form, upgradesDone, kRunLimit);
+    ReportSilentUnits(form, context.err);
 
     const auto finish = [&](int status) {
         form.FormClose();
@@ -351,7 +371,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     if (!o.project.empty()) {
         // "Load From Project File" after its dialog: chip, settings and buffers from the file.
         const uint8_t loaded = form.LoadProjectFile(o.project);
-        if (loaded != image::kProjectOk) return finish(image::ProjectLoadRefused(loaded) ? kExitUsage : kExitFailed);
+        if (loaded != image::kProjectOk) return finish(kExitUsage);  // unreadable, refused or corrupt: its box said why
     }
     if (!o.chip.empty()) {
         form.Invoke([&form] { form.DevButtonClick(); });
@@ -369,6 +389,13 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         if (form.LastFileError || !form.State.Image.ImageLoaded) return finish(kExitUsage);  // its box said why
     }
     if (o.project.empty()) ApplySettingOptions(form, o.settings);
+    if (o.expectUnits > 0) {
+        const UnitCount units = CountUnits(form);
+        if (units.onlineAndIdle < o.expectUnits)
+            return finish(out.Fail(kExitNoUnit, "expected " + std::to_string(o.expectUnits) +
+                                                    " units online and idle, found " +
+                                                    std::to_string(units.onlineAndIdle) + ": " + units.ports));
+    }
 
     std::optional<ProgressLine> bars;
     kit::Connection clearBars;
@@ -389,14 +416,14 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
                 if (restart || o.operation->handler == &app::MainForm::DoFirmwareUpgrade1Click)
                     return finish(out.Fail(kExitNoUnit, kNoUnitText));
                 return finish(kExitNoUnit);
-            case app::NotStarted::FirmwareInvalid: return finish(kExitFailed);
             default: return finish(kExitUsage);  // the handler's box said what was wrong
         }
     }
     if (restart) {
         app::RunHeadless(
             form, [] { return false; }, kRestartDrain);
-        out.Event(JsonObject()
+        watch.EndAtOnce(result.Started);
+        out.Result(JsonObject()
                       .Add("event", "result")
                       .Add("started", static_cast<uint64_t>(result.Started.size()))
                       .Add("ok", static_cast<uint64_t>(result.Started.size()))
@@ -417,10 +444,10 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         // The window's save command, its dialog answered with OUT.
         ui.QueueFile(o.outFile, o.outFilter);
         form.Invoke([&form] { form.FileSaveBtnClick(); });
-        if (form.LastFileError) return finish(out.Fail(kExitFailed, form.LastFileError->Text()));
+        if (form.LastFileError) return finish(out.Fail(kExitUsage, form.LastFileError->Text()));
         out.Line("Saved the chip's Flash to " + o.outFile);
     }
-    out.Event(JsonObject()
+    out.Result(JsonObject()
                   .Add("event", "result")
                   .Add("started", static_cast<uint64_t>(watch.Started()))
                   .Add("ok", watch.Ok())

@@ -41,7 +41,7 @@ int RunSettings(std::span<const std::string> words, CommandContext& context) {
     static constexpr OptionSpec kOptions[] = {{"json"}};
     const Args args = ParseArgs(words, kOptions);
     if (!args.positional.empty()) throw UsageError("settings takes no arguments");
-    Output out(context.out, context.err, args.Has("json"));
+    Output& out = context.Out(args.Has("json"));
     const app::Settings& settings = context.settings;
 
     ReportFile(out, "user", settings.User);
@@ -66,7 +66,7 @@ int RunSettings(std::span<const std::string> words, CommandContext& context) {
         out.Event(JsonObject().Add("event", "problem").Add("text", problem));
         if (!out.Json()) context.err << "rombexzoz-cli: " << problem << '\n';
     }
-    out.Event(JsonObject()
+    out.Result(JsonObject()
                   .Add("event", "result")
                   .Add("keys", static_cast<uint64_t>(app::SettingKeys().size()))
                   .Add("problems", static_cast<uint64_t>(settings.Problems.size()))

@@ -12,9 +12,21 @@
 
 namespace {
 
-int UsageError(const std::string& message) {
-    std::cerr << "rombexzoz-cli: " << message << "\n\n" << cli::Usage();
-    return cli::kExitUsage;
+// --json among the options (before a "--"): an error found before the
+// command has read its options is reported in JSON as well.
+bool AsksForJson(const std::vector<std::string>& words) {
+    for (const auto& word : words) {
+        if (word == "--") break;
+        if (word == "--json") return true;
+    }
+    return false;
+}
+
+int UsageError(const std::vector<std::string>& words, const std::string& message) {
+    cli::Output output(std::cout, std::cerr, AsksForJson(words));
+    output.Fail(cli::kExitUsage, message);
+    std::cerr << '\n' << cli::Usage();
+    return output.Finish(cli::kExitUsage);
 }
 
 }  // namespace
@@ -22,7 +34,7 @@ int UsageError(const std::string& message) {
 int main(int argc, char** argv) {
     kit::PrepareConsole();
     std::vector<std::string> words(argv + 1, argv + argc);
-    if (words.empty()) return UsageError("no command given");
+    if (words.empty()) return UsageError(words, "no command given");
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         std::cout << cli::Usage();
         return cli::kExitOk;
@@ -40,16 +52,19 @@ int main(int argc, char** argv) {
                 return cli::kExitOk;
             }
         const app::ProgramPlace place = app::ChooseProgramFolder(app::ExecutableFolder());
-        cli::CommandContext context{std::cout, std::cerr, place.Folder, place.ExecutableFolder, app::LoadSettings()};
+        cli::Output output(std::cout, std::cerr, AsksForJson(words));
+        cli::CommandContext context{std::cout, std::cerr, place.Folder, place.ExecutableFolder, app::LoadSettings(),
+                                    &output};
+        int status = cli::kExitFailed;
         try {
-            return command.run(rest, context);
+            status = command.run(rest, context);
         } catch (const cli::UsageError& error) {
-            std::cerr << "rombexzoz-cli: " << error.what() << "\nusage: " << command.synopsis << '\n';
-            return cli::kExitUsage;
+            status = output.Fail(cli::kExitUsage, error.what());
+            std::cerr << "usage: " << command.synopsis << '\n';
         } catch (const std::exception& error) {
-            std::cerr << "rombexzoz-cli: " << error.what() << '\n';
-            return cli::kExitFailed;
+            status = output.Fail(cli::kExitFailed, error.what());
         }
+        return output.Finish(status);
     }
-    return UsageError("unknown command '" + words[0] + "'");
+    return UsageError(words, "unknown command '" + words[0] + "'");
 }

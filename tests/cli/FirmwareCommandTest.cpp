@@ -27,13 +27,13 @@ TEST(CliFirmware, InfoReportsAValidFileAndRefusesADamagedOne) {
     EXPECT_EQ(good.status, 0) << good.err;
     EXPECT_EQ(good.out.rfind(R"({"event":"result","valid":true,"version":"V2.14",)", 0), 0u) << good.out;
     EXPECT_NE(good.out.find(R"("firmwareEnd":9216,)"), std::string::npos) << good.out;
-    EXPECT_NE(good.out.find(R"("blocks":2})"), std::string::npos) << good.out;
+    EXPECT_NE(good.out.find(R"("blocks":2,"exitStatus":0})"), std::string::npos) << good.out;
 
     const auto bad = cli_test::RunCli({"firmware", "info", (dir.path() / "bad.RFW").string(), "--json"});
-    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.out.find(R"("valid":false)"), std::string::npos) << bad.out;
     EXPECT_NE(bad.err.find("invalid firmware file"), std::string::npos) << bad.err;
 
     EXPECT_EQ(cli_test::RunCli({"firmware", "info"}).status, 2);
-    EXPECT_EQ(cli_test::RunCli({"firmware", "info", (dir.path() / "missing.RFW").string()}).status, 1);
+    EXPECT_EQ(cli_test::RunCli({"firmware", "info", (dir.path() / "missing.RFW").string()}).status, 2);
 }

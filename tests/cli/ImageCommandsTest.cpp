@@ -75,7 +75,7 @@ TEST(CliImage, InfoPrintsTheSummaryAndTheFiguresOfTheWindow) {
     EXPECT_EQ(LastLine(json.out), R"({"event":"result","format":"hex","loadStart":256,"loadEnd":767,"flashStart":0,)"
                                   R"("flashEnd":65535,"flashCrc":)" +
                                       std::to_string(crc) + R"(,"flashSum":)" + std::to_string(sum) +
-                                      R"(,"fileChecksum":)" + std::to_string(fileSum) + R"(,"protectByte":0})");
+                                      R"(,"fileChecksum":)" + std::to_string(fileSum) + R"(,"protectByte":0,"exitStatus":0})");
 }
 
 TEST(CliImage, InfoTakesTheBinaryOffsetAndMoreFiles) {
@@ -94,7 +94,7 @@ TEST(CliImage, InfoTakesTheBinaryOffsetAndMoreFiles) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(LastLine(run.out).find(R"("format":"bin","loadStart":1032,"loadEnd":1055,)"), std::string::npos)
         << run.out;
-    EXPECT_NE(LastLine(run.out).find(R"("protectByte":1})"), std::string::npos) << run.out;
+    EXPECT_NE(LastLine(run.out).find(R"("protectByte":1,"exitStatus":0})"), std::string::npos) << run.out;
 
     const auto onTop = cli_test::RunCli({"image", "info", binPath, "--chip", "HC32F460PETB", "--more", more, "--json"});
     ASSERT_EQ(onTop.status, 0) << onTop.err;
@@ -114,7 +114,7 @@ TEST(CliImage, ConvertRoundTripKeepsTheImage) {
     const auto second = cli_test::RunCli({"image", "convert", s19, bin, "--chip", "HC32F030E8PA", "--json"});
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(LastLine(second.out),
-              R"({"event":"result","file":")" + bin + R"(","format":"bin","flashStart":0,"flashEnd":65535})");
+              R"({"event":"result","file":")" + bin + R"(","format":"bin","flashStart":0,"flashEnd":65535,"exitStatus":0})");
     EXPECT_EQ(ReadFile(bin), ExpectedImage(0x8000, data));
 
     // An output whose format cannot be told is a usage error; nothing is written.

@@ -90,7 +90,7 @@ TEST(CliMonitor, CountsFourChipsProgrammedByTheUnits) {
     const auto run = pending.get();
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_FALSE(run.OutLines().empty());
-    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","good":4,"failed":0})");
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","good":4,"failed":0,"exitStatus":0})");
 
     // 64 KB in 16 blocks: start, blank check, 16 positions, verify, final.
     const auto channel3 = Matching(run, R"({"event":"report","channel":3,)");
@@ -117,7 +117,7 @@ TEST(CliMonitor, AFailedChipFailsTheRunAndASpoiledReportIsNotCounted) {
     const auto run = pending.get();
     EXPECT_EQ(run.status, 1) << run.err;
     ASSERT_FALSE(run.OutLines().empty());
-    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","good":3,"failed":1})");
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","good":3,"failed":1,"exitStatus":1})");
     EXPECT_EQ(Matching(run, "Channel 3 : Progrmming Completed : Error：芯片未设定读保护！").size(), 1u) << run.out;
     EXPECT_EQ(Matching(run, R"({"event":"report","channel":4,)").size(), 20u);  // the second run only
     EXPECT_EQ(Matching(run, "Channel 3 : OK=0, NG=1.").size(), 1u);
@@ -163,7 +163,7 @@ TEST(CliMonitor, DemoDownloadsTheProjectAndFeedsChips) {
     const auto run = RunCli({"monitor", "--demo", "--project", project, "--count", "6", "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_FALSE(run.OutLines().empty());
-    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","good":6,"failed":0})");
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","good":6,"failed":0,"exitStatus":0})");
     EXPECT_EQ(Matching(run, "下载操作成功!").size(), 4u);
 }
 
@@ -183,7 +183,7 @@ TEST(CliRunProject, SavedProjectProgramsTheChips) {
     const auto run = RunCli({"run", "auto", "--project", project, "--ports", pattern, "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_FALSE(run.OutLines().empty());
-    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":4})");
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":4,"exitStatus":0})");
     std::vector<uint8_t> image(9000);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>((i * 5) >> 3);
     for (int u = 0; u < 4; ++u) {
@@ -201,7 +201,7 @@ TEST(CliRunProject, SavedProjectProgramsTheChips) {
     units.Remove(0);
     units.Insert(0);
     const auto refused = RunCli({"run", "program", "--project", corrupt, "--ports", pattern});
-    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(refused.status, 2) << refused.err;
     units.Inspect(0, [](const sim::Unit& unit) { EXPECT_TRUE(unit.Chip()->IsBlank()); });
 
     EXPECT_EQ(RunCli({"run", "auto", "--project", project, "--chip", kChip, "--ports", pattern}).status, 2);

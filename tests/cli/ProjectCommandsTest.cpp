@@ -73,9 +73,9 @@ TEST(CliProject, SaveThenInfo) {
     bytes.at(4000) ^= 0x01;
     WriteBytes(pbk, bytes);
     const auto corrupt = RunCli({"project", "info", pbk.string(), "--json"});
-    EXPECT_EQ(corrupt.status, 1);
+    EXPECT_EQ(corrupt.status, 2);
     EXPECT_NE(corrupt.err.find("Project File Data Has Been Corrupted!"), std::string::npos) << corrupt.err;
-    EXPECT_EQ(corrupt.OutLines().back(), R"({"event":"result","result":16})");
+    EXPECT_EQ(corrupt.OutLines().back(), R"({"event":"result","result":16,"exitStatus":2})");
 }
 
 TEST(CliProject, SettingsAndABinaryImageAtAnOffset) {
@@ -87,7 +87,7 @@ TEST(CliProject, SettingsAndABinaryImageAtAnOffset) {
                               "--bin-offset", "0x1000", "--serial-start", "2147483648", "--serial-address",
                               "0x00001FF0", "--serial-step", "2", "--big-endian", "--json"});
     ASSERT_EQ(save.status, 0) << save.err;
-    EXPECT_EQ(save.OutLines().back(), R"({"event":"result","saved":true,"path":")" + pbk.string() + R"("})");
+    EXPECT_EQ(save.OutLines().back(), R"({"event":"result","saved":true,"path":")" + pbk.string() + R"(","exitStatus":0})");
 
     const auto info = RunCli({"project", "info", pbk.string(), "--json"});
     ASSERT_EQ(info.status, 0) << info.err;
@@ -141,6 +141,6 @@ TEST(CliProject, UsageAndInputErrors) {
     const auto badMagic = dir.path() / "bad.PBK";
     std::ofstream(badMagic) << "Not a project";
     const auto bad = RunCli({"project", "info", badMagic.string()});
-    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("Not Valid Brelko Project File"), std::string::npos) << bad.err;
 }

@@ -47,7 +47,7 @@ TEST(RecordsCommand, SummarisesAFile) {
     const auto json = RunCli({"records", "--file", path, "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
     const auto lines = json.OutLines();
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0].find(R"({"event":"file",)"), 0u);
     EXPECT_NE(lines[0].find(R"("records":6,)"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[2], R"({"event":"channel","good":1,"failed":1,"yieldPercent":50,"channel":2})");
@@ -55,6 +55,8 @@ TEST(RecordsCommand, SummarisesAFile) {
     EXPECT_EQ(lines[6], R"({"event":"hour","hour":10,"chips":4})");
     EXPECT_EQ(lines[7], R"({"event":"operation","operation":"blank","good":0,"failed":1})");
     EXPECT_EQ(lines[8], R"({"event":"operation","operation":"verify","good":1,"failed":0})");
+    EXPECT_EQ(lines[9], R"({"event":"result","good":3,"failed":1,"yieldPercent":75,"path":")" + path +
+                            R"(","records":6,"skippedRows":0,"exitStatus":0})");
 }
 
 TEST(RecordsCommand, BadDateMissingFileAndUsage) {
@@ -64,7 +66,7 @@ TEST(RecordsCommand, BadDateMissingFileAndUsage) {
         EXPECT_NE(run.err.find("not a date"), std::string::npos) << run.err;
     }
     const auto missing = RunCli({"records", "--file", "/nonexistent/records.csv"});
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
     EXPECT_EQ(RunCli({"records", "--date", "2024-05-17", "--file", "x"}).status, 2);
 }

@@ -53,8 +53,8 @@ TEST(CliRun, AutoOnTheDemoUnitsEndsWellOnFourChannels) {
     ASSERT_EQ(ends.size(), 4u) << run.out;
     std::sort(ends.begin(), ends.end());  // in the order the channels ended
     for (int n = 1; n <= 4; ++n)
-        EXPECT_EQ(ends[n - 1], R"({"event":"end","channel":)" + std::to_string(n) + R"(,"ok":true,"code":0})");
-    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":4})");
+        EXPECT_EQ(ends[n - 1], R"({"event":"end","channel":)" + std::to_string(n) + R"(,"ok":true,"code":0,"message":"芯片)" + std::to_string(n) + " ：操作成功！\"}");
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":4,"exitStatus":0})");
     EXPECT_FALSE(Matching(run, R"({"event":"progress","channel":3,"position":1,"maximum":500})").empty());
     EXPECT_EQ(Matching(run, "Flash数据校验成功!").size(), 4u);
 }
@@ -66,11 +66,11 @@ TEST(CliRun, AFailingChannelFailsTheRun) {
     const auto run = RunCli({"run", "auto", "--chip", kChip, "--image", WriteHex(dir, "a.hex", 5), "--ports",
                              u.Pattern(), "--json", "--rop"});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(Matching(run, R"({"event":"end","channel":3,"ok":false,"code":11})").size(), 1u) << run.out;
+    EXPECT_EQ(Matching(run, R"({"event":"end","channel":3,"ok":false,"code":11,"message":"芯片3 ：芯片没有响应！"})").size(), 1u) << run.out;
     EXPECT_EQ(Matching(run, R"("ok":true)").size(), 3u);
-    EXPECT_EQ(Matching(run, "芯片3 ：芯片没有响应！").size(), 1u);
+    EXPECT_EQ(Matching(run, "芯片3 ：芯片没有响应！").size(), 2u);  // the log line and the end event
     EXPECT_EQ(Matching(run, "设置保护操作成功!").size(), 3u);
-    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":3,"failed":1,"onlineCounter":3})");
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":3,"failed":1,"onlineCounter":3,"exitStatus":1})");
 }
 
 TEST(CliRun, VerifyMismatchAnswersAbortAndLogsTheBox) {
@@ -83,8 +83,8 @@ TEST(CliRun, VerifyMismatchAnswersAbortAndLogsTheBox) {
         {"run", "verify", "--chip", kChip, "--image", WriteHex(dir, "b.hex", 7), "--ports", u.Pattern(), "--json"});
     EXPECT_EQ(verify.status, 1);
     EXPECT_EQ(Matching(verify, "Chip 1 ：Buffer Address 0x").size(), 1u) << verify.out;
-    EXPECT_EQ(Matching(verify, "数据校验错误！").size(), 4u);
-    EXPECT_EQ(Matching(verify, R"("code":49})").size(), 4u);
+    EXPECT_EQ(Matching(verify, "数据校验错误！").size(), 8u);  // the log lines and the end events
+    EXPECT_EQ(Matching(verify, R"("code":49,"message":)").size(), 4u);
     EXPECT_NE(verify.err.find("(Abort)"), std::string::npos);
 }
 
@@ -109,7 +109,7 @@ TEST(CliRun, EachChipGetsItsChannelsSerialNumber) {
                   (std::vector<uint8_t>{0x00, static_cast<uint8_t>(unit + 1), 0x00, 0x00}))
             << "least significant first without --big-endian";
         const std::string n = std::to_string(unit + 1);
-        EXPECT_EQ(Matching(run, R"({"event":"end","channel":)" + n + R"(,"ok":true,"code":0,"serial":"0x00000)" + n +
+        EXPECT_EQ(Matching(run, R"({"event":"end","channel":)" + n + R"(,"ok":true,"code":0,"message":"芯片)" + n + R"( ：操作成功！","serial":"0x00000)" + n +
                                     R"(00"})")
                       .size(),
                   1u)

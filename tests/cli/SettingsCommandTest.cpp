@@ -86,7 +86,7 @@ TEST(SettingsCommand, PrintsEveryKeyWithItsSource) {
             R"({"event":"file","role":"station","path":")" + s.station + R"(","state":"read"})",
             R"({"event":"setting","key":"ports/pattern","type":"text","value":"/dev/station*","source":"station","file":")" +
                 s.station + R"(","line":2})",
-            R"({"event":"result","keys":1,"problems":0,"ok":true})",
+            R"({"event":"result","keys":1,"problems":0,"ok":true,"exitStatus":0})",
         }));
 }
 
