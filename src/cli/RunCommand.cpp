@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -304,6 +305,13 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     return o;
 }
 
+// The folder a file is to be written into exists.
+bool FolderExists(const std::string& file) {
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    std::error_code error;
+    return folder.empty() || std::filesystem::is_directory(folder, error);
+}
+
 // One event per channel that read its chip's identifier.
 void ReportChipIds(app::MainForm& form, Output& out) {
     for (protocol::Channel& ch : form.AllChannels()) {
@@ -323,6 +331,9 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         return out.Fail(kExitUsage, "--chip " + o.chip + ": no such chip type (see `chips`)");
     if (!o.imagePath.empty() && image::ObjectFileKind(o.imagePath) == image::FileKind::None)
         return out.Fail(kExitUsage, o.imagePath + ": not a .hex, .s19 or .bin file");
+    // An output that cannot be written is found before anything is sent.
+    if (!o.outFile.empty() && !FolderExists(o.outFile))
+        return out.Fail(kExitUsage, o.outFile + ": cannot be written: no such folder");
 
     std::unique_ptr<demo::DemoUnits> demoUnits;
     if (o.demo) demoUnits = std::make_unique<demo::DemoUnits>(context.programFolder);
