@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -304,6 +305,66 @@ TEST(ChipRecords, AReceiveErrorThatDropsAnOperationLeavesAFailedRecord) {
     EXPECT_FALSE(records[0].Good);
     EXPECT_EQ(records[0].ResultCode, 0xE0);
     EXPECT_EQ(records[0].Message, "芯片1 ：串口通讯错误！");
+}
+
+// Every way a chip's operation can end leaves a record that says why in
+// words: the unit's message for its code, a frame that came damaged, a
+// time-out, a receive error, an abort, a unit that hung up.
+TEST(ChipRecords, EveryEndingOfAFailedChipCarriesItsReasonInWords) {
+    struct Ending {
+        const char* name;
+        std::function<void(RecordBench&)> end;
+        int code;             // the record's result code; -1: any
+        std::string message;  // the record's message; "": any that is not empty
+    };
+    const Ending endings[] = {
+        {"error code", [](RecordBench& b) { b.Port(1).Deliver(testing_support::ResultFrame(0x2C)); }, 0x2C,
+         "芯片1 ：Flash Memory错误！"},
+        {"damaged frame",
+         [](RecordBench& b) {
+             testing_support::Bytes frame = testing_support::ResultFrame(0x06);
+             frame[frame.size() / 2] ^= 0x10;
+             b.Port(1).Deliver(frame);
+         },
+         0x23, "芯片1 ：数据包校验错误！"},
+        {"time-out",
+         [](RecordBench& b) {
+             for (int i = 0; i < 1100; ++i) b.form->Timer1Timer();
+         },
+         1, "芯片 1 ：操作超时！"},
+        {"receive error", [](RecordBench& b) { b.form->PortCommReceiveError(protocol::ChannelNumber(1), 0x08); }, 0xE0,
+         "芯片1 ：串口通讯错误！"},
+        {"abort", [](RecordBench& b) { b.form->AbortOperations("SIGTERM"); }, 0xE1, "aborted: SIGTERM"},
+        // The hang-up's own words are those of the channel's end after it.
+        {"hang-up",
+         [](RecordBench& b) {
+             b.Port(1).Hangup();
+             for (int i = 0; i < 1100; ++i) b.form->Timer1Timer();
+         },
+         -1, ""},
+    };
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        RecordBench b;
+        b.form->SpdBtnEraseClick();
+        ASSERT_TRUE(b.Channel(1).Op.ChannelBusy);
+        e.end(b);
+        EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
+        const auto records = b.Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_FALSE(records[0].Good);
+        EXPECT_EQ(records[0].Operation, "erase");
+        if (e.code >= 0) {
+            EXPECT_EQ(records[0].ResultCode, e.code);
+        } else {
+            EXPECT_NE(records[0].ResultCode, 0);
+        }
+        if (e.message.empty()) {
+            EXPECT_FALSE(records[0].Message.empty());
+        } else {
+            EXPECT_EQ(records[0].Message, e.message);
+        }
+    }
 }
 
 // A unit's report packet (code 0x5A, header adding up to 0), framed.
