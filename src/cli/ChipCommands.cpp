@@ -64,28 +64,28 @@ int RunChip(std::span<const std::string> words, CommandContext& context) {
     const std::string ramCode(chips::RamCodeLetter(selection->outcome.ramCode));
     const std::string seriesName(selection->seriesName);
     out.Result(JsonObject()
-                  .Add("event", "result")
-                  .Add("name", commit.ChipName)
-                  .Add("series", seriesName)
-                  .Add("chipCode", unsigned{commit.ChipCode})
-                  .Add("typeIndex", unsigned{commit.TypeIndex})
-                  .Add("flashSizeKB", unsigned{commit.FlashSizeKB})
-                  .Add("bslBaudIndex", unsigned{settings.BslBaudIndex})
-                  .Add("chipVariant", unsigned{settings.ChipVariant})
-                  .Add("spareWordA", unsigned{settings.SpareWordA})
-                  .Add("spareWordB", unsigned{settings.SpareWordB})
-                  .Add("memClassFlags", unsigned{settings.MemClassFlags})
-                  .Add("chipFlags", unsigned{commit.ChipFlags})
-                  .Add("ramCode", ramCode)
-                  .Add("ramCodeLength", static_cast<uint64_t>(selection->outcome.ramCodeLength))
-                  .Add("flashStart", uint64_t{settings.FlashStart})
-                  .Add("flashEnd", uint64_t{settings.FlashEnd}));
+                   .Add("event", "result")
+                   .Add("name", commit.ChipName)
+                   .Add("series", seriesName)
+                   .Add("chipCode", unsigned{commit.ChipCode})
+                   .Add("typeIndex", unsigned{commit.TypeIndex})
+                   .Add("flashSizeKB", unsigned{commit.FlashSizeKB})
+                   .Add("bslBaudIndex", unsigned{settings.BslBaudIndex})
+                   .Add("chipVariant", unsigned{settings.ChipVariant})
+                   .Add("spareWordA", unsigned{settings.SpareWordA})
+                   .Add("spareWordB", unsigned{settings.SpareWordB})
+                   .Add("memClassFlags", unsigned{settings.MemClassFlags})
+                   .Add("chipFlags", unsigned{commit.ChipFlags})
+                   .Add("ramCode", ramCode)
+                   .Add("ramCodeLength", static_cast<uint64_t>(selection->outcome.ramCodeLength))
+                   .Add("flashStart", uint64_t{settings.FlashStart})
+                   .Add("flashEnd", uint64_t{settings.FlashEnd}));
     out.Line("Chip:            " + commit.ChipName);
     out.Line("Series:          " + seriesName);
     out.Line("ChipCode:        " + Hex(commit.ChipCode, 2));
     out.Line("TypeIndex:       " + Hex(commit.TypeIndex, 2));
-    out.Line("Flash:           " + std::to_string(commit.FlashSizeKB) + " KB (" + Hex(settings.FlashStart, 8) +
-             ".." + Hex(settings.FlashEnd, 8) + ")");
+    out.Line("Flash:           " + std::to_string(commit.FlashSizeKB) + " KB (" + Hex(settings.FlashStart, 8) + ".." +
+             Hex(settings.FlashEnd, 8) + ")");
     out.Line("BslBaudIndex:    " + std::to_string(settings.BslBaudIndex));
     out.Line("ChipVariant:     " + std::to_string(settings.ChipVariant));
     out.Line("SpareWordA:      " + Hex(settings.SpareWordA, 4));

@@ -14,7 +14,7 @@ namespace cli {
 struct CommandContext {
     std::ostream& out;
     std::ostream& err;
-    std::string programFolder;  // the program folder (Log/, the firmware file), trailing separator
+    std::string programFolder;          // the program folder (Log/, the firmware file), trailing separator
     std::string executableFolder = {};  // the executable's folder when known, trailing separator
     app::Settings settings = {};        // the settings files as read (app::LoadSettings)
     Output* output = nullptr;           // the command's output; main prints its result event last

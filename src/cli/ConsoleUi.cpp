@@ -41,9 +41,7 @@ kit::ModalResult ConsoleUi::runModal(kit::DialogModel& dialog) {
     return it->second(dialog);
 }
 
-void ConsoleUi::QueueFile(std::string path, int filterIndex) {
-    files_.push_back({true, std::move(path), filterIndex});
-}
+void ConsoleUi::QueueFile(std::string path, int filterIndex) { files_.push_back({true, std::move(path), filterIndex}); }
 
 void ConsoleUi::AnswerDialog(const std::string& dialogName, DialogScript script) {
     dialogs_[dialogName] = std::move(script);

@@ -38,7 +38,6 @@ const char* FormatName(image::FileKind kind) {
     return "none";
 }
 
-
 // A main form without units, its boxes collected so that a file fault can be
 // reported once, as FILE:LINE: message.
 class ImageSession {
@@ -138,17 +137,17 @@ int RunImageInfo(const Args& args, CommandContext& context) {
     const image::ImageState& state = form.State.Image;
     const std::string& last = request.more.empty() ? file : request.more.back();
     out.Result(JsonObject()
-                  .Add("event", "result")
-                  .Add("format", FormatName(image::ObjectFileKind(last)))
-                  .Add("loadStart", unsigned{state.LoadStart})
-                  .Add("loadEnd", unsigned{state.LoadEnd})
-                  .Add("flashStart", unsigned{state.FlashStart})
-                  .Add("flashEnd", unsigned{state.FlashEnd})
-                  .Add("flashCrc", unsigned{state.FlashCrc})
-                  .Add("flashSum", unsigned{state.FlashSum})
-                  .Add("fileChecksum",
-                       unsigned{image::FlashRangeChecksum(form.State.Buffers, state, state.LoadStart, state.LoadEnd)})
-                  .Add("protectByte", unsigned{form.State.Config.ProtectByte}));
+                   .Add("event", "result")
+                   .Add("format", FormatName(image::ObjectFileKind(last)))
+                   .Add("loadStart", unsigned{state.LoadStart})
+                   .Add("loadEnd", unsigned{state.LoadEnd})
+                   .Add("flashStart", unsigned{state.FlashStart})
+                   .Add("flashEnd", unsigned{state.FlashEnd})
+                   .Add("flashCrc", unsigned{state.FlashCrc})
+                   .Add("flashSum", unsigned{state.FlashSum})
+                   .Add("fileChecksum",
+                        unsigned{image::FlashRangeChecksum(form.State.Buffers, state, state.LoadStart, state.LoadEnd)})
+                   .Add("protectByte", unsigned{form.State.Config.ProtectByte}));
     return kExitOk;
 }
 
@@ -174,11 +173,11 @@ int RunImageConvert(const Args& args, CommandContext& context) {
     const image::ImageState& state = form.State.Image;
     const char* format = filter == app::kSaveBinaryFilter ? "bin" : filter == app::kSaveIntelHexFilter ? "hex" : "s19";
     out.Result(JsonObject()
-                  .Add("event", "result")
-                  .Add("file", outFile)
-                  .Add("format", format)
-                  .Add("flashStart", unsigned{state.FlashStart})
-                  .Add("flashEnd", unsigned{state.FlashEnd}));
+                   .Add("event", "result")
+                   .Add("file", outFile)
+                   .Add("format", format)
+                   .Add("flashStart", unsigned{state.FlashStart})
+                   .Add("flashEnd", unsigned{state.FlashEnd}));
     out.Line("Saved " + image::Hex8(state.FlashStart) + ".." + image::Hex8(state.FlashEnd) + " to " + outFile);
     return kExitOk;
 }

@@ -86,7 +86,8 @@ std::optional<int> Download(app::MainForm& form, ConsoleUi&, Output& out, kit::T
         });
     app::CommandResult result = app::CommandResult::Refused(app::NotStarted::SettingsRefused);
     form.Invoke([&form, &result] { result = form.SpdBtnDownLoadClick(); });
-    if (!result.AnyStarted()) return result.Why == app::NotStarted::NoUnit ? kExitNoUnit : kExitUsage;  // a box has said why
+    if (!result.AnyStarted())
+        return result.Why == app::NotStarted::NoUnit ? kExitNoUnit : kExitUsage;  // a box has said why
     for (const protocol::ChannelNumber n : result.Started) waiting[n.Index()] = true;
     running = result.Started.size();
     bool interrupted = false;
@@ -115,28 +116,28 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     kit::EventQueue events;
     kit::SystemClock clock;
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports, context.settings);
-    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder,
-                                        context.settings});
+    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports),
+                                        context.executableFolder, context.settings});
     out.FollowMemo(form.InfoMemo);
     out.FollowWarnings(form.Warnings);
 
     uint64_t good = 0, failed = 0;
     std::optional<demo::DemoOperator> demoOperator;
     if (demoUnits) demoOperator.emplace(demoUnits->Units(), o.count);
-    const kit::Connection reports = form.Signals.Reported.connect([&](const protocol::Channel& ch,
-                                                                       const protocol::ReportFrame& frame) {
-        const protocol::ChannelNumber channel = ch.Number;
-        out.Event(JsonObject()
-                      .Add("event", "report")
-                      .Add("channel", channel.Value())
-                      .Add("step", unsigned{frame.Step})
-                      .Add("result", unsigned{frame.Result})
-                      .Add("position", unsigned{frame.Position})
-                      .Add("size", unsigned{frame.Size}));
-        if (demoOperator) demoOperator->Reported(channel, frame);
-        if (frame.Step != protocol::kReportFinal) return;
-        (frame.Result == protocol::kReportSuccess ? good : failed)++;
-    });
+    const kit::Connection reports =
+        form.Signals.Reported.connect([&](const protocol::Channel& ch, const protocol::ReportFrame& frame) {
+            const protocol::ChannelNumber channel = ch.Number;
+            out.Event(JsonObject()
+                          .Add("event", "report")
+                          .Add("channel", channel.Value())
+                          .Add("step", unsigned{frame.Step})
+                          .Add("result", unsigned{frame.Result})
+                          .Add("position", unsigned{frame.Position})
+                          .Add("size", unsigned{frame.Size}));
+            if (demoOperator) demoOperator->Reported(channel, frame);
+            if (frame.Step != protocol::kReportFinal) return;
+            (frame.Result == protocol::kReportSuccess ? good : failed)++;
+        });
 
     ShowAndIdentify(form);
 

@@ -50,7 +50,10 @@ int Output::Finish(int status) {
     // A failed chip is told by its "end" event; anything else that ends a
     // command with an error status is an error.
     if (status >= 2 && !errorShown_) {
-        Event(JsonObject().Add("event", "error").Add("code", status).Add("message", reason_.empty() ? StatusText(status) : reason_));
+        Event(JsonObject()
+                  .Add("event", "error")
+                  .Add("code", status)
+                  .Add("message", reason_.empty() ? StatusText(status) : reason_));
         errorShown_ = true;
     }
     JsonObject result = result_;

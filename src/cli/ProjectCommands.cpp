@@ -82,44 +82,44 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     for (int n = 1; n <= 4; ++n) starts.push_back(m.Channel(protocol::ChannelNumber(n)).SerialStart);
 
     out.Result(JsonObject()
-                  .Add("event", "result")
-                  .Add("result", unsigned{result})
-                  .Add("chip", m.MCUNameEdit.text())
-                  .Add("product", m.ProductEdit.text())
-                  .Add("flashSizeKB", unsigned{img.FlashSizeKB})
-                  .Add("flashStart", uint64_t{img.FlashStart})
-                  .Add("dataSize", unsigned{img.DataSize})
-                  .Add("otpPresent", img.OtpPresent)
-                  .Add("flashCrc", unsigned{img.FlashCrc})
-                  .Add("flashSum", unsigned{img.FlashSum})
-                  .Add("storedFlashCrc", unsigned{stored.Chip.FlashCrc})
-                  .Add("storedFlashSum", unsigned{stored.Chip.FlashSum})
-                  .Add("fileSum", uint64_t{file.StoredSum})
-                  .Add("computedFileSum", uint64_t{file.ComputedSum})
-                  .AddNumbers("serialStarts", starts)
-                  .Add("serialNumbers", m.CheckBoxSN.checked())
-                  .Add("serialStep", kit::TryStrToInt64(m.GainEdit.text()).value_or(0))
-                  .Add("serialAddress", m.AddrEdit.text())
-                  .Add("serialDecimal", m.ChkBoxSNDP.checked())
-                  .Add("serialBigEndian", m.SNOrderChk.checked())
-                  .Add("voltageIndex", m.RadioGpVolt.itemIndex())
-                  .Add("writeProtection", m.CheckBoxOTP.checked())
-                  .Add("stopWhenNotBlank", m.ChkBoxBlkEr.checked())
-                  .Add("interfaceIndex", m.RadioGroupIF.itemIndex())
-                  .Add("autoDetect", m.ChkBoxAuto.checked())
-                  .Add("chipInMs", m.SpinEditIn.value())
-                  .Add("chipOutMs", m.SpinEditOut.value())
-                  .Add("powerOnMs", m.SpinEditVddTim.value())
-                  .Add("powerOffMs", m.SpinEditRstTim.value())
-                  .Add("runTimeMs", m.SpinEditRTM.value())
-                  .Add("powerOff", m.ChkBoxVDD.checked())
-                  .Add("resetIndex", m.RadioGrpRST.itemIndex())
-                  .Add("startChip", m.CheckBoxRun.checked())
-                  .Add("runThenShut", m.ChkBoxRunSHT.checked())
-                  .Add("bslBaudIndex", m.ComBoxBDR.itemIndex())
-                  .Add("limitOn", m.CheckBoxCtrl.checked())
-                  .Add("limit", m.SpinEditNum.value())
-                  .Add("productionLimit", uint64_t{config.ProductionLimit}));
+                   .Add("event", "result")
+                   .Add("result", unsigned{result})
+                   .Add("chip", m.MCUNameEdit.text())
+                   .Add("product", m.ProductEdit.text())
+                   .Add("flashSizeKB", unsigned{img.FlashSizeKB})
+                   .Add("flashStart", uint64_t{img.FlashStart})
+                   .Add("dataSize", unsigned{img.DataSize})
+                   .Add("otpPresent", img.OtpPresent)
+                   .Add("flashCrc", unsigned{img.FlashCrc})
+                   .Add("flashSum", unsigned{img.FlashSum})
+                   .Add("storedFlashCrc", unsigned{stored.Chip.FlashCrc})
+                   .Add("storedFlashSum", unsigned{stored.Chip.FlashSum})
+                   .Add("fileSum", uint64_t{file.StoredSum})
+                   .Add("computedFileSum", uint64_t{file.ComputedSum})
+                   .AddNumbers("serialStarts", starts)
+                   .Add("serialNumbers", m.CheckBoxSN.checked())
+                   .Add("serialStep", kit::TryStrToInt64(m.GainEdit.text()).value_or(0))
+                   .Add("serialAddress", m.AddrEdit.text())
+                   .Add("serialDecimal", m.ChkBoxSNDP.checked())
+                   .Add("serialBigEndian", m.SNOrderChk.checked())
+                   .Add("voltageIndex", m.RadioGpVolt.itemIndex())
+                   .Add("writeProtection", m.CheckBoxOTP.checked())
+                   .Add("stopWhenNotBlank", m.ChkBoxBlkEr.checked())
+                   .Add("interfaceIndex", m.RadioGroupIF.itemIndex())
+                   .Add("autoDetect", m.ChkBoxAuto.checked())
+                   .Add("chipInMs", m.SpinEditIn.value())
+                   .Add("chipOutMs", m.SpinEditOut.value())
+                   .Add("powerOnMs", m.SpinEditVddTim.value())
+                   .Add("powerOffMs", m.SpinEditRstTim.value())
+                   .Add("runTimeMs", m.SpinEditRTM.value())
+                   .Add("powerOff", m.ChkBoxVDD.checked())
+                   .Add("resetIndex", m.RadioGrpRST.itemIndex())
+                   .Add("startChip", m.CheckBoxRun.checked())
+                   .Add("runThenShut", m.ChkBoxRunSHT.checked())
+                   .Add("bslBaudIndex", m.ComBoxBDR.itemIndex())
+                   .Add("limitOn", m.CheckBoxCtrl.checked())
+                   .Add("limit", m.SpinEditNum.value())
+                   .Add("productionLimit", uint64_t{config.ProductionLimit}));
 
     out.Line("Result:          " + std::to_string(result));
     out.Line("Chip:            " + m.MCUNameEdit.text());
@@ -213,8 +213,8 @@ int RunProject(std::span<const std::string> words, CommandContext& context) {
         if (args.positional.size() == 2) return RunProjectInfo(args, context);
     }
     if (!words.empty() && words[0] == "save") {
-        std::vector<OptionSpec> specs = {{"json"}, {"chip", true}, {"image", true}, {"product", true},
-                                         {"bin-offset", true}};
+        std::vector<OptionSpec> specs = {
+            {"json"}, {"chip", true}, {"image", true}, {"product", true}, {"bin-offset", true}};
         specs.insert(specs.end(), std::begin(kSettingOptionSpecs), std::end(kSettingOptionSpecs));
         const Args args = ParseArgs(words, specs);
         if (args.positional.size() == 2) return RunProjectSave(args, context);

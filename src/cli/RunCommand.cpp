@@ -165,7 +165,8 @@ public:
                 protocol::OperationEnd end;
                 end.Code = ch.Op.ResultCode;
                 end.Failed = ch.Op.ResultCode != 0 || ch.Progress.Failed;
-                if (end.Code != 0) end.Message = protocol::ResultMessage(w.channel.Value(), end.Code, ch.Op.ChannelState);
+                if (end.Code != 0)
+                    end.Message = protocol::ResultMessage(w.channel.Value(), end.Code, ch.Op.ChannelState);
                 Ended(w, end);
             }
         }
@@ -220,7 +221,11 @@ private:
         const bool ok = !end.Failed;
         (ok ? ok_ : failed_)++;
         JsonObject object;
-        object.Add("event", "end").Add("channel", w.channel.Value()).Add("ok", ok).Add("code", unsigned{end.Code}).Add("message", end.Message);
+        object.Add("event", "end")
+            .Add("channel", w.channel.Value())
+            .Add("ok", ok)
+            .Add("code", unsigned{end.Code})
+            .Add("message", end.Message);
         if (!w.serial.empty()) object.Add("serial", w.serial);
         out_.Event(object);
     }
@@ -238,7 +243,7 @@ struct RunOptions {
     bool json = false;
     std::string chip;
     std::string imagePath;
-    std::string project;  // in place of the chip, the image and the settings
+    std::string project;                 // in place of the chip, the image and the settings
     std::optional<uint32_t> binAddress;  // where a binary file's first byte goes
     std::string ports;
     bool demo = false;
@@ -250,11 +255,9 @@ struct RunOptions {
     std::string readLength;
 };
 
-
 RunOptions ParseRunOptions(std::span<const std::string> words) {
-    std::vector<OptionSpec> specs = {{"json"},        {"chip", true}, {"image", true}, {"bin-offset", true},
-                                     {"ports", true}, {"demo"},       {"project", true},
-                                     {"expect-units", true}};
+    std::vector<OptionSpec> specs = {{"json"},        {"chip", true}, {"image", true},   {"bin-offset", true},
+                                     {"ports", true}, {"demo"},       {"project", true}, {"expect-units", true}};
     specs.insert(specs.end(), std::begin(kSettingOptionSpecs), std::end(kSettingOptionSpecs));
     const Args args = ParseArgs(words, specs);
     RunOptions o;
@@ -280,8 +283,8 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     }
     o.project = args.Value("project");
     if (!o.project.empty())
-        for (const char* name : {"chip", "image", "bin-offset", "rop", "serial-start", "serial-address", "serial-step",
-                                 "big-endian"})
+        for (const char* name :
+             {"chip", "image", "bin-offset", "rop", "serial-start", "serial-address", "serial-step", "big-endian"})
             if (args.Has(name))
                 throw UsageError(std::string("--project carries the chip, the image and the settings: no --") + name);
     o.chip = ChipOption(args);
@@ -342,8 +345,8 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     kit::EventQueue events;
     kit::SystemClock clock;
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports, context.settings);
-    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports), context.executableFolder,
-                                        context.settings});
+    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports),
+                                        context.executableFolder, context.settings});
     out.FollowMemo(form.InfoMemo);
     out.FollowWarnings(form.Warnings);
 
@@ -435,11 +438,11 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
             form, [] { return false; }, kRestartDrain);
         watch.EndAtOnce(result.Started);
         out.Result(JsonObject()
-                      .Add("event", "result")
-                      .Add("started", static_cast<uint64_t>(result.Started.size()))
-                      .Add("ok", static_cast<uint64_t>(result.Started.size()))
-                      .Add("failed", 0)
-                      .Add("onlineCounter", form.State.OnlineCounter));
+                       .Add("event", "result")
+                       .Add("started", static_cast<uint64_t>(result.Started.size()))
+                       .Add("ok", static_cast<uint64_t>(result.Started.size()))
+                       .Add("failed", 0)
+                       .Add("onlineCounter", form.State.OnlineCounter));
         return finish(kExitOk);
     }
     watch.Watch(result.Started);
@@ -459,11 +462,11 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         out.Line("Saved the chip's Flash to " + o.outFile);
     }
     out.Result(JsonObject()
-                  .Add("event", "result")
-                  .Add("started", static_cast<uint64_t>(watch.Started()))
-                  .Add("ok", watch.Ok())
-                  .Add("failed", watch.Failed())
-                  .Add("onlineCounter", form.State.OnlineCounter));
+                   .Add("event", "result")
+                   .Add("started", static_cast<uint64_t>(watch.Started()))
+                   .Add("ok", watch.Ok())
+                   .Add("failed", watch.Failed())
+                   .Add("onlineCounter", form.State.OnlineCounter));
     out.Line("started " + std::to_string(watch.Started()) + ", ok " + std::to_string(watch.Ok()) + ", failed " +
              std::to_string(watch.Failed()) + ", online counter " + std::to_string(form.State.OnlineCounter));
     return finish(watch.Failed() == 0 ? kExitOk : kExitFailed);

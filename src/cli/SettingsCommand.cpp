@@ -67,12 +67,13 @@ int RunSettings(std::span<const std::string> words, CommandContext& context) {
         if (!out.Json()) context.err << "rombexzoz-cli: " << problem << '\n';
     }
     out.Result(JsonObject()
-                  .Add("event", "result")
-                  .Add("keys", static_cast<uint64_t>(app::SettingKeys().size()))
-                  .Add("problems", static_cast<uint64_t>(settings.Problems.size()))
-                  .Add("ok", !settings.Faulty));
+                   .Add("event", "result")
+                   .Add("keys", static_cast<uint64_t>(app::SettingKeys().size()))
+                   .Add("problems", static_cast<uint64_t>(settings.Problems.size()))
+                   .Add("ok", !settings.Faulty));
     // A file that could not be read, or a bad line or value in it, is an
     // input error; unknown keys and an unprotected station file are not.
+    if (settings.Faulty && !settings.Problems.empty()) out.Reason(settings.Problems.front());
     return settings.Faulty ? kExitUsage : kExitOk;
 }
 

@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
             }
         const app::ProgramPlace place = app::ChooseProgramFolder(app::ExecutableFolder());
         cli::Output output(std::cout, std::cerr, AsksForJson(words));
-        cli::CommandContext context{std::cout, std::cerr, place.Folder, place.ExecutableFolder, app::LoadSettings(),
-                                    &output};
+        cli::CommandContext context{std::cout,           std::cerr, place.Folder, place.ExecutableFolder,
+                                    app::LoadSettings(), &output};
         int status = cli::kExitFailed;
         try {
             status = command.run(rest, context);

@@ -258,7 +258,7 @@ TEST(ChipRecords, EngineOperationsEndInOneRecordEach) {
     b.form->SpdBtnBlankChkClick();
     b.clock.elapsedMs = 20000;
     for (int i = 0; i < 1000; ++i) b.form->Timer1Timer();  // no answer
-    b.form->SpdBtnDownLoadClick();  // a unit-level operation: no chip, no record
+    b.form->SpdBtnDownLoadClick();                         // a unit-level operation: no chip, no record
     b.Port(1).Deliver(testing_support::ResultFrame(0x2C));
 
     const auto records = b.Records();

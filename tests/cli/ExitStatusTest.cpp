@@ -174,11 +174,12 @@ TEST(CliExitStatus, AFailedChipExitsOneAndTellsItsReasonInTheEndEvent) {
     ASSERT_EQ(u.units.Remove(2), "");
     const auto run = RunCli({"run", "blank", "--chip", kChip, "--ports", u.Pattern(), "--json"});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(Matching(run, R"({"event":"end","channel":3,"ok":false,"code":11,"message":"芯片3 ：芯片没有响应！"})")
-                  .size(),
-              1u)
+    EXPECT_EQ(
+        Matching(run, R"({"event":"end","channel":3,"ok":false,"code":11,"message":"芯片3 ：芯片没有响应！"})").size(),
+        1u)
         << run.out;
-    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":3,"failed":1,"onlineCounter":0,"exitStatus":1})");
+    EXPECT_EQ(run.OutLines().back(),
+              R"({"event":"result","started":4,"ok":3,"failed":1,"onlineCounter":0,"exitStatus":1})");
 }
 
 TEST(CliExitStatus, ResetEndsEveryChannelItRestarted) {
@@ -188,9 +189,10 @@ TEST(CliExitStatus, ResetEndsEveryChannelItRestarted) {
     const auto ends = Matching(run, R"({"event":"end")");
     ASSERT_EQ(ends.size(), 4u) << run.out;
     for (int n = 1; n <= 4; ++n)
-        EXPECT_EQ(Matching(run, R"({"event":"end","channel":)" + std::to_string(n) + R"(,"ok":true,"code":0,"message":"")")
-                      .size(),
-                  1u);
+        EXPECT_EQ(
+            Matching(run, R"({"event":"end","channel":)" + std::to_string(n) + R"(,"ok":true,"code":0,"message":"")")
+                .size(),
+            1u);
 }
 
 TEST(CliExitStatus, FewerUnitsThanExpectedNamesThePortsAndSendsNothing) {
@@ -225,18 +227,18 @@ TEST(CliExitStatus, AUnitThatNeverAnswersIsNamed) {
 TEST(CliExitStatus, HelpAndReadmeListTheSameStatuses) {
     const auto help = RunCli({"--help"});
     ASSERT_EQ(help.status, 0);
-    for (const char* row : {"  0        everything asked for succeeded\n",
-                            "  1        a chip or channel failed, timed out or was aborted\n",
-                            "  3        no unit online and idle, or fewer than --expect-units\n",
-                            "  128 + N  ended by signal N"})
+    for (const char* row :
+         {"  0        everything asked for succeeded\n",
+          "  1        a chip or channel failed, timed out or was aborted\n",
+          "  3        no unit online and idle, or fewer than --expect-units\n", "  128 + N  ended by signal N"})
         EXPECT_NE(help.out.find(row), std::string::npos) << row;
     const fs::path tree = testing_support::SourceTree();
     if (tree.empty()) GTEST_SKIP() << "no source tree beside the build";
     std::ifstream in(tree / "README.md", std::ios::binary);
     const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* row : {"| 0 | everything asked for succeeded |",
-                            "| 1 | a chip or channel failed, timed out or was aborted |",
-                            "| 3 | no unit online and idle, or fewer than `--expect-units` |", "| 128 + N | ended by signal N"})
+    for (const char* row :
+         {"| 0 | everything asked for succeeded |", "| 1 | a chip or channel failed, timed out or was aborted |",
+          "| 3 | no unit online and idle, or fewer than `--expect-units` |", "| 128 + N | ended by signal N"})
         EXPECT_NE(readme.find(row), std::string::npos) << row;
 }
 

@@ -75,7 +75,8 @@ TEST(CliImage, InfoPrintsTheSummaryAndTheFiguresOfTheWindow) {
     EXPECT_EQ(LastLine(json.out), R"({"event":"result","format":"hex","loadStart":256,"loadEnd":767,"flashStart":0,)"
                                   R"("flashEnd":65535,"flashCrc":)" +
                                       std::to_string(crc) + R"(,"flashSum":)" + std::to_string(sum) +
-                                      R"(,"fileChecksum":)" + std::to_string(fileSum) + R"(,"protectByte":0,"exitStatus":0})");
+                                      R"(,"fileChecksum":)" + std::to_string(fileSum) +
+                                      R"(,"protectByte":0,"exitStatus":0})");
 }
 
 TEST(CliImage, InfoTakesTheBinaryOffsetAndMoreFiles) {
@@ -113,8 +114,8 @@ TEST(CliImage, ConvertRoundTripKeepsTheImage) {
     EXPECT_EQ(ReadFile(s19).at(0), 'S');
     const auto second = cli_test::RunCli({"image", "convert", s19, bin, "--chip", "HC32F030E8PA", "--json"});
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(LastLine(second.out),
-              R"({"event":"result","file":")" + bin + R"(","format":"bin","flashStart":0,"flashEnd":65535,"exitStatus":0})");
+    EXPECT_EQ(LastLine(second.out), R"({"event":"result","file":")" + bin +
+                                        R"(","format":"bin","flashStart":0,"flashEnd":65535,"exitStatus":0})");
     EXPECT_EQ(ReadFile(bin), ExpectedImage(0x8000, data));
 
     // An output whose format cannot be told is a usage error; nothing is written.
@@ -177,7 +178,8 @@ TEST(CliImage, DataOutsideTheChipsFlash) {
         {{"image", "info", unknown, "--chip", "HC32F030E8PA", "--json"},
          unknown,
          unknown + ": not an object file: the extension names no known format (.hex, .s19, .bin)"},
-        {{"image", "info", partial, "--chip", "HC32F030E8PA", "--more", empty}, empty,
+        {{"image", "info", partial, "--chip", "HC32F030E8PA", "--more", empty},
+         empty,
          empty + ": the file holds no data"},
     };
     for (const Case& c : refused) {

@@ -183,7 +183,8 @@ TEST(CliRunProject, SavedProjectProgramsTheChips) {
     const auto run = RunCli({"run", "auto", "--project", project, "--ports", pattern, "--json"});
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_FALSE(run.OutLines().empty());
-    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":4,"exitStatus":0})");
+    EXPECT_EQ(run.OutLines().back(),
+              R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":4,"exitStatus":0})");
     std::vector<uint8_t> image(9000);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>((i * 5) >> 3);
     for (int u = 0; u < 4; ++u) {
@@ -239,7 +240,8 @@ TEST(CliMonitor, OwnChipsCarryTheJobDownloadedEarlier) {
     testing_support::TempDir here, elsewhere;
     const std::string exe = CopyOfCli(here);
     DownloadedUnits u;  // downloaded by the program beside the tests
-    const auto download = RunCli({"run", "download", "--chip", kChip, "--image", WriteHex(here), "--ports", u.Pattern()}, exe);
+    const auto download =
+        RunCli({"run", "download", "--chip", kChip, "--image", WriteHex(here), "--ports", u.Pattern()}, exe);
     ASSERT_EQ(download.status, 0) << download.err << download.out;
 
     auto pending = u.Monitor({"--count", "1"}, exe);

@@ -42,8 +42,8 @@ TEST(CliProject, SaveThenInfo) {
     std::ofstream(hex) << kHex;
     const auto pbk = dir.path() / "line.PBK";
 
-    const auto save = RunCli({"project", "save", pbk.string(), "--chip", "HC32L136K8TA", "--image", hex.string(),
-                              "--product", "产品A"});
+    const auto save = RunCli(
+        {"project", "save", pbk.string(), "--chip", "HC32L136K8TA", "--image", hex.string(), "--product", "产品A"});
     ASSERT_EQ(save.status, 0) << save.err;
     EXPECT_NE(save.out.find("Created Project File : " + pbk.string()), std::string::npos) << save.out;
     EXPECT_EQ(ReadBytes(pbk).size(), 69300u);
@@ -87,7 +87,8 @@ TEST(CliProject, SettingsAndABinaryImageAtAnOffset) {
                               "--bin-offset", "0x1000", "--serial-start", "2147483648", "--serial-address",
                               "0x00001FF0", "--serial-step", "2", "--big-endian", "--json"});
     ASSERT_EQ(save.status, 0) << save.err;
-    EXPECT_EQ(save.OutLines().back(), R"({"event":"result","saved":true,"path":")" + pbk.string() + R"(","exitStatus":0})");
+    EXPECT_EQ(save.OutLines().back(),
+              R"({"event":"result","saved":true,"path":")" + pbk.string() + R"(","exitStatus":0})");
 
     const auto info = RunCli({"project", "info", pbk.string(), "--json"});
     ASSERT_EQ(info.status, 0) << info.err;
@@ -101,8 +102,8 @@ TEST(CliProject, SettingsAndABinaryImageAtAnOffset) {
         << result;
     // The image went to 0x1000: the checksums are those of the bytes there.
     EXPECT_EQ(JsonValue(result, "flashCrc"), JsonValue(result, "storedFlashCrc"));
-    const auto blank = RunCli({"project", "save", (dir.path() / "blank.PBK").string(), "--chip", "HC32L136K8TA",
-                               "--image", bin.string()});
+    const auto blank = RunCli(
+        {"project", "save", (dir.path() / "blank.PBK").string(), "--chip", "HC32L136K8TA", "--image", bin.string()});
     ASSERT_EQ(blank.status, 0) << blank.err;
     const auto blankInfo = RunCli({"project", "info", (dir.path() / "blank.PBK").string(), "--json"});
     EXPECT_NE(JsonValue(blankInfo.OutLines().back(), "flashCrc"), JsonValue(result, "flashCrc"));
@@ -125,8 +126,7 @@ TEST(CliProject, UsageAndInputErrors) {
     const std::string out = (dir.path() / "x.PBK").string();
     EXPECT_EQ(RunCli({"project"}).status, 2);
     EXPECT_EQ(RunCli({"project", "info", out, "--chip", "HC32L136K8TA"}).status, 2);
-    EXPECT_EQ(RunCli({"project", "save", out, "--chip", "HC32L136K8TA", "--image", hex.string(), "--serial-start",
-                      "1"})
+    EXPECT_EQ(RunCli({"project", "save", out, "--chip", "HC32L136K8TA", "--image", hex.string(), "--serial-start", "1"})
                   .status,
               2);
     EXPECT_EQ(RunCli({"project", "save", out, "--image", hex.string()}).status, 2);

@@ -76,7 +76,8 @@ TEST(CliUpgrade, EveryDemoUnitUpgradedAndRestarted) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Matching(run, R"("ok":true,"code":0,"message":)").size(), 4u) << run.out;
     EXPECT_EQ(Matching(run, "Upgrade Completed!").size(), 4u);
-    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":0,"exitStatus":0})");
+    EXPECT_EQ(run.OutLines().back(),
+              R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":0,"exitStatus":0})");
 }
 
 // A firmware file newer than the units beside the program: start-up

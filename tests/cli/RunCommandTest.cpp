@@ -53,8 +53,10 @@ TEST(CliRun, AutoOnTheDemoUnitsEndsWellOnFourChannels) {
     ASSERT_EQ(ends.size(), 4u) << run.out;
     std::sort(ends.begin(), ends.end());  // in the order the channels ended
     for (int n = 1; n <= 4; ++n)
-        EXPECT_EQ(ends[n - 1], R"({"event":"end","channel":)" + std::to_string(n) + R"(,"ok":true,"code":0,"message":"芯片)" + std::to_string(n) + " ：操作成功！\"}");
-    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":4,"exitStatus":0})");
+        EXPECT_EQ(ends[n - 1], R"({"event":"end","channel":)" + std::to_string(n) +
+                                   R"(,"ok":true,"code":0,"message":"芯片)" + std::to_string(n) + " ：操作成功！\"}");
+    EXPECT_EQ(run.OutLines().back(),
+              R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":4,"exitStatus":0})");
     EXPECT_FALSE(Matching(run, R"({"event":"progress","channel":3,"position":1,"maximum":500})").empty());
     EXPECT_EQ(Matching(run, "Flash数据校验成功!").size(), 4u);
 }
@@ -66,11 +68,15 @@ TEST(CliRun, AFailingChannelFailsTheRun) {
     const auto run = RunCli({"run", "auto", "--chip", kChip, "--image", WriteHex(dir, "a.hex", 5), "--ports",
                              u.Pattern(), "--json", "--rop"});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(Matching(run, R"({"event":"end","channel":3,"ok":false,"code":11,"message":"芯片3 ：芯片没有响应！"})").size(), 1u) << run.out;
+    EXPECT_EQ(
+        Matching(run, R"({"event":"end","channel":3,"ok":false,"code":11,"message":"芯片3 ：芯片没有响应！"})").size(),
+        1u)
+        << run.out;
     EXPECT_EQ(Matching(run, R"("ok":true)").size(), 3u);
     EXPECT_EQ(Matching(run, "芯片3 ：芯片没有响应！").size(), 2u);  // the log line and the end event
     EXPECT_EQ(Matching(run, "设置保护操作成功!").size(), 3u);
-    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","started":4,"ok":3,"failed":1,"onlineCounter":3,"exitStatus":1})");
+    EXPECT_EQ(run.OutLines().back(),
+              R"({"event":"result","started":4,"ok":3,"failed":1,"onlineCounter":3,"exitStatus":1})");
 }
 
 TEST(CliRun, VerifyMismatchAnswersAbortAndLogsTheBox) {
@@ -96,9 +102,10 @@ TEST(CliRun, EachChipGetsItsChannelsSerialNumber) {
     const std::filesystem::path exe = dir.path() / "rombexzoz-cli";
     std::filesystem::copy_file(cli_test::CliBeside(), exe);
     const std::string hex = WriteHex(dir, "a.hex", 5);
-    const auto run = RunCli({"run", "auto", "--chip", kChip, "--image", hex, "--serial-start", "0x100,0x200,0x300,0x400",
-                             "--serial-address", "0xFF00", "--serial-step", "1", "--ports", u.Pattern(), "--json"},
-                            exe.string());
+    const auto run =
+        RunCli({"run", "auto", "--chip", kChip, "--image", hex, "--serial-start", "0x100,0x200,0x300,0x400",
+                "--serial-address", "0xFF00", "--serial-step", "1", "--ports", u.Pattern(), "--json"},
+               exe.string());
     ASSERT_EQ(run.status, 0) << run.err;
     for (int unit = 0; unit < 4; ++unit) {
         SCOPED_TRACE(unit);
@@ -109,8 +116,8 @@ TEST(CliRun, EachChipGetsItsChannelsSerialNumber) {
                   (std::vector<uint8_t>{0x00, static_cast<uint8_t>(unit + 1), 0x00, 0x00}))
             << "least significant first without --big-endian";
         const std::string n = std::to_string(unit + 1);
-        EXPECT_EQ(Matching(run, R"({"event":"end","channel":)" + n + R"(,"ok":true,"code":0,"message":"芯片)" + n + R"( ：操作成功！","serial":"0x00000)" + n +
-                                    R"(00"})")
+        EXPECT_EQ(Matching(run, R"({"event":"end","channel":)" + n + R"(,"ok":true,"code":0,"message":"芯片)" + n +
+                                    R"( ：操作成功！","serial":"0x00000)" + n + R"(00"})")
                       .size(),
                   1u)
             << run.out;
@@ -182,8 +189,7 @@ TEST(CliRun, NoUnitAndUsageErrors) {
     std::ofstream(empty) << ":00000001FF\n";
     const auto noData = RunCli({"run", "auto", "--chip", kChip, "--image", empty, "--ports", none});
     EXPECT_EQ(noData.status, 2);
-    EXPECT_NE(noData.err.find("rombexzoz-cli: " + empty + ": the file holds no data"), std::string::npos)
-        << noData.err;
+    EXPECT_NE(noData.err.find("rombexzoz-cli: " + empty + ": the file holds no data"), std::string::npos) << noData.err;
 }
 
 }  // namespace
