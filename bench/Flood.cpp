@@ -263,8 +263,8 @@ Figures Flood(bool frames, bool paced, int seconds) {
     f.eventWait = prober.Waits();
     f.bytes = flooder.Written();
     f.offline = !form.Channel(protocol::ChannelNumber(1)).ChannelOnline;
-    f.linesWritten = form.InfoMemo.lineCount();
-    f.linesInMemory = form.InfoMemo.lines().size();
+    f.linesWritten = form.Controls.Log.InfoMemo.lineCount();
+    f.linesInMemory = form.Controls.Log.InfoMemo.lines().size();
     form.FormClose();
     for (const auto& entry : fs::directory_iterator(dir.path() / "Log")) {
         if (entry.path().filename().string().rfind("ZOZ_", 0) != 0 || entry.path().extension() != ".log") continue;
@@ -335,7 +335,7 @@ bool Storm() {
     const std::string hex = floor.dir.folder() + "image.hex";
     testing_support::WriteHexFile(hex, floor.form->State.Image.FlashStart, 8 * 1024);
     if (!testing_support::LoadObjectFile(*floor.form, floor.ui, hex)) return false;
-    floor.form->ChkBoxEnROP.setChecked(false);
+    floor.form->Controls.Chip.ChkBoxEnROP.setChecked(false);
     if (!ProgramOnce(floor, {0, 1, 2, 3})) {
         std::fprintf(stderr, "bench_flood: the first chips failed\n");
         return false;

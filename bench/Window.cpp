@@ -197,7 +197,7 @@ chips::CatalogueEntry LargestChip() {
 bool MeasureHexView(Bench& b, const std::string& chip, const std::string& programFolder, bool print) {
     const auto typed = chips::SelectTypedName(chip);
     b.ui.chooseChip = [&](kit::DialogModel&) { app::CommitTypedName(b.form.ChipSelFm, chip, typed->seriesIndex); };
-    b.Click(b.form.DevButton);
+    b.Click(b.form.Controls.Chip.DevButton);
     if (!b.form.State.Image.ChipSelected) {
         std::fprintf(stderr, "the chip %s was not chosen\n", chip.c_str());
         return false;
@@ -211,8 +211,8 @@ bool MeasureHexView(Bench& b, const std::string& chip, const std::string& progra
     std::ofstream(hex, std::ios::binary) << image::WriteIntelHex(data, image.FlashStart, image.FlashStart,
                                                                 image.FlashEnd);
 
-    auto* pages = b.Widget<QTabWidget>(b.form.ViewPageCtrl);
-    auto* view = b.Widget<QTableView>(b.form.HexViewer);
+    auto* pages = b.Widget<QTabWidget>(b.form.Controls.Views.ViewPageCtrl);
+    auto* view = b.Widget<QTableView>(b.form.Controls.Views.HexViewer);
     int paints = 0;
     PaintCounter counter(paints);
     view->viewport()->installEventFilter(&counter);
@@ -220,7 +220,7 @@ bool MeasureHexView(Bench& b, const std::string& chip, const std::string& progra
     // The load lands on the chip page, as the window does.
     b.ui.nextFile = hex;
     const auto t0 = Clock::now();
-    b.Click(b.form.SpdBtnOpen);
+    b.Click(b.form.Controls.Buttons.SpdBtnOpen);
     const auto loaded = Clock::now();
     QCoreApplication::processEvents();
     const auto settled = Clock::now();
@@ -261,7 +261,7 @@ bool MeasureHexView(Bench& b, const std::string& chip, const std::string& progra
 
 // b: 100,000 lines through the form's log, a few per turn of the event loop.
 void MeasureLog(Bench& b) {
-    auto* memo = b.Widget<QPlainTextEdit>(b.form.InfoMemo);
+    auto* memo = b.Widget<QPlainTextEdit>(b.form.Controls.Log.InfoMemo);
     int paints = 0;
     PaintCounter counter(paints);
     memo->viewport()->installEventFilter(&counter);
@@ -305,7 +305,7 @@ void MeasureLog(Bench& b) {
     const auto w = figures(perLine), c = figures(cpuPerLine);
     std::printf("b. log: %d lines, %d per turn of the event loop, %d paints of the log; the model keeps %zu lines, "
                 "the widget %d blocks\n",
-                kLogLines, kLinesPerTurn, paints, b.form.InfoMemo.lines().size(), memo->blockCount());
+                kLogLines, kLinesPerTurn, paints, b.form.Controls.Log.InfoMemo.lines().size(), memo->blockCount());
     std::printf("   ms per line, wall until shown (with the log's 50 ms pacing): first 1,000 %.4f, middle %.4f, "
                 "last %.4f, worst batch %.4f\n",
                 w[0], w[1], w[2], w[3]);
@@ -362,7 +362,7 @@ Share MeasureAutoProgramming(Bench& b, std::chrono::seconds span) {
             b.units.Remove(u);
             b.units.Insert(u);
         }
-        b.Click(b.form.AutoSpdBtn);
+        b.Click(b.form.Controls.Buttons.AutoSpdBtn);
         if (!RunUntil([&] { return b.AllIdle(); }, std::chrono::minutes(5))) {
             std::fprintf(stderr, "automatic programming did not end\n");
             break;
@@ -378,7 +378,7 @@ Share MeasureAutoProgramming(Bench& b, std::chrono::seconds span) {
 // operator puts in, by themselves, and report each.
 Share MeasureProduction(Bench& b, std::chrono::seconds span) {
     Share s;
-    b.Click(b.form.SpdBtnDownLoad);
+    b.Click(b.form.Controls.Buttons.SpdBtnDownLoad);
     if (!RunUntil([&] { return b.AllIdle(); }, std::chrono::minutes(5)) || b.Succeeded() != 4) {
         std::fprintf(stderr, "the download did not succeed on every unit\n");
         return s;

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Only what this input did is of interest: keep the process small.
     for (int n = 1; n <= 4; ++n) f.Port(n).sent.clear();
-    f.form->InfoMemo.clear();
+    f.form->Controls.Log.InfoMemo.clear();
     f.ui.shown.clear();
     f.events.drain();
     return 0;

@@ -26,16 +26,16 @@ void MainForm::DevButtonClick() {
     ChipSelFm.FormShow();
     // OK has stored the choice already (StoreChipCommit); the result tells nothing more.
     Ui().runModal(ChipSelFm);
-    const int level = RadioGpVolt.itemIndex();
+    const int level = Controls.Chip.RadioGpVolt.itemIndex();
     // Before the first choice there is no name to show: the prompt stays.
-    if (State.Image.ChipSelected) MCUNameEdit.setText(State.ChipName);  // runs MCUNameEditChange on a new name
+    if (State.Image.ChipSelected) Controls.Chip.MCUNameEdit.setText(State.ChipName);  // runs MCUNameEditChange on a new name
     // A new chip starts at the safe 3.3 V level; the operator must see that
     // a 5.0 V choice is gone.
-    if (RadioGpVolt.itemIndex() != level)
-        AppendInfo("Interface level " + ItemText(RadioGpVolt, level) + " reset to " +
-                   ItemText(RadioGpVolt, RadioGpVolt.itemIndex()) + " for the new chip");
-    lbFlashSize.setCaption(chips::FlashSizeCaption(State.Image.FlashSizeKB));
-    lbEEPSize.setCaption(chips::DataSizeCaption(State.Image.DataSize));
+    if (Controls.Chip.RadioGpVolt.itemIndex() != level)
+        AppendInfo("Interface level " + ItemText(Controls.Chip.RadioGpVolt, level) + " reset to " +
+                   ItemText(Controls.Chip.RadioGpVolt, Controls.Chip.RadioGpVolt.itemIndex()) + " for the new chip");
+    Controls.Chip.lbFlashSize.setCaption(chips::FlashSizeCaption(State.Image.FlashSizeKB));
+    Controls.Chip.lbEEPSize.setCaption(chips::DataSizeCaption(State.Image.DataSize));
     NoteUnitsJob();
 }
 
@@ -66,41 +66,41 @@ void MainForm::MCUNameEditChange() {
     // They spoke of the image just discarded.
     Warnings.Clear(WarningSource::ImageOutsideChip);
     Warnings.Clear(WarningSource::ImageFromChip);
-    ButtonOpt.setVisible(true);
-    ChkBoxEnROP.setVisible(false);
-    ChkBoxEnROP.setChecked(false);
-    AppendInfo(chips::ChipSelectedInfo(MCUNameEdit.text()));
+    Controls.Chip.ButtonOpt.setVisible(true);
+    Controls.Chip.ChkBoxEnROP.setVisible(false);
+    Controls.Chip.ChkBoxEnROP.setChecked(false);
+    AppendInfo(chips::ChipSelectedInfo(Controls.Chip.MCUNameEdit.text()));
     chips::ResetOptionBuffer(std::span<uint8_t, chips::kOptionBufferSize>(State.Buffers.Option.data(),
                                                                           chips::kOptionBufferSize));
     ApplyChipSettings();
-    const bool bootLoader = RadioGroupIF.itemIndex() == 1;
-    LabelBDR.setVisible(bootLoader);
-    ComBoxBDR.setVisible(bootLoader);
-    ComBoxBDR.setItemIndex(State.Config.BslBaudIndex);
+    const bool bootLoader = Controls.Chip.RadioGroupIF.itemIndex() == 1;
+    Controls.Chip.LabelBDR.setVisible(bootLoader);
+    Controls.Chip.ComBoxBDR.setVisible(bootLoader);
+    Controls.Chip.ComBoxBDR.setItemIndex(State.Config.BslBaudIndex);
     const bool otp = State.Image.OtpPresent;
-    CheckBoxOTP.setVisible(otp);
-    for (kit::MenuItem* item : {&ReadOTPMemory1, &WriteOTPMemory1, &SaveOTPDatatoFile1, &LoadOTPDataFile1})
+    Controls.Chip.CheckBoxOTP.setVisible(otp);
+    for (kit::MenuItem* item : {&Controls.Menus.ReadOTPMemory1, &Controls.Menus.WriteOTPMemory1, &Controls.Menus.SaveOTPDatatoFile1, &Controls.Menus.LoadOTPDataFile1})
         item->setVisible(otp);
-    CheckBoxOTP.setChecked(false);
+    Controls.Chip.CheckBoxOTP.setChecked(false);
 }
 
 void MainForm::ApplyChipSettings() {
     protocol::ConfigState& config = State.Config;
     image::ImageState& image = State.Image;
     const chips::ChipSettings s =
-        chips::DeriveChipSettings(MCUNameEdit.text(), config.ChipCode, config.TypeIndex, image.FlashSizeKB);
+        chips::DeriveChipSettings(Controls.Chip.MCUNameEdit.text(), config.ChipCode, config.TypeIndex, image.FlashSizeKB);
     config.LinkFlags = static_cast<uint8_t>(config.LinkFlags & ~s.LinkFlagsClear);
-    RadioGroupIF.setItemIndex(s.ProgrammingInterface);
-    ButtonOpt.setVisible(s.ProtectionSettable);
-    RadioGroupIF.setVisible(s.InterfaceSelectable);
-    RadioGpVolt.setItemIndex(s.InterfaceVoltage);
-    RadioGpVolt.setEnabled(s.InterfaceVoltageSelectable);
-    ChkBoxEnROP.setVisible(s.ReadProtectionOffered);
-    lbFlashSize.setCaption(s.FlashSizeText);
+    Controls.Chip.RadioGroupIF.setItemIndex(s.ProgrammingInterface);
+    Controls.Chip.ButtonOpt.setVisible(s.ProtectionSettable);
+    Controls.Chip.RadioGroupIF.setVisible(s.InterfaceSelectable);
+    Controls.Chip.RadioGpVolt.setItemIndex(s.InterfaceVoltage);
+    Controls.Chip.RadioGpVolt.setEnabled(s.InterfaceVoltageSelectable);
+    Controls.Chip.ChkBoxEnROP.setVisible(s.ReadProtectionOffered);
+    Controls.Chip.lbFlashSize.setCaption(s.FlashSizeText);
     config.ChipMarker = s.ChipMarker;
     config.ProtectByte = s.ProtectByte;
     config.BslBaudIndex = s.BslBaudIndex;
-    ComBoxBDR.setItemIndex(s.BslBaudChoice);
+    Controls.Chip.ComBoxBDR.setItemIndex(s.BslBaudChoice);
     config.MemClassFlags = s.MemClassFlags;
     config.SpareWordA = s.SpareWordA;
     config.SpareWordB = s.SpareWordB;

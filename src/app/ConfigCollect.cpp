@@ -53,47 +53,47 @@ void MainForm::CollectConfig() { CollectSettings(State.Config, State.Buffers.Opt
 // The same steps on any configuration; without apply nothing else changes
 // (the channels' serial starts, the limit's check box, the file range).
 void MainForm::CollectSettings(protocol::ConfigState& c, uint8_t* option, bool apply) {
-    if (RadioGpVolt.itemIndex() == 1) c.ChipFlags |= kChipFlag5Volt;
-    if (RadioGpVolt.itemIndex() == 0) c.ChipFlags &= ~kChipFlagLevelBits;
-    SetBit(c.ChipFlags, kChipFlagWriteProtection, CheckBoxOTP.checked());
-    c.RopEnable = ChkBoxEnROP.checked() ? 1 : 0;
-    SetBit(c.LinkFlags, kLinkFlagBootLoader, RadioGroupIF.itemIndex() == 1);
-    SetBit(c.LinkFlags, kLinkFlagSerialBigEndian, SNOrderChk.checked());
-    c.BslBaudIndex = static_cast<uint8_t>(ComBoxBDR.itemIndex());
-    c.AutoDetect = OnOff(ChkBoxAuto.checked());
+    if (Controls.Chip.RadioGpVolt.itemIndex() == 1) c.ChipFlags |= kChipFlag5Volt;
+    if (Controls.Chip.RadioGpVolt.itemIndex() == 0) c.ChipFlags &= ~kChipFlagLevelBits;
+    SetBit(c.ChipFlags, kChipFlagWriteProtection, Controls.Chip.CheckBoxOTP.checked());
+    c.RopEnable = Controls.Chip.ChkBoxEnROP.checked() ? 1 : 0;
+    SetBit(c.LinkFlags, kLinkFlagBootLoader, Controls.Chip.RadioGroupIF.itemIndex() == 1);
+    SetBit(c.LinkFlags, kLinkFlagSerialBigEndian, Controls.SerialNumbers.SNOrderChk.checked());
+    c.BslBaudIndex = static_cast<uint8_t>(Controls.Chip.ComBoxBDR.itemIndex());
+    c.AutoDetect = OnOff(Controls.Limits.ChkBoxAuto.checked());
     std::function<void(const std::string&)> log;
     if (apply) log = [this](const std::string& text) { AppendInfo(text); };
-    c.ChipInDelay = static_cast<uint16_t>(Sent(SpinEditIn, kDetectUnitMs, "Chip-in delay", " ms", log));
-    c.ChipOutDelay = static_cast<uint16_t>(Sent(SpinEditOut, kDetectUnitMs, "Chip-out delay", " ms", log));
-    c.PowerOnDelay = static_cast<uint8_t>(Sent(SpinEditVddTim, kTimeUnitMs, "Power-on delay", " ms", log));
-    c.PowerOffDelay = static_cast<uint8_t>(Sent(SpinEditRstTim, kTimeUnitMs, "Power-off delay", " ms", log));
-    c.OutputFlags = ChkBoxVDD.checked() ? 0 : kOutputPowerStaysOn;
-    c.OutputFlags |= static_cast<uint8_t>(std::max(0, RadioGrpRST.itemIndex()));
-    if (CheckBoxRun.checked()) c.OutputFlags |= kOutputStartChip;
-    SetBit(c.BlankFlags, kBlankStopWhenNotBlank, ChkBoxBlkEr.checked());
-    SetBit(c.OutputFlags, kOutputRunThenShut, ChkBoxRunSHT.checked());
-    c.RunTime = static_cast<uint16_t>(Sent(SpinEditRTM, kTimeUnitMs, "Run time", " ms", log));
-    c.LimitOn = OnOff(CheckBoxCtrl.checked());
-    c.ProductionLimit = CheckBoxCtrl.checked()
-                            ? static_cast<uint32_t>(Sent(SpinEditNum, 1, "Production limit", "", log))
+    c.ChipInDelay = static_cast<uint16_t>(Sent(Controls.Limits.SpinEditIn, kDetectUnitMs, "Chip-in delay", " ms", log));
+    c.ChipOutDelay = static_cast<uint16_t>(Sent(Controls.Limits.SpinEditOut, kDetectUnitMs, "Chip-out delay", " ms", log));
+    c.PowerOnDelay = static_cast<uint8_t>(Sent(Controls.Outputs.SpinEditVddTim, kTimeUnitMs, "Power-on delay", " ms", log));
+    c.PowerOffDelay = static_cast<uint8_t>(Sent(Controls.Outputs.SpinEditRstTim, kTimeUnitMs, "Power-off delay", " ms", log));
+    c.OutputFlags = Controls.Outputs.ChkBoxVDD.checked() ? 0 : kOutputPowerStaysOn;
+    c.OutputFlags |= static_cast<uint8_t>(std::max(0, Controls.Outputs.RadioGrpRST.itemIndex()));
+    if (Controls.Outputs.CheckBoxRun.checked()) c.OutputFlags |= kOutputStartChip;
+    SetBit(c.BlankFlags, kBlankStopWhenNotBlank, Controls.Chip.ChkBoxBlkEr.checked());
+    SetBit(c.OutputFlags, kOutputRunThenShut, Controls.Limits.ChkBoxRunSHT.checked());
+    c.RunTime = static_cast<uint16_t>(Sent(Controls.Limits.SpinEditRTM, kTimeUnitMs, "Run time", " ms", log));
+    c.LimitOn = OnOff(Controls.Limits.CheckBoxCtrl.checked());
+    c.ProductionLimit = Controls.Limits.CheckBoxCtrl.checked()
+                            ? static_cast<uint32_t>(Sent(Controls.Limits.SpinEditNum, 1, "Production limit", "", log))
                             : kNoProductionLimit;
-    if (apply && c.ProductionLimit == 0) CheckBoxCtrl.setChecked(false);  // its handler turns the limit off
+    if (apply && c.ProductionLimit == 0) Controls.Limits.CheckBoxCtrl.setChecked(false);  // its handler turns the limit off
     c.SerialWidth = kSerialWidthBytes;
-    c.SerialOn = OnOff(CheckBoxSN.checked());
-    c.SerialStep = static_cast<uint16_t>(kit::StrToInt(GainEdit.text()));
-    if (CheckBoxSN.checked()) {
+    c.SerialOn = OnOff(Controls.SerialNumbers.CheckBoxSN.checked());
+    c.SerialStep = static_cast<uint16_t>(kit::StrToInt(Controls.SerialNumbers.GainEdit.text()));
+    if (Controls.SerialNumbers.CheckBoxSN.checked()) {
         for (protocol::Channel& ch : channels_) {
             const uint32_t start = SerialValue(SerialEdit(ch.Number));
             if (apply) ch.SerialStart = start;
         }
-        c.SerialAddress = SerialValue(AddrEdit);
+        c.SerialAddress = SerialValue(Controls.SerialNumbers.AddrEdit);
     } else {
         if (apply)
             for (protocol::Channel& ch : channels_) ch.SerialStart = 0;
         c.SerialAddress = kNoSerialAddress;
     }
     if (c.ChipCode < kChipCodeHC32F46x)
-        c.ProtectByte = ChkBoxEnROP.checked() ? kProtectReadOut : 0;
+        c.ProtectByte = Controls.Chip.ChkBoxEnROP.checked() ? kProtectReadOut : 0;
     else
         ApplyChipProtection(c, option);
     if (!apply) return;
@@ -114,8 +114,8 @@ void MainForm::ApplyChipProtection(protocol::ConfigState& c, uint8_t* option) {
             std::fill(option + kLockMiddle, option + kLockEnd, 0xFF);
         }
     } else if (c.ChipCode >= kChipCodeHC32x17x) {
-        if (ChkBoxEnROP.checked()) c.ProtectByte = kProtectReadOutX17x;
-        SetBit(c.ChipFlags, kChipFlagWriteProtection, ChkBoxEnROP.checked());
+        if (Controls.Chip.ChkBoxEnROP.checked()) c.ProtectByte = kProtectReadOutX17x;
+        SetBit(c.ChipFlags, kChipFlagWriteProtection, Controls.Chip.ChkBoxEnROP.checked());
     }
 }
 
@@ -126,7 +126,7 @@ void MainForm::UpdateOptionSum() {
 }
 
 void MainForm::ChkBoxSNDPClick() {
-    for (protocol::Channel& ch : channels_) SerialEdit(ch.Number).setText(SerialText(SerialValue(SerialEdit(ch.Number)), ChkBoxSNDP.checked()));
+    for (protocol::Channel& ch : channels_) SerialEdit(ch.Number).setText(SerialText(SerialValue(SerialEdit(ch.Number)), Controls.SerialNumbers.ChkBoxSNDP.checked()));
 }
 
 }  // namespace app

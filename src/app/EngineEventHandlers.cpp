@@ -13,18 +13,18 @@ constexpr size_t kOnlineCounterPanel = 3;
 }  // namespace
 
 kit::Gauge& MainForm::GaugeOf(protocol::ChannelNumber n) {
-    kit::Gauge* gauges[] = {&Gauge1, &Gauge2, &Gauge3, &Gauge4};
+    kit::Gauge* gauges[] = {&Controls.Log.Gauge1, &Controls.Log.Gauge2, &Controls.Log.Gauge3, &Controls.Log.Gauge4};
     return *gauges[n.Index()];
 }
 
 kit::Edit& MainForm::SerialEdit(protocol::ChannelNumber n) {
-    kit::Edit* edits[] = {&SNEdit1, &SNEdit2, &SNEdit3, &SNEdit4};
+    kit::Edit* edits[] = {&Controls.SerialNumbers.SNEdit1, &Controls.SerialNumbers.SNEdit2, &Controls.SerialNumbers.SNEdit3, &Controls.SerialNumbers.SNEdit4};
     return *edits[n.Index()];
 }
 
 std::string MainForm::InfoLogText() const {
     std::string text;
-    InfoMemo.forEachLine([&text](const std::string& line) { text += line + '\n'; });
+    Controls.Log.InfoMemo.forEachLine([&text](const std::string& line) { text += line + '\n'; });
     return text;
 }
 
@@ -54,7 +54,7 @@ void MainForm::OperationEnded(const protocol::Channel& channel, const protocol::
 }
 
 void MainForm::ChipCounted(const protocol::Channel& channel, uint32_t onlineCounter) {
-    StatusBar1.setPanelText(kOnlineCounterPanel, "联机计数器：" + std::to_string(onlineCounter));
+    Controls.Status.StatusBar1.setPanelText(kOnlineCounterPanel, "联机计数器：" + std::to_string(onlineCounter));
     Signals.Counted(channel, onlineCounter);
 }
 

@@ -190,8 +190,8 @@ bool MainForm::LoadObjectFile(const std::string& path, ObjectLoad mode) {
     Accept(flash, State.Buffers.Flash);
     if (mode == ObjectLoad::Fresh) {
         image::FillBuffer(State.Buffers.Data, image::kDataBufferSize - 1, 0xFF);
-        ProductEdit.setText(FileNameOnly(path));
-        StatusBar1.setPanelText(kFileNamePanel, path);
+        Controls.Log.ProductEdit.setText(FileNameOnly(path));
+        Controls.Status.StatusBar1.setPanelText(kFileNamePanel, path);
         Warnings.Clear(WarningSource::ImageOutsideChip);
         Warnings.Clear(WarningSource::ImageFromChip);
     }
@@ -205,10 +205,10 @@ bool MainForm::LoadObjectFile(const std::string& path, ObjectLoad mode) {
     image.FileStart = image.FlashStart;
     image.FileEnd = image.FlashEnd;
     if (State.ChipName.starts_with(kF460NamePrefix)) TakeF460Protection();
-    ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), StatusBar1);
+    ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), Controls.Status.StatusBar1);
     FlashGrid.ShowFlashImage(State.Buffers, image, image.FileStart, image.FileEnd);
-    DataGrid.ShowDataMemory(TabSheetEEP, State.Buffers, image, Log());
-    ViewPageCtrl.setActivePage(ChipSett);
+    DataGrid.ShowDataMemory(Controls.Views.TabSheetEEP, State.Buffers, image, Log());
+    Controls.Views.ViewPageCtrl.setActivePage(Controls.Views.ChipSett);
     NoteUnitsJob();
     return true;
 }
@@ -302,7 +302,7 @@ void MainForm::LoadOTPDataFile1Click() {
     }
     Accept(data, State.Buffers.Data);
     ReportLeftOut(*this, path, outcome.Result, "data memory");
-    DataGrid.ShowOtpData(TabSheetEEP, State.Buffers, State.Image, Log());
+    DataGrid.ShowOtpData(Controls.Views.TabSheetEEP, State.Buffers, State.Image, Log());
 }
 
 void MainForm::SaveOTPDatatoFile1Click() {

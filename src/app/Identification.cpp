@@ -11,7 +11,7 @@ void MainForm::HandleIdentifyReply(protocol::ChannelNumber channel) {
     if (!reply.Decoded) return;  // not a frame yet: wait for the unit's real answer
     if (!reply.FromOurModel()) {
         ch.ChannelOnline = false;
-        InfoPanel.setCaption("未找到设备!");
+        Controls.Log.InfoPanel.setCaption("未找到设备!");
         AppendInfo("未找到设备!");
         return;
     }
@@ -21,7 +21,7 @@ void MainForm::HandleIdentifyReply(protocol::ChannelNumber channel) {
     ch.ChannelOnline = true;
     ch.UnitText = reply.Text;
     GaugeOf(channel).setEnabled(true);
-    InfoPanel.setCaption(reply.Text);
+    Controls.Log.InfoPanel.setCaption(reply.Text);
     AppendInfo("找到设备" + channel.Text() + " ：" + reply.Text + "!");
     NoteUnitsJob();
 }

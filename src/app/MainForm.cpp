@@ -19,8 +19,8 @@ MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
     BindPortEvents();
     ListenToEngine();
     Warnings.Listen([this](const std::string& shown) {
-        WarningLine.setCaption(shown);
-        WarningLine.setVisible(!shown.empty());
+        Controls.Status.WarningLine.setCaption(shown);
+        Controls.Status.WarningLine.setVisible(!shown.empty());
     });
 }
 
@@ -54,11 +54,11 @@ protocol::EngineContext MainForm::Engine() {
 }
 
 protocol::RecordSource MainForm::Records() const {
-    return {State.Config, State.Image, State.Buffers, {MCUNameEdit.text(), ProductEdit.text()}};
+    return {State.Config, State.Image, State.Buffers, {Controls.Chip.MCUNameEdit.text(), Controls.Log.ProductEdit.text()}};
 }
 
-void MainForm::AppendInfo(const std::string& text) { InfoMemo.append("> " + env_.clock.LongTimeText() + " " + text); }
+void MainForm::AppendInfo(const std::string& text) { Controls.Log.InfoMemo.append("> " + env_.clock.LongTimeText() + " " + text); }
 
-void MainForm::AppendPlain(const std::string& text) { InfoMemo.append(text); }
+void MainForm::AppendPlain(const std::string& text) { Controls.Log.InfoMemo.append(text); }
 
 }  // namespace app

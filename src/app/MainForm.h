@@ -1,7 +1,7 @@
 #pragma once
-// The main window as a model: the window's controls by name (inherited from
-// MainWindowControls), the four channels, the shared state and the window's
-// handlers. The Qt view and the command line drive the same object.
+// The main window as a model: the window's controls (Controls, grouped as
+// the window shows them), the four channels, the shared state and the
+// window's handlers. The Qt view and the command line drive the same object.
 //
 // Headless use (command line, tests):
 //   app::MainForm form({ui, events, clock, programFolder, app::PortsMatching(events, pattern)});
@@ -74,8 +74,12 @@ struct OperatorCommand;  // a row of the operator commands' table (OperatorComma
 
 // The form implements the engine's events once (EngineEventHandlers.cpp):
 // gauges, status panel, log, beep, boxes and records, then Signals.
-class MainForm : public MainWindowControls, public protocol::EngineEvents {
+class MainForm : public protocol::EngineEvents {
 public:
+    // The window's controls, by group; constructed before everything that
+    // refers to them.
+    MainWindowControls Controls;
+
     // Throws std::invalid_argument without a complete port source.
     explicit MainForm(MainFormEnv env);
     ~MainForm();
@@ -341,8 +345,8 @@ public:
     // and the grids that show them.
     image::HexView FlashView;
     image::HexView DataView;
-    HexGridView FlashGrid{HexViewer, FlashView};
-    HexGridView DataGrid{EEPDataView, DataView};
+    HexGridView FlashGrid{Controls.Views.HexViewer, FlashView};
+    HexGridView DataGrid{Controls.Views.EEPDataView, DataView};
     // The information log as the image functions write it.
     image::InfoLog Log();
 

@@ -13,32 +13,30 @@ namespace app {
 inline constexpr const char* kPortListPrompt = "请选择通讯口......";
 inline constexpr const char* kChipNamePrompt = "请选择目标MCU的型号...";
 
-struct MainWindowControls {
-    MainWindowControls();
-    MainWindowControls(const MainWindowControls&) = delete;
-    MainWindowControls& operator=(const MainWindowControls&) = delete;
+// The controls, grouped as the window shows them: the button bar, the
+// chip group, the settings pages (serial numbers, limits, outputs), the port
+// group, the log column, the views, the status line and the menus.
 
-    // The speed buttons of PanelBtns, left to right.
-    std::array<kit::Button*, 11> ButtonBar() {
-        return {&SpdBtnExit, &SpdBtnOpen, &SpdBtnLoadMore, &SpdBtnDownLoad, &SpdBtnLdPrj, &AutoSpdBtn,
-                &SpdBtnBlankChk, &SpdBtnErase, &SpdBtnProg, &SpdBtnVerify, &SpdBtnWrtOPB};
-    }
-    // Every control that runs a handler when the operator uses it as a
-    // command: the buttons and the menu items (not the menus, not the
-    // separators).
-    std::vector<kit::Control*> CommandControls();
-
-    // button bar
+// The speed buttons of PanelBtns, left to right.
+struct ButtonBarControls {
     kit::Button SpdBtnExit{"SpdBtnExit"}, SpdBtnOpen{"SpdBtnOpen"}, SpdBtnLoadMore{"SpdBtnLoadMore"},
         SpdBtnDownLoad{"SpdBtnDownLoad"}, SpdBtnLdPrj{"SpdBtnLdPrj"}, AutoSpdBtn{"AutoSpdBtn"},
         SpdBtnBlankChk{"SpdBtnBlankChk"}, SpdBtnErase{"SpdBtnErase"}, SpdBtnProg{"SpdBtnProg"},
         SpdBtnVerify{"SpdBtnVerify"}, SpdBtnWrtOPB{"SpdBtnWrtOPB"};
+    std::array<kit::Button*, 11> All() {
+        return {&SpdBtnExit, &SpdBtnOpen, &SpdBtnLoadMore, &SpdBtnDownLoad, &SpdBtnLdPrj, &AutoSpdBtn,
+                &SpdBtnBlankChk, &SpdBtnErase, &SpdBtnProg, &SpdBtnVerify, &SpdBtnWrtOPB};
+    }
+};
 
-    // pages
+// The page control of the window (chip settings, the two hex views).
+struct ViewControls {
     kit::PageControl ViewPageCtrl{"ViewPageCtrl"};
     kit::Page ChipSett{"ChipSett"}, TabSheetFlash{"TabSheetFlash"}, TabSheetEEP{"TabSheetEEP"};
+    kit::Grid HexViewer{"HexViewer"}, EEPDataView{"EEPDataView"};
+};
 
-    // chip group
+struct ChipGroupControls {
     kit::Group GroupBoxChip{"GroupBoxChip"};
     kit::Label LabelMCU{"LabelMCU"}, LabelFlash{"LabelFlash"}, lbFlashSize{"lbFlashSize"},
         LabelEep{"LabelEep"}, lbEEPSize{"lbEEPSize"}, LabelBDR{"LabelBDR"};
@@ -47,46 +45,61 @@ struct MainWindowControls {
     kit::RadioGroup RadioGpVolt{"RadioGpVolt"}, RadioGroupIF{"RadioGroupIF"};
     kit::CheckBox CheckBoxOTP{"CheckBoxOTP"}, ChkBoxBlkEr{"ChkBoxBlkEr"}, ChkBoxEnROP{"ChkBoxEnROP"};
     kit::ComboBox ComBoxBDR{"ComBoxBDR"};
+};
 
-    // settings group
+// The settings group and its three pages.
+struct SettingsGroupControls {
     kit::Group GroupBoxCfg{"GroupBoxCfg"};
     kit::PageControl PageControlSet{"PageControlSet"};
     kit::Page TabSheet1{"TabSheet1"}, TabSheet2{"TabSheet2"}, TabSheet3{"TabSheet3"};
-    // serial numbers (the caption of an edit is the label beside it)
+};
+
+// Serial numbers (the caption of an edit is the label beside it).
+struct SerialNumberControls {
     kit::Edit SNEdit1{"SNEdit1"}, SNEdit2{"SNEdit2"}, SNEdit3{"SNEdit3"}, SNEdit4{"SNEdit4"},
         GainEdit{"GainEdit"}, AddrEdit{"AddrEdit"};
     kit::CheckBox SNOrderChk{"SNOrderChk"}, CheckBoxSN{"CheckBoxSN"}, ChkBoxPCSN{"ChkBoxPCSN"},
         ChkBoxSNDP{"ChkBoxSNDP"};
-    // production limit and chip detection
+};
+
+// Production limit and chip detection.
+struct LimitControls {
     kit::CheckBox CheckBoxCtrl{"CheckBoxCtrl"}, ChkBoxRunSHT{"ChkBoxRunSHT"}, ChkBoxAuto{"ChkBoxAuto"};
     kit::SpinEdit SpinEditNum{"SpinEditNum"}, SpinEditRTM{"SpinEditRTM"}, SpinEditIn{"SpinEditIn"},
         SpinEditOut{"SpinEditOut"};
-    // power and reset outputs
+};
+
+// Power and reset outputs.
+struct OutputControls {
     kit::CheckBox ChkBoxVDD{"ChkBoxVDD"}, CheckBoxRun{"CheckBoxRun"};
     kit::SpinEdit SpinEditVddTim{"SpinEditVddTim"}, SpinEditRstTim{"SpinEditRstTim"};
     kit::RadioGroup RadioGrpRST{"RadioGrpRST"};
+};
 
-    // communication group
+// The communication group.
+struct PortGroupControls {
     kit::Group GroupBoxCom{"GroupBoxCom"};
     kit::Label LabelDev{"LabelDev"};
     kit::ComboBox ComboBoxCOM{"ComboBoxCOM"};
     kit::Button FreshBtn{"FreshBtn"}, BitBtnFindDev{"BitBtnFindDev"};
+};
 
-    // right column
+// The right column: the information panel and log, the gauges, the file name.
+struct LogColumnControls {
     kit::Label InfoPanel{"InfoPanel"};
     kit::Memo InfoMemo{"InfoMemo"};
     kit::Gauge Gauge1{"Gauge1"}, Gauge2{"Gauge2"}, Gauge3{"Gauge3"}, Gauge4{"Gauge4"};
     kit::Edit ProductEdit{"ProductEdit"};
+};
 
-    // hex views
-    kit::Grid HexViewer{"HexViewer"}, EEPDataView{"EEPDataView"};
-
+struct StatusControls {
     kit::StatusBar StatusBar1{"StatusBar1"};
     // The warning line by the status bar: the job's most important warning
     // (app::JobWarnings), shown only while there is one.
     kit::Label WarningLine{"WarningLine"};
+};
 
-    // menus
+struct MenuControls {
     kit::MenuItem MainMenu1{"MainMenu1", ""};
     kit::MenuItem FileMenu{"File1", "&File"}, CommandMenu{"Command1", "&Command"}, ElseMenu{"Else1", "Else"},
         HelpMenu{"Help1", "&Help"};
@@ -119,6 +132,29 @@ struct MainWindowControls {
         CopytoCli1{"CopytoCli1", "Copy Information"};
     kit::MenuItem PopupMenuOTP{"PopupMenuOTP", ""};
     kit::MenuItem LoadOTPData1{"LoadOTPData1", "Load File"};
+};
+
+struct MainWindowControls {
+    MainWindowControls();
+    MainWindowControls(const MainWindowControls&) = delete;
+    MainWindowControls& operator=(const MainWindowControls&) = delete;
+
+    // Every control that runs a handler when the operator uses it as a
+    // command: the buttons and the menu items (not the menus, not the
+    // separators).
+    std::vector<kit::Control*> CommandControls();
+
+    ButtonBarControls Buttons;
+    ViewControls Views;
+    ChipGroupControls Chip;
+    SettingsGroupControls SettingsGroup;
+    SerialNumberControls SerialNumbers;
+    LimitControls Limits;
+    OutputControls Outputs;
+    PortGroupControls Ports;
+    LogColumnControls Log;
+    StatusControls Status;
+    MenuControls Menus;
 
 private:
     void BuildControls();

@@ -66,7 +66,7 @@ void SendFirst(FirstPacket first, protocol::Channel& ch, protocol::EngineContext
 // or why none started.
 CommandResult MainForm::RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeMax) {
     if (command.separator) AppendPlain(kSeparatorLine);
-    ViewPageCtrl.setActivePage(ChipSett);
+    Controls.Views.ViewPageCtrl.setActivePage(Controls.Views.ChipSett);
     if (command.focus && FocusButtonBar) FocusButtonBar();
     if (!State.Image.ChipSelected) {
         env_.ui.showInformation("请选择并确认芯片型号！");
@@ -80,7 +80,7 @@ CommandResult MainForm::RunOperatorCommand(const OperatorCommand& command, uint1
     CollectConfig();  // a bad number stops the command here, with its box
     // Online serial numbers: each channel's chip gets its own number.
     SerialUse serials = SerialUse::None;
-    if (ChkBoxPCSN.checked()) {
+    if (Controls.SerialNumbers.ChkBoxPCSN.checked()) {
         if (command.first == FirstPacket::Program || command.automatic == AutoFlag::Set) serials = SerialUse::Write;
         if (command.first == FirstPacket::Verify) serials = SerialUse::Verify;
     }
@@ -215,7 +215,7 @@ CommandResult MainForm::WriteOTPDataMemory1Click() {
 // Restarts every online, idle unit; checks nothing else and starts no
 // supervision: no answer is awaited.
 CommandResult MainForm::RestProgrammer1Click() {
-    ViewPageCtrl.setActivePage(ChipSett);
+    Controls.Views.ViewPageCtrl.setActivePage(Controls.Views.ChipSett);
     CommandResult result;
     for (protocol::Channel& ch : channels_) {
         if (ch.Op.ChannelBusy || !ch.ChannelOnline) continue;

@@ -29,7 +29,7 @@ std::string MainForm::PrepareChipContent(protocol::Channel& ch, SerialUse use) {
     if (!serial) return {};
     if (use == SerialUse::Write) NoteSeriesStart(ch);
     ch.ChipContent = image::MakeChipImage(State.Buffers, State.Image, *serial, State.Config.SerialAddress,
-                                          SNOrderChk.checked());
+                                          Controls.SerialNumbers.SNOrderChk.checked());
     AppendInfo("芯片" + ch.Number.Text() + " ：" + (use == SerialUse::Write ? "Serial number " : "Verify serial number ") +
                SerialRecordText(*serial) + ", Main Flash ACC CheckSum = " + image::Hex8(ch.ChipContent.FlashSum));
     return SerialRecordText(*serial);
@@ -47,12 +47,12 @@ void MainForm::NoteSeriesStart(const protocol::Channel& ch) {
 
 void MainForm::AdvanceSerial(protocol::Channel& ch) {
     // Only a chip that got a number takes it.
-    if (ch.ChipContent.Flash.empty() || !ChkBoxPCSN.checked() || !CheckBoxSN.checked()) return;
+    if (ch.ChipContent.Flash.empty() || !Controls.SerialNumbers.ChkBoxPCSN.checked() || !Controls.SerialNumbers.CheckBoxSN.checked()) return;
     const uint32_t written = ch.SerialStart;
     const uint32_t next = written + State.Config.SerialStep;
     ch.SerialStart = next;
     serialSeries_[ch.Number.Index()].Next = next;
-    SerialEdit(ch.Number).setText(SerialText(next, ChkBoxSNDP.checked()));
+    SerialEdit(ch.Number).setText(SerialText(next, Controls.SerialNumbers.ChkBoxSNDP.checked()));
     std::string warning;
     if (next < written || State.Config.SerialStep == 0) {
         warning = "channel " + ch.Number.Text() + "'s next serial number " + SerialRecordText(next) +

@@ -14,7 +14,7 @@ constexpr int kSettleAfterOpenMs = 50;
 
 // Every press of either button returns all four channels to unbound first.
 void ResetChannels(MainForm& form, bool clearOnline) {
-    form.ComboBoxCOM.clearItems();
+    form.Controls.Ports.ComboBoxCOM.clearItems();
     for (protocol::Channel& ch : form.AllChannels()) {
         ch.Link.RxCount = 0;
         ch.Op.ChannelBusy = false;
@@ -31,9 +31,9 @@ void ResetChannels(MainForm& form, bool clearOnline) {
 }  // namespace
 
 void MainForm::ScanPorts() {
-    for (const std::string& name : env_.ports.ListPorts()) ComboBoxCOM.addItem(name);
-    const auto& items = ComboBoxCOM.items();
-    ComboBoxCOM.setText(items.empty() ? kNoPortFound : items.back());
+    for (const std::string& name : env_.ports.ListPorts()) Controls.Ports.ComboBoxCOM.addItem(name);
+    const auto& items = Controls.Ports.ComboBoxCOM.items();
+    Controls.Ports.ComboBoxCOM.setText(items.empty() ? kNoPortFound : items.back());
     if (items.empty() && env_.ports.NoPortHint)
         if (const std::string hint = env_.ports.NoPortHint(); !hint.empty()) AppendInfo(hint);
 }
@@ -44,7 +44,7 @@ void MainForm::FreshBtnClick() { ResetChannels(*this, false); }
 // text, and the remaining ports are not tried.
 void MainForm::BitBtnFindDevClick() {
     ResetChannels(*this, true);
-    const std::vector<std::string> ports = ComboBoxCOM.items();
+    const std::vector<std::string> ports = Controls.Ports.ComboBoxCOM.items();
     for (protocol::Channel& ch : channels_) {
         if (ch.Number.Index() >= ports.size()) break;
         const std::string& name = ports[ch.Number.Index()];

@@ -48,9 +48,9 @@ void MainForm::PortCommRequestHangup(protocol::ChannelNumber channel) {
     ch.ClosePort();
     ch.ChannelOnline = false;
     GaugeOf(channel).setEnabled(false);
-    const int entry = ComboBoxCOM.indexOf(ch.PortName);
-    if (entry >= 0) ComboBoxCOM.removeItem(entry);
-    if (ComboBoxCOM.items().empty()) ComboBoxCOM.setText(kPortListPrompt);
+    const int entry = Controls.Ports.ComboBoxCOM.indexOf(ch.PortName);
+    if (entry >= 0) Controls.Ports.ComboBoxCOM.removeItem(entry);
+    if (Controls.Ports.ComboBoxCOM.items().empty()) Controls.Ports.ComboBoxCOM.setText(kPortListPrompt);
 }
 
 }  // namespace app

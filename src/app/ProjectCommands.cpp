@@ -69,8 +69,8 @@ void MainForm::SpdBtnLdPrjClick() {
 }
 
 bool MainForm::SaveProjectFile(const std::string& path) {
-    SerialDisplayFlags = static_cast<uint8_t>((ChkBoxSNDP.checked() ? image::kSerialDisplayDecimal : 0) |
-                                              (SNOrderChk.checked() ? image::kSerialDisplayBigEndian : 0));
+    SerialDisplayFlags = static_cast<uint8_t>((Controls.SerialNumbers.ChkBoxSNDP.checked() ? image::kSerialDisplayDecimal : 0) |
+                                              (Controls.SerialNumbers.SNOrderChk.checked() ? image::kSerialDisplayBigEndian : 0));
     UpdateOptionSum();
     CollectConfig();
 
@@ -78,8 +78,8 @@ bool MainForm::SaveProjectFile(const std::string& path) {
     const image::ImageState& img = State.Image;
     image::ProjectFile project;
     project.DeviceTag = config.DeviceTag;
-    project.ChipName = MCUNameEdit.text();
-    project.ProductText = ProductEdit.text();
+    project.ChipName = Controls.Chip.MCUNameEdit.text();
+    project.ProductText = Controls.Log.ProductEdit.text();
     project.ProductionLimit = config.ProductionLimit;
     project.SerialStart2 = Channel(ChannelNumber(2)).SerialStart;
     project.SerialStart3 = Channel(ChannelNumber(3)).SerialStart;
@@ -164,18 +164,18 @@ uint8_t MainForm::LoadProjectFile(const std::string& path) {
 
     // The chip name runs the chip selection's re-derivation on every load,
     // also when the name shown already is the same.
-    const bool sameName = MCUNameEdit.text() == project.ChipName;
-    MCUNameEdit.setText(project.ChipName);
+    const bool sameName = Controls.Chip.MCUNameEdit.text() == project.ChipName;
+    Controls.Chip.MCUNameEdit.setText(project.ChipName);
     if (sameName) MCUNameEditChange();
-    lbEEPSize.setCaption(chips::DataSizeCaption(img.DataSize));
-    ProductEdit.setText(project.ProductText);
-    StatusBar1.setPanelText(kProductPanel, project.ProductText);
+    Controls.Chip.lbEEPSize.setCaption(chips::DataSizeCaption(img.DataSize));
+    Controls.Log.ProductEdit.setText(project.ProductText);
+    Controls.Status.StatusBar1.setPanelText(kProductPanel, project.ProductText);
 
     ApplyProjectBuffers(block, project.Data);
-    ShowImageSummary(State.Buffers, img, img.FlashStart, img.FlashEnd, Log(), StatusBar1);
+    ShowImageSummary(State.Buffers, img, img.FlashStart, img.FlashEnd, Log(), Controls.Status.StatusBar1);
     FlashGrid.ShowFlashImage(State.Buffers, img, img.FlashStart, img.FlashEnd);
-    DataGrid.ShowDataMemory(TabSheetEEP, State.Buffers, img, Log());
-    if (!ViewPageCtrl.pages().empty()) ViewPageCtrl.setActivePage(*ViewPageCtrl.pages().front());
+    DataGrid.ShowDataMemory(Controls.Views.TabSheetEEP, State.Buffers, img, Log());
+    if (!Controls.Views.ViewPageCtrl.pages().empty()) Controls.Views.ViewPageCtrl.setActivePage(*Controls.Views.ViewPageCtrl.pages().front());
     ShowProjectSettings();
     img.ImageLoaded = true;
     // The project's image replaces the one the warnings spoke of.
@@ -237,49 +237,49 @@ void MainForm::ApplyProjectBuffers(const records::ConfigBlock& block, std::span<
 
 void MainForm::ShowProjectSettings() {
     const ConfigState& c = State.Config;
-    CheckBoxSN.setChecked(c.SerialOn != 0);
-    GainEdit.setText(std::to_string(c.SerialStep));
+    Controls.SerialNumbers.CheckBoxSN.setChecked(c.SerialOn != 0);
+    Controls.SerialNumbers.GainEdit.setText(std::to_string(c.SerialStep));
     const bool decimal = (SerialDisplayFlags & image::kSerialDisplayDecimal) != 0;
-    ChkBoxSNDP.setChecked(decimal);
-    SNOrderChk.setChecked((c.LinkFlags & kLinkFlagSerialBigEndian) != 0);
-    RadioGpVolt.setItemIndex(c.ChipFlags & kChipFlagLevelBits);
-    CheckBoxOTP.setChecked((c.ChipFlags & kChipFlagWriteProtection) != 0);
-    ChkBoxBlkEr.setChecked((c.BlankFlags & kBlankStopWhenNotBlank) != 0);
-    RadioGroupIF.setItemIndex((c.LinkFlags & kLinkFlagBootLoader) != 0 ? 1 : 0);
-    ChkBoxAuto.setChecked(c.AutoDetect != 0);
-    SpinEditIn.setValue(int64_t{c.ChipInDelay} * kDetectUnitMs);
-    SpinEditOut.setValue(int64_t{c.ChipOutDelay} * kDetectUnitMs);
-    SpinEditVddTim.setValue(int64_t{c.PowerOnDelay} * kTimeUnitMs);
-    SpinEditRstTim.setValue(int64_t{c.PowerOffDelay} * kTimeUnitMs);
-    SpinEditRTM.setValue(int64_t{c.RunTime} * kTimeUnitMs);
-    ChkBoxVDD.setChecked((c.OutputFlags & kOutputPowerStaysOn) == 0);
-    RadioGrpRST.setItemIndex(c.OutputFlags & 0x03);
-    CheckBoxRun.setChecked((c.OutputFlags & kOutputStartChip) != 0);
-    ChkBoxRunSHT.setChecked((c.OutputFlags & kOutputRunThenShut) != 0);
-    ComBoxBDR.setItemIndex(c.BslBaudIndex);
+    Controls.SerialNumbers.ChkBoxSNDP.setChecked(decimal);
+    Controls.SerialNumbers.SNOrderChk.setChecked((c.LinkFlags & kLinkFlagSerialBigEndian) != 0);
+    Controls.Chip.RadioGpVolt.setItemIndex(c.ChipFlags & kChipFlagLevelBits);
+    Controls.Chip.CheckBoxOTP.setChecked((c.ChipFlags & kChipFlagWriteProtection) != 0);
+    Controls.Chip.ChkBoxBlkEr.setChecked((c.BlankFlags & kBlankStopWhenNotBlank) != 0);
+    Controls.Chip.RadioGroupIF.setItemIndex((c.LinkFlags & kLinkFlagBootLoader) != 0 ? 1 : 0);
+    Controls.Limits.ChkBoxAuto.setChecked(c.AutoDetect != 0);
+    Controls.Limits.SpinEditIn.setValue(int64_t{c.ChipInDelay} * kDetectUnitMs);
+    Controls.Limits.SpinEditOut.setValue(int64_t{c.ChipOutDelay} * kDetectUnitMs);
+    Controls.Outputs.SpinEditVddTim.setValue(int64_t{c.PowerOnDelay} * kTimeUnitMs);
+    Controls.Outputs.SpinEditRstTim.setValue(int64_t{c.PowerOffDelay} * kTimeUnitMs);
+    Controls.Limits.SpinEditRTM.setValue(int64_t{c.RunTime} * kTimeUnitMs);
+    Controls.Outputs.ChkBoxVDD.setChecked((c.OutputFlags & kOutputPowerStaysOn) == 0);
+    Controls.Outputs.RadioGrpRST.setItemIndex(c.OutputFlags & 0x03);
+    Controls.Outputs.CheckBoxRun.setChecked((c.OutputFlags & kOutputStartChip) != 0);
+    Controls.Limits.ChkBoxRunSHT.setChecked((c.OutputFlags & kOutputRunThenShut) != 0);
+    Controls.Chip.ComBoxBDR.setItemIndex(c.BslBaudIndex);
 
     // The limit's box handler rewrites LimitOn: take the values first.
     const bool limitOn = c.LimitOn != 0;
     const uint32_t limit = c.ProductionLimit;
-    CheckBoxCtrl.setChecked(limitOn);
+    Controls.Limits.CheckBoxCtrl.setChecked(limitOn);
     if (limit == kNoProductionLimit) {
-        SpinEditNum.setValue(0);
-        CheckBoxCtrl.setChecked(false);
+        Controls.Limits.SpinEditNum.setValue(0);
+        Controls.Limits.CheckBoxCtrl.setChecked(false);
     } else {
-        SpinEditNum.setValue(limit);
-        CheckBoxCtrl.setChecked(limit != 0);
+        Controls.Limits.SpinEditNum.setValue(limit);
+        Controls.Limits.CheckBoxCtrl.setChecked(limit != 0);
     }
 
     if (c.SerialOn != 0) {
-        SNEdit1.setText(SerialStartText(Channel(ChannelNumber(1)).SerialStart, decimal));
-        AddrEdit.setText(HexText(c.SerialAddress));
+        Controls.SerialNumbers.SNEdit1.setText(SerialStartText(Channel(ChannelNumber(1)).SerialStart, decimal));
+        Controls.SerialNumbers.AddrEdit.setText(HexText(c.SerialAddress));
     } else {
-        SNEdit1.setText(HexText(0));
-        AddrEdit.setText(HexText(kSerialAddressShownWhenOff));
+        Controls.SerialNumbers.SNEdit1.setText(HexText(0));
+        Controls.SerialNumbers.AddrEdit.setText(HexText(kSerialAddressShownWhenOff));
     }
-    SNEdit2.setText(SerialStartText(Channel(ChannelNumber(2)).SerialStart, decimal));
-    SNEdit3.setText(SerialStartText(Channel(ChannelNumber(3)).SerialStart, decimal));
-    SNEdit4.setText(SerialStartText(Channel(ChannelNumber(4)).SerialStart, decimal));
+    Controls.SerialNumbers.SNEdit2.setText(SerialStartText(Channel(ChannelNumber(2)).SerialStart, decimal));
+    Controls.SerialNumbers.SNEdit3.setText(SerialStartText(Channel(ChannelNumber(3)).SerialStart, decimal));
+    Controls.SerialNumbers.SNEdit4.setText(SerialStartText(Channel(ChannelNumber(4)).SerialStart, decimal));
 }
 
 std::vector<uint8_t> MainForm::StageDataMemory() const { return image::StageDataMemory(State.Buffers, State.Image); }

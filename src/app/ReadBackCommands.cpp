@@ -32,7 +32,7 @@ CommandResult Refuse(kit::Ui& ui, const char* text, NotStarted why) {
 }  // namespace
 
 CommandResult MainForm::ReadChipMemory1Click() {
-    ViewPageCtrl.setActivePage(ChipSett);
+    Controls.Views.ViewPageCtrl.setActivePage(Controls.Views.ChipSett);
     if (!State.Image.ChipSelected) return Refuse(env_.ui, kChooseChipText, NotStarted::NoChip);
     protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
     // A busy unit would take the read for its operation's answer.
@@ -51,7 +51,7 @@ CommandResult MainForm::ReadChipMemory1Click() {
 }
 
 CommandResult MainForm::ReadVA32xxChipID1Click() {
-    ViewPageCtrl.setActivePage(ChipSett);
+    Controls.Views.ViewPageCtrl.setActivePage(Controls.Views.ChipSett);
     if (!State.Image.ChipSelected) return Refuse(env_.ui, kChooseChipText, NotStarted::NoChip);
     protocol::EngineContext engine = Engine();
     CommandResult result;
@@ -109,14 +109,14 @@ void MainForm::AdoptReadBack(const protocol::Channel& ch) {
     State.Buffers.Flash.swap(readBackFlash_);
     readBackFlash_ = {};
     const std::string name = "Chip " + ch.Number.Text() + " read-back";
-    ProductEdit.setText(name);
-    StatusBar1.setPanelText(kFileNamePanel, name);
+    Controls.Log.ProductEdit.setText(name);
+    Controls.Status.StatusBar1.setPanelText(kFileNamePanel, name);
     image.ImageLoaded = true;
     image.FileLoaded = false;
     image.LoadStart = image.FlashStart;
     image.LoadEnd = image.FlashEnd;
     FlashGrid.ShowFlashImage(State.Buffers, image, image.FileStart, image.FileEnd);
-    ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), StatusBar1);
+    ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), Controls.Status.StatusBar1);
     const std::string warning = "image read from chip " + ch.Number.Text();
     AppendInfo("The image now holds chip " + ch.Number.Text() + "'s content (\"" + name +
                "\"), not the file loaded before");
@@ -165,7 +165,7 @@ void MainForm::ReadBackReply(protocol::Channel& ch, uint8_t code) {
     if (state == protocol::StateReadChipId)
         ChipIds[ch.Number.Index()] = readback::ChipIdText(reply.Data().first(readback::kChipIdBytes));
     if (state == protocol::StateReadFlash) AdoptReadBack(ch);
-    if (state == protocol::StateReadOtp) DataGrid.ShowOtpData(TabSheetEEP, State.Buffers, State.Image, Log());
+    if (state == protocol::StateReadOtp) DataGrid.ShowOtpData(Controls.Views.TabSheetEEP, State.Buffers, State.Image, Log());
     // The end comes last: its listeners see the image, identifier or data read.
     protocol::EndOperation(ch, *this, uint8_t{0});
 }

@@ -24,7 +24,7 @@ constexpr size_t kInfoMemoKeepLines = 10000;
 }  // namespace
 
 void MainForm::FormShow() {
-    PageControlSet.setActivePage(TabSheet2);
+    Controls.SettingsGroup.PageControlSet.setActivePage(Controls.SettingsGroup.TabSheet2);
     AppendInfo("Hello! Rombex200ZOZ User!");
     AppendPlain("");
 
@@ -32,7 +32,7 @@ void MainForm::FormShow() {
     fs::create_directory(programFolder_ + "Log", ignored);
     if (!env_.executableFolder.empty() && env_.executableFolder != programFolder_)
         AppendInfo("Program folder (Log, records, firmware file): " + programFolder_);
-    InfoMemo.setSpill(kInfoMemoKeepLines, std::make_shared<kit::LogSpill>(programFolder_ + "Log/ZOZ_spill_" +
+    Controls.Log.InfoMemo.setSpill(kInfoMemoKeepLines, std::make_shared<kit::LogSpill>(programFolder_ + "Log/ZOZ_spill_" +
                                                                           std::to_string(getpid()) + ".tmp"));
     LogSettings();
 
@@ -46,7 +46,7 @@ void MainForm::FormShow() {
 }
 
 void MainForm::FormShowWithoutUnits() {
-    PageControlSet.setActivePage(TabSheet2);
+    Controls.SettingsGroup.PageControlSet.setActivePage(Controls.SettingsGroup.TabSheet2);
     State.OnlineCounter = 0;
     for (protocol::Channel& ch : channels_) ch.ClearState();
     InitialWindowState();
@@ -64,13 +64,13 @@ void MainForm::InitialWindowState() {
     State.Image.ChipSelected = false;
     State.Image.ImageLoaded = false;
     State.Image.FileLoaded = false;
-    ViewPageCtrl.setActivePage(ChipSett);
+    Controls.Views.ViewPageCtrl.setActivePage(Controls.Views.ChipSett);
 
-    SetUpHexGrid(HexViewer, image::kFlashAddressColumnWidth);
-    SetUpHexGrid(EEPDataView, image::kDataAddressColumnWidth);
+    SetUpHexGrid(Controls.Views.HexViewer, image::kFlashAddressColumnWidth);
+    SetUpHexGrid(Controls.Views.EEPDataView, image::kDataAddressColumnWidth);
 
-    MCUNameEdit.setText(kChipNamePrompt);
-    TabSheetEEP.setTabVisible(false);
+    Controls.Chip.MCUNameEdit.setText(kChipNamePrompt);
+    Controls.Views.TabSheetEEP.setTabVisible(false);
 }
 
 // Installed, the firmware file may be in the program folder or beside the
@@ -113,11 +113,11 @@ void MainForm::FormClose() {
     closed_ = true;
     CloseAllPorts();
 
-    if (InfoMemo.lineCount() < kLogFileMinLines) return;
+    if (Controls.Log.InfoMemo.lineCount() < kLogFileMinLines) return;
     // Every run keeps its own log: a name in use (another run closed in the
     // same second) gets a number, and no log is ever replaced.
     std::string text;
-    InfoMemo.forEachLine([&text](const std::string& line) { text += kit::ToSystemText(line) + '\n'; });
+    Controls.Log.InfoMemo.forEachLine([&text](const std::string& line) { text += kit::ToSystemText(line) + '\n'; });
     if (kit::WriteUniqueFile(programFolder_ + "Log/" + LogFileName(), text).error)
         env_.ui.showMessage("Write Log File error!");
 }

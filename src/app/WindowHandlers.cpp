@@ -7,7 +7,7 @@ namespace app {
 // Space on a check box or a button, must never program chips as well.
 bool MainForm::FormKeyPress(char key, const kit::FocusedControl& focus) {
     if (key != ' ' && key != '\r') return false;
-    const bool autoButton = focus.Kind == kit::ControlKind::Button && focus.Name == AutoSpdBtn.name();
+    const bool autoButton = focus.Kind == kit::ControlKind::Button && focus.Name == Controls.Buttons.AutoSpdBtn.name();
     if (kit::UsesSpaceAndEnter(focus.Kind) && !autoButton) return false;
     AutoSpdBtnClick();
     return true;
@@ -19,10 +19,10 @@ void MainForm::ProductionStatistics1Click() {
     if (ShowStatistics) ShowStatistics();
 }
 
-void MainForm::ClearInformation1Click() { InfoMemo.clear(); }
+void MainForm::ClearInformation1Click() { Controls.Log.InfoMemo.clear(); }
 
 void MainForm::CopytoCli1Click() {
-    if (!InfoMemo.selectedText().empty()) env_.ui.setClipboardText(InfoMemo.selectedText());
+    if (!Controls.Log.InfoMemo.selectedText().empty()) env_.ui.setClipboardText(Controls.Log.InfoMemo.selectedText());
 }
 
 }  // namespace app

@@ -93,7 +93,7 @@ std::optional<int> LoadImage(ImageSession& session, const ImageRequest& request,
             return offset.ModalResult;
         });
     }
-    out.FollowMemo(form.InfoMemo);
+    out.FollowMemo(form.Controls.Log.InfoMemo);
     out.FollowWarnings(form.Warnings);
     form.Invoke([&] { form.DevButtonClick(); });
     if (!form.State.Image.ChipSelected) return kExitUsage;

@@ -118,7 +118,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports, context.settings);
     app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports),
                                         context.executableFolder, context.settings});
-    out.FollowMemo(form.InfoMemo);
+    out.FollowMemo(form.Controls.Log.InfoMemo);
     out.FollowWarnings(form.Warnings);
 
     uint64_t good = 0, failed = 0;

@@ -62,7 +62,7 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     const std::string& path = args.positional.at(1);
     HeadlessForm headless(context);
     app::MainForm& m = *headless.form;
-    out.FollowMemo(m.InfoMemo);
+    out.FollowMemo(m.Controls.Log.InfoMemo);
     out.FollowWarnings(m.Warnings);
     const uint8_t result = m.LoadProjectFile(path);
     out.FlushMemo();
@@ -84,8 +84,8 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     out.Result(JsonObject()
                    .Add("event", "result")
                    .Add("result", unsigned{result})
-                   .Add("chip", m.MCUNameEdit.text())
-                   .Add("product", m.ProductEdit.text())
+                   .Add("chip", m.Controls.Chip.MCUNameEdit.text())
+                   .Add("product", m.Controls.Log.ProductEdit.text())
                    .Add("flashSizeKB", unsigned{img.FlashSizeKB})
                    .Add("flashStart", uint64_t{img.FlashStart})
                    .Add("dataSize", unsigned{img.DataSize})
@@ -97,33 +97,33 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
                    .Add("fileSum", uint64_t{file.StoredSum})
                    .Add("computedFileSum", uint64_t{file.ComputedSum})
                    .AddNumbers("serialStarts", starts)
-                   .Add("serialNumbers", m.CheckBoxSN.checked())
-                   .Add("serialStep", kit::TryStrToInt64(m.GainEdit.text()).value_or(0))
-                   .Add("serialAddress", m.AddrEdit.text())
-                   .Add("serialDecimal", m.ChkBoxSNDP.checked())
-                   .Add("serialBigEndian", m.SNOrderChk.checked())
-                   .Add("voltageIndex", m.RadioGpVolt.itemIndex())
-                   .Add("writeProtection", m.CheckBoxOTP.checked())
-                   .Add("stopWhenNotBlank", m.ChkBoxBlkEr.checked())
-                   .Add("interfaceIndex", m.RadioGroupIF.itemIndex())
-                   .Add("autoDetect", m.ChkBoxAuto.checked())
-                   .Add("chipInMs", m.SpinEditIn.value())
-                   .Add("chipOutMs", m.SpinEditOut.value())
-                   .Add("powerOnMs", m.SpinEditVddTim.value())
-                   .Add("powerOffMs", m.SpinEditRstTim.value())
-                   .Add("runTimeMs", m.SpinEditRTM.value())
-                   .Add("powerOff", m.ChkBoxVDD.checked())
-                   .Add("resetIndex", m.RadioGrpRST.itemIndex())
-                   .Add("startChip", m.CheckBoxRun.checked())
-                   .Add("runThenShut", m.ChkBoxRunSHT.checked())
-                   .Add("bslBaudIndex", m.ComBoxBDR.itemIndex())
-                   .Add("limitOn", m.CheckBoxCtrl.checked())
-                   .Add("limit", m.SpinEditNum.value())
+                   .Add("serialNumbers", m.Controls.SerialNumbers.CheckBoxSN.checked())
+                   .Add("serialStep", kit::TryStrToInt64(m.Controls.SerialNumbers.GainEdit.text()).value_or(0))
+                   .Add("serialAddress", m.Controls.SerialNumbers.AddrEdit.text())
+                   .Add("serialDecimal", m.Controls.SerialNumbers.ChkBoxSNDP.checked())
+                   .Add("serialBigEndian", m.Controls.SerialNumbers.SNOrderChk.checked())
+                   .Add("voltageIndex", m.Controls.Chip.RadioGpVolt.itemIndex())
+                   .Add("writeProtection", m.Controls.Chip.CheckBoxOTP.checked())
+                   .Add("stopWhenNotBlank", m.Controls.Chip.ChkBoxBlkEr.checked())
+                   .Add("interfaceIndex", m.Controls.Chip.RadioGroupIF.itemIndex())
+                   .Add("autoDetect", m.Controls.Limits.ChkBoxAuto.checked())
+                   .Add("chipInMs", m.Controls.Limits.SpinEditIn.value())
+                   .Add("chipOutMs", m.Controls.Limits.SpinEditOut.value())
+                   .Add("powerOnMs", m.Controls.Outputs.SpinEditVddTim.value())
+                   .Add("powerOffMs", m.Controls.Outputs.SpinEditRstTim.value())
+                   .Add("runTimeMs", m.Controls.Limits.SpinEditRTM.value())
+                   .Add("powerOff", m.Controls.Outputs.ChkBoxVDD.checked())
+                   .Add("resetIndex", m.Controls.Outputs.RadioGrpRST.itemIndex())
+                   .Add("startChip", m.Controls.Outputs.CheckBoxRun.checked())
+                   .Add("runThenShut", m.Controls.Limits.ChkBoxRunSHT.checked())
+                   .Add("bslBaudIndex", m.Controls.Chip.ComBoxBDR.itemIndex())
+                   .Add("limitOn", m.Controls.Limits.CheckBoxCtrl.checked())
+                   .Add("limit", m.Controls.Limits.SpinEditNum.value())
                    .Add("productionLimit", uint64_t{config.ProductionLimit}));
 
     out.Line("Result:          " + std::to_string(result));
-    out.Line("Chip:            " + m.MCUNameEdit.text());
-    out.Line("Product:         " + m.ProductEdit.text());
+    out.Line("Chip:            " + m.Controls.Chip.MCUNameEdit.text());
+    out.Line("Product:         " + m.Controls.Log.ProductEdit.text());
     out.Line("Flash:           " + std::to_string(img.FlashSizeKB) + " KB from " + Hex(img.FlashStart, 8));
     out.Line("Data memory:     " + std::to_string(img.DataSize) + " bytes" + (img.OtpPresent ? " (OTP)" : ""));
     out.Line("Flash CRC:       " + Hex(img.FlashCrc, 4) + " (stored " + Hex(stored.Chip.FlashCrc, 4) + ")");
@@ -131,19 +131,19 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     out.Line("File sum:        " + Hex(file.StoredSum, 8) + " (computed " + Hex(file.ComputedSum, 8) + ")");
     for (int n = 1; n <= 4; ++n)
         out.Line("Serial start " + std::to_string(n) + ":  " + m.SerialEdit(protocol::ChannelNumber(n)).text());
-    out.Line("Serial numbers:  " + OnOff(m.CheckBoxSN) + ", step " + m.GainEdit.text() + ", at " + m.AddrEdit.text() +
-             ", decimal " + OnOff(m.ChkBoxSNDP) + ", big-endian " + OnOff(m.SNOrderChk));
-    out.Line("Voltage:         " + std::string(m.RadioGpVolt.itemIndex() == 1 ? "5.0V" : "3.3V"));
-    out.Line("Interface:       " + std::string(m.RadioGroupIF.itemIndex() == 1 ? "BSL" : "SWD") + ", baud item " +
-             std::to_string(m.ComBoxBDR.itemIndex()));
-    out.Line("Write protection: " + OnOff(m.CheckBoxOTP) + "; stop when not blank " + OnOff(m.ChkBoxBlkEr));
-    out.Line("Auto detect:     " + OnOff(m.ChkBoxAuto) + ", in " + m.SpinEditIn.text() + " ms, out " +
-             m.SpinEditOut.text() + " ms");
-    out.Line("Power:           on " + m.SpinEditVddTim.text() + " ms, off " + m.SpinEditRstTim.text() +
-             " ms, switched off " + OnOff(m.ChkBoxVDD) + ", reset item " + std::to_string(m.RadioGrpRST.itemIndex()));
-    out.Line("Run chip:        " + OnOff(m.CheckBoxRun) + ", run then shut " + OnOff(m.ChkBoxRunSHT) + ", " +
-             m.SpinEditRTM.text() + " ms");
-    out.Line("Limit:           " + OnOff(m.CheckBoxCtrl) + ", " + m.SpinEditNum.text());
+    out.Line("Serial numbers:  " + OnOff(m.Controls.SerialNumbers.CheckBoxSN) + ", step " + m.Controls.SerialNumbers.GainEdit.text() + ", at " + m.Controls.SerialNumbers.AddrEdit.text() +
+             ", decimal " + OnOff(m.Controls.SerialNumbers.ChkBoxSNDP) + ", big-endian " + OnOff(m.Controls.SerialNumbers.SNOrderChk));
+    out.Line("Voltage:         " + std::string(m.Controls.Chip.RadioGpVolt.itemIndex() == 1 ? "5.0V" : "3.3V"));
+    out.Line("Interface:       " + std::string(m.Controls.Chip.RadioGroupIF.itemIndex() == 1 ? "BSL" : "SWD") + ", baud item " +
+             std::to_string(m.Controls.Chip.ComBoxBDR.itemIndex()));
+    out.Line("Write protection: " + OnOff(m.Controls.Chip.CheckBoxOTP) + "; stop when not blank " + OnOff(m.Controls.Chip.ChkBoxBlkEr));
+    out.Line("Auto detect:     " + OnOff(m.Controls.Limits.ChkBoxAuto) + ", in " + m.Controls.Limits.SpinEditIn.text() + " ms, out " +
+             m.Controls.Limits.SpinEditOut.text() + " ms");
+    out.Line("Power:           on " + m.Controls.Outputs.SpinEditVddTim.text() + " ms, off " + m.Controls.Outputs.SpinEditRstTim.text() +
+             " ms, switched off " + OnOff(m.Controls.Outputs.ChkBoxVDD) + ", reset item " + std::to_string(m.Controls.Outputs.RadioGrpRST.itemIndex()));
+    out.Line("Run chip:        " + OnOff(m.Controls.Outputs.CheckBoxRun) + ", run then shut " + OnOff(m.Controls.Limits.ChkBoxRunSHT) + ", " +
+             m.Controls.Limits.SpinEditRTM.text() + " ms");
+    out.Line("Limit:           " + OnOff(m.Controls.Limits.CheckBoxCtrl) + ", " + m.Controls.Limits.SpinEditNum.text());
     return kExitOk;
 }
 
@@ -161,7 +161,7 @@ int RunProjectSave(const Args& args, CommandContext& context) {
 
     HeadlessForm headless(context);
     app::MainForm& m = *headless.form;
-    out.FollowMemo(m.InfoMemo);
+    out.FollowMemo(m.Controls.Log.InfoMemo);
     out.FollowWarnings(m.Warnings);
     // The chip as the window chooses it: the selection dialog, answered.
     const size_t series = entry->seriesIndex;
@@ -192,7 +192,7 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     out.FlushMemo();
     if (m.LastFileError) return kExitUsage;  // the error box has said why
     if (!m.State.Image.ImageLoaded) return out.Fail(kExitUsage, image + ": not loaded");
-    if (args.Has("product")) m.ProductEdit.setText(args.Value("product"));
+    if (args.Has("product")) m.Controls.Log.ProductEdit.setText(args.Value("product"));
     ApplySettingOptions(m, settings);
 
     headless.ui.QueueFile(path);

@@ -51,13 +51,13 @@ SettingOptions ParseSettingOptions(const Args& args) {
 }
 
 void ApplySettingOptions(app::MainForm& form, const SettingOptions& o) {
-    form.ChkBoxEnROP.setChecked(o.rop);
+    form.Controls.Chip.ChkBoxEnROP.setChecked(o.rop);
     if (!o.serial) return;
-    form.CheckBoxSN.setChecked(true);
-    form.ChkBoxPCSN.setChecked(true);
-    form.SNOrderChk.setChecked(o.bigEndian);
-    form.AddrEdit.setText(Hex(o.serialAddress));
-    form.GainEdit.setText(std::to_string(o.serialStep));
+    form.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
+    form.Controls.SerialNumbers.ChkBoxPCSN.setChecked(true);
+    form.Controls.SerialNumbers.SNOrderChk.setChecked(o.bigEndian);
+    form.Controls.SerialNumbers.AddrEdit.setText(Hex(o.serialAddress));
+    form.Controls.SerialNumbers.GainEdit.setText(std::to_string(o.serialStep));
     size_t channel = 0;
     for (protocol::Channel& ch : form.AllChannels()) form.SerialEdit(ch.Number).setText(Hex(o.serialStarts.at(channel++)));
 }

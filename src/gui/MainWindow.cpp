@@ -32,7 +32,7 @@ MainWindow::MainWindow(app::MainForm& form, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    binder_.bind(menuBar(), form.MainMenu1);
+    binder_.bind(menuBar(), form.Controls.Menus.MainMenu1);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -40,21 +40,21 @@ MainWindow::MainWindow(app::MainForm& form, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(buildButtonBar(central));
     auto* pages = new QTabWidget(central);
-    pages->setObjectName(QString::fromStdString(form.ViewPageCtrl.name()));
-    binder_.bind(pages, form.ViewPageCtrl,
-                 {buildChipPage(pages), buildHexPage(pages, form.HexViewer, nullptr),
-                  buildHexPage(pages, form.EEPDataView, &form.PopupMenuOTP)});
+    pages->setObjectName(QString::fromStdString(form.Controls.Views.ViewPageCtrl.name()));
+    binder_.bind(pages, form.Controls.Views.ViewPageCtrl,
+                 {buildChipPage(pages), buildHexPage(pages, form.Controls.Views.HexViewer, nullptr),
+                  buildHexPage(pages, form.Controls.Views.EEPDataView, &form.Controls.Menus.PopupMenuOTP)});
     layout->addWidget(pages, 1);
     // The warning line sits right on the status bar, the width of the window.
     auto* warning = new QLabel(central);
-    warning->setObjectName(QString::fromStdString(form.WarningLine.name()));
+    warning->setObjectName(QString::fromStdString(form.Controls.Status.WarningLine.name()));
     warning->setContentsMargins(6, 2, 6, 2);
-    binder_.bind(warning, form.WarningLine);
+    binder_.bind(warning, form.Controls.Status.WarningLine);
     layout->addWidget(warning);
     setCentralWidget(central);
 
     statusBar()->setSizeGripEnabled(false);
-    binder_.bind(statusBar(), form.StatusBar1);
+    binder_.bind(statusBar(), form.Controls.Status.StatusBar1);
 
     setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 

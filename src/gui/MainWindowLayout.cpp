@@ -81,7 +81,7 @@ QWidget* MainWindow::buildButtonBar(QWidget* parent) {
     auto* row = new QHBoxLayout(buttonBar_);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(1);
-    for (kit::Button* model : form_.ButtonBar()) {
+    for (kit::Button* model : form_.Controls.Buttons.All()) {
         auto* button = bound<QToolButton>(buttonBar_, *model);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);  // speed buttons: a Space never presses one
@@ -117,15 +117,15 @@ QWidget* MainWindow::buildChipPage(QWidget* parent) {
 
 QWidget* MainWindow::buildChipGroup(QWidget* parent) {
     app::MainForm& f = form_;
-    auto* group = bound<QGroupBox>(parent, f.GroupBoxChip);
+    auto* group = bound<QGroupBox>(parent, f.Controls.Chip.GroupBoxChip);
     auto* rows = new QVBoxLayout(group);
     rows->setContentsMargins(6, 4, 6, 6);
     rows->setSpacing(4);
 
     auto* name = new QHBoxLayout;
-    auto* nameCaption = bound<QLabel>(group, f.LabelMCU);
-    auto* nameEdit = bound<QLineEdit>(group, f.MCUNameEdit);
-    auto* devButton = bound<QPushButton>(group, f.DevButton);
+    auto* nameCaption = bound<QLabel>(group, f.Controls.Chip.LabelMCU);
+    auto* nameEdit = bound<QLineEdit>(group, f.Controls.Chip.MCUNameEdit);
+    auto* devButton = bound<QPushButton>(group, f.Controls.Chip.DevButton);
     devButton->setFixedWidth(32);
     name->addWidget(nameCaption);
     name->addWidget(nameEdit, 1);
@@ -133,11 +133,11 @@ QWidget* MainWindow::buildChipGroup(QWidget* parent) {
     rows->addLayout(name);
 
     auto* sizes = new QHBoxLayout;
-    for (kit::Label* label : {&f.LabelFlash, &f.lbFlashSize, &f.LabelEep, &f.lbEEPSize}) {
+    for (kit::Label* label : {&f.Controls.Chip.LabelFlash, &f.Controls.Chip.lbFlashSize, &f.Controls.Chip.LabelEep, &f.Controls.Chip.lbEEPSize}) {
         auto* w = boundKeepingPlace<QLabel>(group, *label);
-        sizes->addWidget(w, label == &f.lbFlashSize || label == &f.lbEEPSize ? 1 : 0);
+        sizes->addWidget(w, label == &f.Controls.Chip.lbFlashSize || label == &f.Controls.Chip.lbEEPSize ? 1 : 0);
     }
-    auto* optButton = boundKeepingPlace<QPushButton>(group, f.ButtonOpt);
+    auto* optButton = boundKeepingPlace<QPushButton>(group, f.Controls.Chip.ButtonOpt);
     sizes->addWidget(optButton);
     rows->addLayout(sizes);
 
@@ -145,13 +145,13 @@ QWidget* MainWindow::buildChipGroup(QWidget* parent) {
     // the column is needed once a chip shows them all.
     auto* radios = new QHBoxLayout;
     radios->setSpacing(4);
-    auto* volt = bound<QGroupBox>(group, f.RadioGpVolt, 2);
-    auto* iface = boundKeepingPlace<QGroupBox>(group, f.RadioGroupIF, 2);
+    auto* volt = bound<QGroupBox>(group, f.Controls.Chip.RadioGpVolt, 2);
+    auto* iface = boundKeepingPlace<QGroupBox>(group, f.Controls.Chip.RadioGroupIF, 2);
     for (QGroupBox* box : {volt, iface}) box->layout()->setContentsMargins(6, 2, 6, 4);
     auto* baud = new QVBoxLayout;
     baud->setSpacing(1);
-    auto* baudCaption = boundKeepingPlace<QLabel>(group, f.LabelBDR);
-    auto* baudList = boundKeepingPlace<QComboBox>(group, f.ComBoxBDR);
+    auto* baudCaption = boundKeepingPlace<QLabel>(group, f.Controls.Chip.LabelBDR);
+    auto* baudList = boundKeepingPlace<QComboBox>(group, f.Controls.Chip.ComBoxBDR);
     baud->addWidget(baudCaption);
     baud->addWidget(baudList);
     radios->addWidget(volt);
@@ -160,7 +160,7 @@ QWidget* MainWindow::buildChipGroup(QWidget* parent) {
     rows->addLayout(radios);
 
     auto* checks = new QHBoxLayout;
-    for (kit::CheckBox* check : {&f.ChkBoxBlkEr, &f.ChkBoxEnROP, &f.CheckBoxOTP}) {
+    for (kit::CheckBox* check : {&f.Controls.Chip.ChkBoxBlkEr, &f.Controls.Chip.ChkBoxEnROP, &f.Controls.Chip.CheckBoxOTP}) {
         checks->addWidget(boundKeepingPlace<QCheckBox>(group, *check));
     }
     checks->addStretch();
@@ -170,11 +170,11 @@ QWidget* MainWindow::buildChipGroup(QWidget* parent) {
 
 QWidget* MainWindow::buildSettingsGroup(QWidget* parent) {
     app::MainForm& f = form_;
-    auto* group = bound<QGroupBox>(parent, f.GroupBoxCfg);
+    auto* group = bound<QGroupBox>(parent, f.Controls.SettingsGroup.GroupBoxCfg);
     auto* box = new QVBoxLayout(group);
     box->setContentsMargins(6, 4, 6, 6);
-    auto* pages = named(new QTabWidget(group), f.PageControlSet);
-    binder_.bind(pages, f.PageControlSet, {buildSerialNumberPage(pages), buildLimitPage(pages), buildOutputPage(pages)});
+    auto* pages = named(new QTabWidget(group), f.Controls.SettingsGroup.PageControlSet);
+    binder_.bind(pages, f.Controls.SettingsGroup.PageControlSet, {buildSerialNumberPage(pages), buildLimitPage(pages), buildOutputPage(pages)});
     box->addWidget(pages);
     return group;
 }
@@ -192,19 +192,19 @@ QWidget* MainWindow::buildSerialNumberPage(QWidget* parent) {
         grid->addWidget(caption, row, column);
         grid->addWidget(edit, row, column + 1);
     };
-    addEdit(f.SNEdit1, 0, 0);
-    addEdit(f.SNEdit2, 1, 0);
-    addEdit(f.SNEdit3, 2, 0);
-    addEdit(f.SNEdit4, 3, 0);
-    addEdit(f.GainEdit, 0, 2);
-    addEdit(f.AddrEdit, 1, 2);
+    addEdit(f.Controls.SerialNumbers.SNEdit1, 0, 0);
+    addEdit(f.Controls.SerialNumbers.SNEdit2, 1, 0);
+    addEdit(f.Controls.SerialNumbers.SNEdit3, 2, 0);
+    addEdit(f.Controls.SerialNumbers.SNEdit4, 3, 0);
+    addEdit(f.Controls.SerialNumbers.GainEdit, 0, 2);
+    addEdit(f.Controls.SerialNumbers.AddrEdit, 1, 2);
     auto addCheck = [&](kit::CheckBox& model, int row, int column) {
         grid->addWidget(bound<QCheckBox>(page, model), row, column, 1, 2);
     };
-    addCheck(f.CheckBoxSN, 2, 2);
-    addCheck(f.ChkBoxPCSN, 3, 2);
-    addCheck(f.SNOrderChk, 4, 0);
-    addCheck(f.ChkBoxSNDP, 4, 2);
+    addCheck(f.Controls.SerialNumbers.CheckBoxSN, 2, 2);
+    addCheck(f.Controls.SerialNumbers.ChkBoxPCSN, 3, 2);
+    addCheck(f.Controls.SerialNumbers.SNOrderChk, 4, 0);
+    addCheck(f.Controls.SerialNumbers.ChkBoxSNDP, 4, 2);
     grid->setColumnMinimumWidth(1, kNumberEditWidth);
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(5, 1);
@@ -233,13 +233,13 @@ QWidget* MainWindow::buildLimitPage(QWidget* parent) {
         }
         grid->addWidget(w, row, 1);
     };
-    check(f.CheckBoxCtrl, 0);
-    spin(f.SpinEditNum, 1, true);
-    check(f.ChkBoxRunSHT, 2);
-    spin(f.SpinEditRTM, 2, false);
-    check(f.ChkBoxAuto, 3);
-    spin(f.SpinEditIn, 4, true);
-    spin(f.SpinEditOut, 5, true);
+    check(f.Controls.Limits.CheckBoxCtrl, 0);
+    spin(f.Controls.Limits.SpinEditNum, 1, true);
+    check(f.Controls.Limits.ChkBoxRunSHT, 2);
+    spin(f.Controls.Limits.SpinEditRTM, 2, false);
+    check(f.Controls.Limits.ChkBoxAuto, 3);
+    spin(f.Controls.Limits.SpinEditIn, 4, true);
+    spin(f.Controls.Limits.SpinEditOut, 5, true);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(6, 1);
     return page;
@@ -253,10 +253,10 @@ QWidget* MainWindow::buildOutputPage(QWidget* parent) {
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(4);
     int line = 0;
-    for (kit::CheckBox* model : {&f.ChkBoxVDD, &f.CheckBoxRun}) {
+    for (kit::CheckBox* model : {&f.Controls.Outputs.ChkBoxVDD, &f.Controls.Outputs.CheckBoxRun}) {
         grid->addWidget(bound<QCheckBox>(page, *model), line++, 0, 1, 2);
     }
-    for (kit::SpinEdit* model : {&f.SpinEditVddTim, &f.SpinEditRstTim}) {
+    for (kit::SpinEdit* model : {&f.Controls.Outputs.SpinEditVddTim, &f.Controls.Outputs.SpinEditRstTim}) {
         auto* caption = new QLabel(page);
         auto* w = bound<SpinEditWidget>(page, *model, caption);
         w->setFixedWidth(kSpinWidth);
@@ -265,26 +265,26 @@ QWidget* MainWindow::buildOutputPage(QWidget* parent) {
     }
     grid->setRowStretch(line, 1);
     row->addLayout(grid);
-    auto* reset = bound<QGroupBox>(page, f.RadioGrpRST, 1);
+    auto* reset = bound<QGroupBox>(page, f.Controls.Outputs.RadioGrpRST, 1);
     row->addWidget(reset, 0, Qt::AlignTop);
     return page;
 }
 
 QWidget* MainWindow::buildCommGroup(QWidget* parent) {
     app::MainForm& f = form_;
-    auto* group = bound<QGroupBox>(parent, f.GroupBoxCom);
+    auto* group = bound<QGroupBox>(parent, f.Controls.Ports.GroupBoxCom);
     auto* row = new QHBoxLayout(group);
     row->setContentsMargins(8, 4, 8, 6);
-    auto* caption = bound<QLabel>(group, f.LabelDev);
-    auto* ports = bound<QComboBox>(group, f.ComboBoxCOM);
+    auto* caption = bound<QLabel>(group, f.Controls.Ports.LabelDev);
+    auto* ports = bound<QComboBox>(group, f.Controls.Ports.ComboBoxCOM);
 
     // "刷新列表" lies wholly under "连接设备": only the latter can be reached.
     auto* buttons = new QWidget(group);
     buttons->setFixedSize(137, 35);
-    auto* fresh = bound<QPushButton>(buttons, f.FreshBtn);
+    auto* fresh = bound<QPushButton>(buttons, f.Controls.Ports.FreshBtn);
     fresh->setGeometry(0, 8, 65, 25);
     fresh->setFocusPolicy(Qt::NoFocus);
-    auto* connect = bound<QPushButton>(buttons, f.BitBtnFindDev);
+    auto* connect = bound<QPushButton>(buttons, f.Controls.Ports.BitBtnFindDev);
     connect->setGeometry(0, 0, 137, 35);
     connect->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     connect->raise();
@@ -302,14 +302,14 @@ QWidget* MainWindow::buildLogColumn(QWidget* parent) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
 
-    auto* panel = bound<QLabel>(column, f.InfoPanel);
+    auto* panel = bound<QLabel>(column, f.Controls.Log.InfoPanel);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setAlignment(Qt::AlignCenter);
     panel->setMinimumHeight(30);
     rows->addWidget(panel);
 
-    auto* infoMemo = bound<QPlainTextEdit>(column, f.InfoMemo);
-    binder_.bindPopup(infoMemo, f.PopupMenu2);
+    auto* infoMemo = bound<QPlainTextEdit>(column, f.Controls.Log.InfoMemo);
+    binder_.bindPopup(infoMemo, f.Controls.Menus.PopupMenu2);
     rows->addWidget(infoMemo, 1);
 
     auto* gauges = new QGridLayout;
@@ -325,7 +325,7 @@ QWidget* MainWindow::buildLogColumn(QWidget* parent) {
     rows->addLayout(gauges);
 
     // Holds the name of the loaded object file; never shown.
-    rows->addWidget(bound<QLineEdit>(column, f.ProductEdit));
+    rows->addWidget(bound<QLineEdit>(column, f.Controls.Log.ProductEdit));
     return column;
 }
 

@@ -28,18 +28,18 @@ int CountLines(const std::vector<std::string>& log, const std::string& text) {
 TEST(ChipHandlers, ChoosingAChipSetsStateAndControls) {
     testing_support::FormWithPorts f;
     auto& form = *f.form;
-    form.RadioGpVolt.setItemIndex(1);  // 5.0V, reset by every selection
+    form.Controls.Chip.RadioGpVolt.setItemIndex(1);  // 5.0V, reset by every selection
     std::fill(form.State.Buffers.Option.begin(), form.State.Buffers.Option.end(), 0x11);
 
     ChooseNext(f.ui, "HC32F460PCTB", 4);
-    form.DevButton.click();
+    form.Controls.Chip.DevButton.click();
 
-    EXPECT_EQ(form.MCUNameEdit.text(), "HC32F460PCTB");
-    EXPECT_EQ(form.lbFlashSize.caption(), "256K");
-    EXPECT_EQ(form.lbEEPSize.caption(), "NILL");
-    EXPECT_TRUE(form.ButtonOpt.visible());
-    EXPECT_FALSE(form.RadioGroupIF.visible());
-    EXPECT_EQ(form.RadioGpVolt.itemIndex(), 0);
+    EXPECT_EQ(form.Controls.Chip.MCUNameEdit.text(), "HC32F460PCTB");
+    EXPECT_EQ(form.Controls.Chip.lbFlashSize.caption(), "256K");
+    EXPECT_EQ(form.Controls.Chip.lbEEPSize.caption(), "NILL");
+    EXPECT_TRUE(form.Controls.Chip.ButtonOpt.visible());
+    EXPECT_FALSE(form.Controls.Chip.RadioGroupIF.visible());
+    EXPECT_EQ(form.Controls.Chip.RadioGpVolt.itemIndex(), 0);
     EXPECT_EQ(form.State.Config.ChipCode, 0x30);
     EXPECT_EQ(form.State.Config.TypeIndex, 3);
     EXPECT_EQ(form.State.Image.FlashSizeKB, 256);
@@ -56,11 +56,11 @@ TEST(ChipHandlers, ChoosingAChipSetsStateAndControls) {
 
     // A chip of another series shows the interface choice instead.
     ChooseNext(f.ui, "HC32L110C4UA", 6);
-    form.DevButton.click();
-    EXPECT_EQ(form.lbFlashSize.caption(), "16K");
-    EXPECT_FALSE(form.ButtonOpt.visible());
-    EXPECT_TRUE(form.RadioGroupIF.visible());
-    EXPECT_FALSE(form.LabelBDR.visible());
+    form.Controls.Chip.DevButton.click();
+    EXPECT_EQ(form.Controls.Chip.lbFlashSize.caption(), "16K");
+    EXPECT_FALSE(form.Controls.Chip.ButtonOpt.visible());
+    EXPECT_TRUE(form.Controls.Chip.RadioGroupIF.visible());
+    EXPECT_FALSE(form.Controls.Chip.LabelBDR.visible());
     EXPECT_EQ(form.State.Config.BslBaudIndex, 1);
     EXPECT_EQ(form.State.Config.SpareWordB, 0);
     EXPECT_EQ(CountLines(f.Log(), "Interface level"), 1) << "3.3 V stays 3.3 V";
@@ -70,10 +70,10 @@ TEST(ChipHandlers, TheSameNameAgainKeepsTheViewAndLogsNothing) {
     testing_support::FormWithPorts f;
     auto& form = *f.form;
     ChooseNext(f.ui, "HC32F170LATA", 2);
-    form.DevButton.click();
+    form.Controls.Chip.DevButton.click();
     form.State.Image.ImageLoaded = true;
     ChooseNext(f.ui, "HC32F170LATA", 2);
-    form.DevButton.click();
+    form.Controls.Chip.DevButton.click();
     EXPECT_EQ(CountLines(f.Log(), "has been selected!"), 1);
     EXPECT_TRUE(form.State.Image.ImageLoaded);
     EXPECT_EQ(form.State.Config.ChipVariant, 4);
@@ -81,9 +81,9 @@ TEST(ChipHandlers, TheSameNameAgainKeepsTheViewAndLogsNothing) {
 
 TEST(ChipHandlers, CancelBeforeAnyChoiceKeepsThePrompt) {
     testing_support::FormWithPorts f;
-    const std::string prompt = f.form->MCUNameEdit.text();
-    f.form->DevButton.click();  // no script: the dialog is cancelled
-    EXPECT_EQ(f.form->MCUNameEdit.text(), prompt);
+    const std::string prompt = f.form->Controls.Chip.MCUNameEdit.text();
+    f.form->Controls.Chip.DevButton.click();  // no script: the dialog is cancelled
+    EXPECT_EQ(f.form->Controls.Chip.MCUNameEdit.text(), prompt);
     EXPECT_FALSE(f.form->State.Image.ChipSelected);
 }
 
@@ -92,12 +92,12 @@ TEST(ChipHandlers, ProtectionDialogOnlyForTheF46xSeries) {
     auto& form = *f.form;
     form.ButtonOptClick();  // no chip yet
     ChooseNext(f.ui, "HC32L136K8TA", 7);
-    form.DevButton.click();
+    form.Controls.Chip.DevButton.click();
     form.ButtonOptClick();
     EXPECT_EQ(f.ui.texts("modal").size(), 1u);  // the selection dialog only
 
     ChooseNext(f.ui, "HC32F460PETB", 4);
-    form.DevButton.click();
+    form.Controls.Chip.DevButton.click();
     f.ui.modalScript.push_back([](kit::DialogModel& dialog) {
         auto& protection = dynamic_cast<app::THC32xOptSetFrm&>(dialog);
         protection.RadioGroupROP.setItemIndex(2);
@@ -105,7 +105,7 @@ TEST(ChipHandlers, ProtectionDialogOnlyForTheF46xSeries) {
         protection.BitBtnOKClick();
         return kit::ModalResult::Ok;
     });
-    form.ButtonOpt.click();
+    form.Controls.Chip.ButtonOpt.click();
     EXPECT_EQ(f.ui.texts("modal").back(), "THC32xOptSetFrm");
     EXPECT_EQ(form.State.Config.ProtectByte, 0x82);
     EXPECT_EQ(form.State.Config.ChipFlags & 0x30, 0x30);

@@ -237,7 +237,7 @@ struct RecordBench : FormWithPorts {
         form->State.Image.FlashEnd = 16 * 1024 - 1;
         form->State.Image.FlashCrc = 0xBEEF;
         form->State.Image.FlashSum = 0x1234;
-        form->ProductEdit.setText("app, v2.hex");
+        form->Controls.Log.ProductEdit.setText("app, v2.hex");
         clock.elapsedMs = 5000;
     }
     std::vector<app::ChipRecord> Records() {

@@ -29,7 +29,7 @@ void SetSerialStarts(app::MainForm& m, const Starts& values) {
 // a value out of bounds is logged, once.
 TEST(CollectConfig, SpinEditsAreClampedScaledAndShowWhatIsSent) {
     struct Case {
-        kit::SpinEdit app::MainForm::*spin;
+        kit::SpinEdit& (*spin)(app::MainWindowControls&);
         std::string typed;
         int expected;
         std::string shown;  // the text after the collection
@@ -41,24 +41,28 @@ TEST(CollectConfig, SpinEditsAreClampedScaledAndShowWhatIsSent) {
     auto on = [](const protocol::ConfigState& c) -> int { return c.PowerOnDelay; };
     auto off = [](const protocol::ConfigState& c) -> int { return c.PowerOffDelay; };
     auto run = [](const protocol::ConfigState& c) -> int { return c.RunTime; };
-    using M = app::MainForm;
+    auto chipIn = [](app::MainWindowControls& c) -> kit::SpinEdit& { return c.Limits.SpinEditIn; };
+    auto chipOut = [](app::MainWindowControls& c) -> kit::SpinEdit& { return c.Limits.SpinEditOut; };
+    auto runTime = [](app::MainWindowControls& c) -> kit::SpinEdit& { return c.Limits.SpinEditRTM; };
+    auto resetTime = [](app::MainWindowControls& c) -> kit::SpinEdit& { return c.Outputs.SpinEditRstTim; };
+    auto powerTime = [](app::MainWindowControls& c) -> kit::SpinEdit& { return c.Outputs.SpinEditVddTim; };
     const Case cases[] = {
-        {&M::SpinEditIn, "500", 16, "480", in},              {&M::SpinEditIn, "300", 10, "300", in},
-        {&M::SpinEditIn, "1500", 50, "1500", in},            {&M::SpinEditIn, "abc", 10, "300", in, true},
-        {&M::SpinEditIn, "100", 10, "300", in, true},        {&M::SpinEditIn, "99999", 50, "1500", in, true},
-        {&M::SpinEditOut, "2000", 66, "1980", out},          {&M::SpinEditOut, "510", 17, "510", out},
-        {&M::SpinEditRstTim, "10", 1, "10", off},            {&M::SpinEditRstTim, "2000", 200, "2000", off},
-        {&M::SpinEditRstTim, "5", 1, "10", off, true},       {&M::SpinEditVddTim, "2000", 200, "2000", on},
-        {&M::SpinEditVddTim, "3000", 200, "2000", on, true},  {&M::SpinEditVddTim, "2560", 200, "2000", on, true},
-        {&M::SpinEditVddTim, "99999999", 200, "2000", on, true}, {&M::SpinEditRTM, "1999", 199, "1990", run},
-        {&M::SpinEditRTM, "50", 10, "100", run, true},
+        {chipIn, "500", 16, "480", in},              {chipIn, "300", 10, "300", in},
+        {chipIn, "1500", 50, "1500", in},            {chipIn, "abc", 10, "300", in, true},
+        {chipIn, "100", 10, "300", in, true},        {chipIn, "99999", 50, "1500", in, true},
+        {chipOut, "2000", 66, "1980", out},          {chipOut, "510", 17, "510", out},
+        {resetTime, "10", 1, "10", off},            {resetTime, "2000", 200, "2000", off},
+        {resetTime, "5", 1, "10", off, true},       {powerTime, "2000", 200, "2000", on},
+        {powerTime, "3000", 200, "2000", on, true},  {powerTime, "2560", 200, "2000", on, true},
+        {powerTime, "99999999", 200, "2000", on, true}, {runTime, "1999", 199, "1990", run},
+        {runTime, "50", 10, "100", run, true},
     };
     for (const Case& c : cases) {
         FormWithPorts f;
         f.form->CollectConfig();  // the defaults settle first (500 ms is no whole number of 30 ms)
-        EXPECT_EQ(f.form->SpinEditIn.text(), "480");
+        EXPECT_EQ(f.form->Controls.Limits.SpinEditIn.text(), "480");
         const size_t before = f.Log().size();
-        kit::SpinEdit& spin = f.form.get()->*c.spin;
+        kit::SpinEdit& spin = c.spin(f.form->Controls);
         const std::string what = spin.name() + " " + c.typed;
         spin.setText(c.typed);
         f.form->CollectConfig();
@@ -92,18 +96,18 @@ TEST(CollectConfig, FlagsFromTheChipAndOutputControls) {
     EXPECT_EQ(m.State.Config.SerialWidth, 4);
 
     m.State.Config.ChipFlags = 0x83;
-    m.RadioGpVolt.setItemIndex(0);
-    m.CheckBoxOTP.setChecked(true);
-    m.ChkBoxEnROP.setChecked(true);
-    m.RadioGroupIF.setItemIndex(1);
-    m.SNOrderChk.setChecked(false);
-    m.ComBoxBDR.setItemIndex(2);
-    m.ChkBoxAuto.setChecked(false);
-    m.ChkBoxVDD.setChecked(false);
-    m.RadioGrpRST.setItemIndex(2);
-    m.CheckBoxRun.setChecked(true);
-    m.ChkBoxBlkEr.setChecked(true);
-    m.ChkBoxRunSHT.setChecked(true);
+    m.Controls.Chip.RadioGpVolt.setItemIndex(0);
+    m.Controls.Chip.CheckBoxOTP.setChecked(true);
+    m.Controls.Chip.ChkBoxEnROP.setChecked(true);
+    m.Controls.Chip.RadioGroupIF.setItemIndex(1);
+    m.Controls.SerialNumbers.SNOrderChk.setChecked(false);
+    m.Controls.Chip.ComBoxBDR.setItemIndex(2);
+    m.Controls.Limits.ChkBoxAuto.setChecked(false);
+    m.Controls.Outputs.ChkBoxVDD.setChecked(false);
+    m.Controls.Outputs.RadioGrpRST.setItemIndex(2);
+    m.Controls.Outputs.CheckBoxRun.setChecked(true);
+    m.Controls.Chip.ChkBoxBlkEr.setChecked(true);
+    m.Controls.Limits.ChkBoxRunSHT.setChecked(true);
     m.CollectConfig();
     EXPECT_EQ(m.State.Config.ChipFlags, 0x90);  // bits 0-1 cleared, OTP bit set, bit 7 kept
     EXPECT_EQ(m.State.Config.RopEnable, 1);
@@ -114,11 +118,11 @@ TEST(CollectConfig, FlagsFromTheChipAndOutputControls) {
     EXPECT_EQ(m.State.Config.BlankFlags, 0x01);
 
     m.State.Config.ChipFlags = 0x02;
-    m.RadioGpVolt.setItemIndex(1);
-    m.ChkBoxVDD.setChecked(true);
-    m.RadioGrpRST.setItemIndex(1);
-    m.CheckBoxRun.setChecked(false);
-    m.ChkBoxRunSHT.setChecked(false);
+    m.Controls.Chip.RadioGpVolt.setItemIndex(1);
+    m.Controls.Outputs.ChkBoxVDD.setChecked(true);
+    m.Controls.Outputs.RadioGrpRST.setItemIndex(1);
+    m.Controls.Outputs.CheckBoxRun.setChecked(false);
+    m.Controls.Limits.ChkBoxRunSHT.setChecked(false);
     m.CollectConfig();
     EXPECT_EQ(m.State.Config.ChipFlags & 0x03, 0x03);  // 5.0 V sets bit 0 only
     EXPECT_EQ(m.State.Config.OutputFlags, 0x01);
@@ -127,22 +131,22 @@ TEST(CollectConfig, FlagsFromTheChipAndOutputControls) {
 TEST(CollectConfig, ProductionLimit) {
     FormWithPorts f;
     auto& m = *f.form;
-    m.SpinEditNum.setValue(77);
+    m.Controls.Limits.SpinEditNum.setValue(77);
     m.CollectConfig();
     EXPECT_EQ(m.State.Config.ProductionLimit, 0xFFFFFFFFu);
     EXPECT_EQ(m.State.Config.LimitOn, 0);
 
-    m.CheckBoxCtrl.setChecked(true);
-    EXPECT_TRUE(m.SpinEditNum.enabled());
-    m.SpinEditNum.setValue(999999999);
+    m.Controls.Limits.CheckBoxCtrl.setChecked(true);
+    EXPECT_TRUE(m.Controls.Limits.SpinEditNum.enabled());
+    m.Controls.Limits.SpinEditNum.setValue(999999999);
     m.CollectConfig();
     EXPECT_EQ(m.State.Config.ProductionLimit, 999999999u);
     EXPECT_EQ(m.State.Config.LimitOn, 0x0F);
 
-    m.SpinEditNum.setValue(0);
+    m.Controls.Limits.SpinEditNum.setValue(0);
     m.CollectConfig();
-    EXPECT_FALSE(m.CheckBoxCtrl.checked());
-    EXPECT_FALSE(m.SpinEditNum.enabled());
+    EXPECT_FALSE(m.Controls.Limits.CheckBoxCtrl.checked());
+    EXPECT_FALSE(m.Controls.Limits.SpinEditNum.enabled());
     EXPECT_EQ(m.State.Config.LimitOn, 0);
     EXPECT_EQ(m.State.Config.ProductionLimit, 0u);
 }
@@ -150,8 +154,8 @@ TEST(CollectConfig, ProductionLimit) {
 TEST(CollectConfig, SerialNumbersOffIgnoreTheirTexts) {
     FormWithPorts f;
     auto& m = *f.form;
-    m.SNEdit2.setText("not a number");
-    m.AddrEdit.setText("zz");
+    m.Controls.SerialNumbers.SNEdit2.setText("not a number");
+    m.Controls.SerialNumbers.AddrEdit.setText("zz");
     SetSerialStarts(m, {1, 2, 3, 4});
     m.Invoke([&] { m.CollectConfig(); });
     EXPECT_TRUE(f.ui.texts("error").empty());
@@ -164,13 +168,13 @@ TEST(CollectConfig, SerialNumbersOffIgnoreTheirTexts) {
 TEST(CollectConfig, SerialNumbersKeepTheirLowBits) {
     FormWithPorts f;
     auto& m = *f.form;
-    m.CheckBoxSN.setChecked(true);
-    m.GainEdit.setText("0x10001");
-    m.SNEdit1.setText("4294967297");
-    m.SNEdit2.setText("$10");
-    m.SNEdit3.setText(" -1");
-    m.SNEdit4.setText("0xC0000000");
-    m.AddrEdit.setText("0x08001FF0");
+    m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
+    m.Controls.SerialNumbers.GainEdit.setText("0x10001");
+    m.Controls.SerialNumbers.SNEdit1.setText("4294967297");
+    m.Controls.SerialNumbers.SNEdit2.setText("$10");
+    m.Controls.SerialNumbers.SNEdit3.setText(" -1");
+    m.Controls.SerialNumbers.SNEdit4.setText("0xC0000000");
+    m.Controls.SerialNumbers.AddrEdit.setText("0x08001FF0");
     m.CollectConfig();
     EXPECT_EQ(m.State.Config.SerialOn, 0x0F);
     EXPECT_EQ(m.State.Config.SerialStep, 1);
@@ -182,16 +186,16 @@ TEST(CollectConfig, ConversionErrorStopsAtItsStep) {
     {
         FormWithPorts f;
         auto& m = *f.form;
-        m.CheckBoxSN.setChecked(true);
+        m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
         SetSerialStarts(m, {9, 9, 9, 9});
         m.State.Config.SerialAddress = 0x1234;
         m.State.Image.FlashStart = 0x100;
         m.State.Image.FileStart = 0x5;
-        m.ChkBoxEnROP.setChecked(true);
-        m.GainEdit.setText("0x02");
-        m.SNEdit1.setText("11");
-        m.SNEdit2.setText("12");
-        m.SNEdit3.setText("13z");
+        m.Controls.Chip.ChkBoxEnROP.setChecked(true);
+        m.Controls.SerialNumbers.GainEdit.setText("0x02");
+        m.Controls.SerialNumbers.SNEdit1.setText("11");
+        m.Controls.SerialNumbers.SNEdit2.setText("12");
+        m.Controls.SerialNumbers.SNEdit3.setText("13z");
         m.Invoke([&] { m.CollectConfig(); });
         EXPECT_EQ(f.ui.texts("error"), (std::vector<std::string>{"'13z' is not a valid integer value."}));
         EXPECT_EQ(m.State.Config.SerialStep, 2);
@@ -203,10 +207,10 @@ TEST(CollectConfig, ConversionErrorStopsAtItsStep) {
     {
         FormWithPorts f;
         auto& m = *f.form;
-        m.ChkBoxAuto.setChecked(false);
-        m.CheckBoxSN.setChecked(true);
+        m.Controls.Limits.ChkBoxAuto.setChecked(false);
+        m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
         m.State.Config.SerialStep = 7;
-        m.GainEdit.setText("");
+        m.Controls.SerialNumbers.GainEdit.setText("");
         m.Invoke([&] { m.CollectConfig(); });
         EXPECT_EQ(f.ui.texts("error"), (std::vector<std::string>{"'' is not a valid integer value."}));
         EXPECT_EQ(m.State.Config.AutoDetect, 0);
@@ -240,7 +244,7 @@ TEST(CollectConfig, ProtectionByChipFamily) {
         m.State.Config.ChipCode = c.chipCode;
         m.State.Config.ProtectByte = c.protectBefore;
         m.State.Config.ChipFlags = c.chipFlagsBefore;
-        m.ChkBoxEnROP.setChecked(c.enRop);
+        m.Controls.Chip.ChkBoxEnROP.setChecked(c.enRop);
         m.CollectConfig();
         EXPECT_EQ(m.State.Config.ProtectByte, c.protectAfter) << c.what;
         EXPECT_EQ(m.State.Config.ChipFlags, c.chipFlagsAfter) << c.what;
@@ -297,54 +301,54 @@ TEST(UpdateOptionSum, SumsByteZeroAndTheOddBytesUpTo15) {
 TEST(SettingsHandlers, EnableAndShowTheDependentControls) {
     FormWithPorts f;
     auto& m = *f.form;
-    m.ChkBoxAuto.setChecked(false);
-    EXPECT_FALSE(m.SpinEditIn.enabled());
-    EXPECT_FALSE(m.SpinEditOut.enabled());
-    m.ChkBoxAuto.setChecked(true);
-    EXPECT_TRUE(m.SpinEditIn.enabled());
+    m.Controls.Limits.ChkBoxAuto.setChecked(false);
+    EXPECT_FALSE(m.Controls.Limits.SpinEditIn.enabled());
+    EXPECT_FALSE(m.Controls.Limits.SpinEditOut.enabled());
+    m.Controls.Limits.ChkBoxAuto.setChecked(true);
+    EXPECT_TRUE(m.Controls.Limits.SpinEditIn.enabled());
 
-    m.CheckBoxSN.setChecked(true);
-    for (kit::Control* c : std::vector<kit::Control*>{&m.AddrEdit, &m.SNEdit1, &m.SNEdit4, &m.GainEdit,
-                                                       &m.SNOrderChk, &m.ChkBoxPCSN})
+    m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
+    for (kit::Control* c : std::vector<kit::Control*>{&m.Controls.SerialNumbers.AddrEdit, &m.Controls.SerialNumbers.SNEdit1, &m.Controls.SerialNumbers.SNEdit4, &m.Controls.SerialNumbers.GainEdit,
+                                                       &m.Controls.SerialNumbers.SNOrderChk, &m.Controls.SerialNumbers.ChkBoxPCSN})
         EXPECT_TRUE(c->enabled()) << c->name();
     EXPECT_EQ(m.State.Config.SerialOn, 0x0F);
-    m.ChkBoxPCSN.setChecked(true);
-    m.CheckBoxSN.setChecked(false);
-    EXPECT_FALSE(m.ChkBoxPCSN.checked());
-    EXPECT_FALSE(m.ChkBoxPCSN.enabled());
-    EXPECT_FALSE(m.SNEdit2.enabled());
+    m.Controls.SerialNumbers.ChkBoxPCSN.setChecked(true);
+    m.Controls.SerialNumbers.CheckBoxSN.setChecked(false);
+    EXPECT_FALSE(m.Controls.SerialNumbers.ChkBoxPCSN.checked());
+    EXPECT_FALSE(m.Controls.SerialNumbers.ChkBoxPCSN.enabled());
+    EXPECT_FALSE(m.Controls.SerialNumbers.SNEdit2.enabled());
     EXPECT_EQ(m.State.Config.SerialOn, 0);
 
-    m.CheckBoxCtrl.setChecked(true);
-    EXPECT_TRUE(m.SpinEditNum.enabled());
+    m.Controls.Limits.CheckBoxCtrl.setChecked(true);
+    EXPECT_TRUE(m.Controls.Limits.SpinEditNum.enabled());
     EXPECT_EQ(m.State.Config.LimitOn, 0x0F);
-    m.CheckBoxCtrl.setChecked(false);
-    EXPECT_FALSE(m.SpinEditNum.enabled());
+    m.Controls.Limits.CheckBoxCtrl.setChecked(false);
+    EXPECT_FALSE(m.Controls.Limits.SpinEditNum.enabled());
     EXPECT_EQ(m.State.Config.LimitOn, 0);
 
-    m.RadioGroupIF.setItemIndex(1);
-    EXPECT_TRUE(m.LabelBDR.visible());
-    EXPECT_TRUE(m.ComBoxBDR.visible());
-    m.RadioGroupIF.setItemIndex(0);
-    EXPECT_FALSE(m.LabelBDR.visible());
-    EXPECT_FALSE(m.ComBoxBDR.visible());
+    m.Controls.Chip.RadioGroupIF.setItemIndex(1);
+    EXPECT_TRUE(m.Controls.Chip.LabelBDR.visible());
+    EXPECT_TRUE(m.Controls.Chip.ComBoxBDR.visible());
+    m.Controls.Chip.RadioGroupIF.setItemIndex(0);
+    EXPECT_FALSE(m.Controls.Chip.LabelBDR.visible());
+    EXPECT_FALSE(m.Controls.Chip.ComBoxBDR.visible());
 }
 
 TEST(SettingsHandlers, DecimalDisplayRewritesTheFourStartValues) {
     FormWithPorts f;
     auto& m = *f.form;
-    m.GainEdit.setText("0x01");
-    m.ChkBoxSNDP.setChecked(true);
-    EXPECT_EQ(m.SNEdit1.text(), "0");
-    EXPECT_EQ(m.SNEdit2.text(), "1073741824");
-    EXPECT_EQ(m.SNEdit4.text(), "3221225472");
-    EXPECT_EQ(m.GainEdit.text(), "0x01");
-    EXPECT_EQ(m.AddrEdit.text(), "0x08001FF0");
-    m.SNEdit3.setText("$abcdef12");
-    m.ChkBoxSNDP.setChecked(false);
-    EXPECT_EQ(m.SNEdit1.text(), "0x00000000");
-    EXPECT_EQ(m.SNEdit3.text(), "0xABCDEF12");
-    EXPECT_EQ(m.SNEdit4.text(), "0xC0000000");
+    m.Controls.SerialNumbers.GainEdit.setText("0x01");
+    m.Controls.SerialNumbers.ChkBoxSNDP.setChecked(true);
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit1.text(), "0");
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit2.text(), "1073741824");
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit4.text(), "3221225472");
+    EXPECT_EQ(m.Controls.SerialNumbers.GainEdit.text(), "0x01");
+    EXPECT_EQ(m.Controls.SerialNumbers.AddrEdit.text(), "0x08001FF0");
+    m.Controls.SerialNumbers.SNEdit3.setText("$abcdef12");
+    m.Controls.SerialNumbers.ChkBoxSNDP.setChecked(false);
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit1.text(), "0x00000000");
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit3.text(), "0xABCDEF12");
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit4.text(), "0xC0000000");
 }
 
 TEST(AdvanceSerial, OnlyTheChannelThatFinishedMovesOn) {
@@ -361,18 +365,18 @@ TEST(AdvanceSerial, OnlyTheChannelThatFinishedMovesOn) {
     m.AdvanceSerial(two);  // serial numbers off
     EXPECT_EQ(SerialStarts(m)[1], 1u);
 
-    m.CheckBoxSN.setChecked(true);
+    m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
     m.AdvanceSerial(two);  // online serial numbers off
     EXPECT_EQ(SerialStarts(m)[1], 1u);
 
-    m.ChkBoxPCSN.setChecked(true);
+    m.Controls.SerialNumbers.ChkBoxPCSN.setChecked(true);
     m.AdvanceSerial(two);
     EXPECT_EQ(SerialStarts(m), (Starts{0xFFFFFFFF, 3, 2, 3}));
-    EXPECT_EQ(m.SNEdit2.text(), "0x00000003");
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit2.text(), "0x00000003");
     EXPECT_EQ(m.Warnings.Text(app::WarningSource::SerialNumbers), "");
-    m.ChkBoxSNDP.setChecked(true);
+    m.Controls.SerialNumbers.ChkBoxSNDP.setChecked(true);
     m.AdvanceSerial(two);
-    EXPECT_EQ(m.SNEdit2.text(), "5");
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit2.text(), "5");
 
     m.AdvanceSerial(one);  // wraps: said, not refused
     EXPECT_EQ(SerialStarts(m)[0], 1u);

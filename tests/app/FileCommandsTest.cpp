@@ -35,7 +35,7 @@ struct FileForm {
             EXPECT_TRUE(app::CommitTypedName(selection, chip, chips::DefaultSeriesIndex(chip)));
             return selection.ModalResult;
         });
-        form.DevButton.click();
+        form.Controls.Chip.DevButton.click();
         ASSERT_EQ(form.State.ChipName, chip);
     }
 
@@ -105,7 +105,7 @@ TEST(FileCommands, TheExtensionDecidesWhatAnObjectFileLoadReads) {
         FileForm t;
         const std::string path = t.Write(c.name, c.hex ? Hex(0x100, data) : Srec(0x100, data));
         t.Answer(path);
-        t.form.SpdBtnOpen.click();
+        t.form.Controls.Buttons.SpdBtnOpen.click();
         const auto& flash = t.form.State.Buffers.Flash;
         EXPECT_EQ(std::equal(data.begin(), data.end(), flash.begin() + 0x100), c.loaded) << c.name;
         EXPECT_EQ(t.form.State.Image.ImageLoaded, c.loaded) << c.name;
@@ -114,12 +114,12 @@ TEST(FileCommands, TheExtensionDecidesWhatAnObjectFileLoadReads) {
         if (c.loaded) {
             EXPECT_TRUE(t.AllAre(0, 0xFF, 0xFF)) << c.name;
             EXPECT_EQ(t.form.FlashView.rows(), 0x4000u) << c.name;  // 256 KB
-            EXPECT_EQ(t.form.ProductEdit.text(), c.name);
-            EXPECT_EQ(t.form.StatusBar1.panels()[2].text, path);
+            EXPECT_EQ(t.form.Controls.Log.ProductEdit.text(), c.name);
+            EXPECT_EQ(t.form.Controls.Status.StatusBar1.panels()[2].text, path);
             EXPECT_EQ(t.form.State.Image.LoadStart, 0x100u) << c.name;
             EXPECT_EQ(t.form.State.Image.LoadEnd, 0x1FFu) << c.name;
-            EXPECT_EQ(t.form.HexViewer.cell(0x11, 0), "0x00000100") << c.name;
-            EXPECT_EQ(t.form.HexViewer.cell(0x11, 1), "11") << c.name;
+            EXPECT_EQ(t.form.Controls.Views.HexViewer.cell(0x11, 0), "0x00000100") << c.name;
+            EXPECT_EQ(t.form.Controls.Views.HexViewer.cell(0x11, 1), "11") << c.name;
         }
     }
 }
@@ -135,7 +135,7 @@ TEST(FileCommands, AFreshLoadClearsTheFirst256KAndTheDataMemoryOnly) {
     EXPECT_TRUE(t.AllAre(0x200, 0x3FFFF, 0xFF));
     EXPECT_TRUE(t.AllAre(0x40000, image::kFlashImageSize - 1, 0x5A));
     EXPECT_TRUE(std::all_of(buffers.Data.begin(), buffers.Data.end(), [](uint8_t b) { return b == 0xFF; }));
-    EXPECT_EQ(t.form.ViewPageCtrl.activePage(), &t.form.ChipSett);
+    EXPECT_EQ(t.form.Controls.Views.ViewPageCtrl.activePage(), &t.form.Controls.Views.ChipSett);
     EXPECT_TRUE(t.Logged("File \"" + (t.f.dir.path() / "a.hex").string() + "\" has been loaded!"));
 }
 
@@ -144,9 +144,9 @@ TEST(FileCommands, LoadMoreOverlaysTheImageAndReportsTheNewFileAlone) {
     const std::string first = t.Write("first.hex", Hex(0x0000, Pattern(0x1000, 3)));
     const std::string second = t.Write("second.hex", Hex(0x2000, Pattern(0x100, 9)));
     t.Answer(first);
-    t.form.SpdBtnOpen.click();
+    t.form.Controls.Buttons.SpdBtnOpen.click();
     t.Answer(second);
-    t.form.SpdBtnLoadMore.click();
+    t.form.Controls.Buttons.SpdBtnLoadMore.click();
 
     const Bytes a = Pattern(0x1000, 3), b = Pattern(0x100, 9);
     const auto& flash = t.form.State.Buffers.Flash;
@@ -155,8 +155,8 @@ TEST(FileCommands, LoadMoreOverlaysTheImageAndReportsTheNewFileAlone) {
     EXPECT_TRUE(std::equal(b.begin(), b.end(), flash.begin() + 0x2000));
     EXPECT_EQ(t.form.State.Image.LoadStart, 0x2000u);
     EXPECT_EQ(t.form.State.Image.LoadEnd, 0x20FFu);
-    EXPECT_EQ(t.form.ProductEdit.text(), "first.hex");
-    EXPECT_EQ(t.form.StatusBar1.panels()[2].text, first);
+    EXPECT_EQ(t.form.Controls.Log.ProductEdit.text(), "first.hex");
+    EXPECT_EQ(t.form.Controls.Status.StatusBar1.panels()[2].text, first);
     EXPECT_TRUE(t.Logged("目标文件首地址 = 0x2000."));
     EXPECT_TRUE(t.Logged("目标文件尾地址 = 0x20FF."));
 }
@@ -269,7 +269,7 @@ TEST(FileCommands, ObjectFilesAgainstTheChipsFlash) {
         EXPECT_EQ(t.Logged("File \"" + path + "\" has been loaded!"), loaded) << c.label;
         if (loaded) {
             EXPECT_TRUE(t.ui.texts("error").empty()) << c.label;
-            EXPECT_EQ(t.form.ProductEdit.text(), c.name) << c.label;
+            EXPECT_EQ(t.form.Controls.Log.ProductEdit.text(), c.name) << c.label;
         } else {
             const std::string text = path + ": " + c.refusal;
             ASSERT_TRUE(t.form.LastFileError) << c.label;
@@ -279,7 +279,7 @@ TEST(FileCommands, ObjectFilesAgainstTheChipsFlash) {
             EXPECT_EQ(t.form.State.Buffers.Flash, flash) << c.label;
             EXPECT_EQ(t.form.State.Image.LoadEnd, before.LoadEnd) << c.label;
             EXPECT_EQ(t.form.State.Image.FlashSum, before.FlashSum) << c.label;
-            EXPECT_EQ(t.form.ProductEdit.text(), "good.hex") << c.label;
+            EXPECT_EQ(t.form.Controls.Log.ProductEdit.text(), "good.hex") << c.label;
         }
         for (const std::string& line : c.logged) EXPECT_TRUE(t.Logged(line)) << c.label << ": " << line;
         if (c.logged.empty() && loaded) {
@@ -288,15 +288,15 @@ TEST(FileCommands, ObjectFilesAgainstTheChipsFlash) {
         const std::string warning = t.form.Warnings.Text(app::WarningSource::ImageOutsideChip);
         EXPECT_EQ(!warning.empty(), c.warned) << c.label;
         if (c.warned) {
-            EXPECT_EQ(t.form.WarningLine.caption(), warning) << c.label;
+            EXPECT_EQ(t.form.Controls.Status.WarningLine.caption(), warning) << c.label;
         }
-        EXPECT_EQ(t.form.WarningLine.visible(), c.warned) << c.label;
+        EXPECT_EQ(t.form.Controls.Status.WarningLine.visible(), c.warned) << c.label;
 
         // A fresh load that fits clears the warning.
         t.Answer(t.Write("again.hex", Hex(0x0, Pattern(0x10, 1))));
         t.form.FileOpenBtnClick();
-        EXPECT_EQ(t.form.WarningLine.caption(), "") << c.label;
-        EXPECT_FALSE(t.form.WarningLine.visible()) << c.label;
+        EXPECT_EQ(t.form.Controls.Status.WarningLine.caption(), "") << c.label;
+        EXPECT_FALSE(t.form.Controls.Status.WarningLine.visible()) << c.label;
     }
 }
 
@@ -336,7 +336,7 @@ TEST(FileCommands, AnHC32F460ImageGivesUpItsProtectionMarkers) {
         else
             EXPECT_TRUE(std::equal(markers.begin(), markers.end(), flash.begin() + 0x410)) << c.chip;
         // The view shows the image as it stays.
-        EXPECT_EQ(t.form.HexViewer.cell(0x42, 1), c.blanked ? "FF" : "93") << c.chip;
+        EXPECT_EQ(t.form.Controls.Views.HexViewer.cell(0x42, 1), c.blanked ? "FF" : "93") << c.chip;
     }
 }
 
@@ -349,10 +349,10 @@ TEST(FileCommands, AMalformedFileChangesNothing) {
     const auto flash = t.form.State.Buffers.Flash;
     const auto data = t.form.State.Buffers.Data;
     const image::ImageState state = t.form.State.Image;
-    const auto panels = t.form.StatusBar1.panels();
-    const std::string product = t.form.ProductEdit.text();
+    const auto panels = t.form.Controls.Status.StatusBar1.panels();
+    const std::string product = t.form.Controls.Log.ProductEdit.text();
     const uint32_t rows = t.form.FlashView.rows();
-    const std::string cell = t.form.HexViewer.cell(17, 5);
+    const std::string cell = t.form.Controls.Views.HexViewer.cell(17, 5);
     const uint8_t protect = t.form.State.Config.ProtectByte;
 
     std::string bad = Hex(0x2000, Pattern(0x40, 7));
@@ -375,12 +375,12 @@ TEST(FileCommands, AMalformedFileChangesNothing) {
         EXPECT_EQ(now.FlashSum, state.FlashSum);
         EXPECT_EQ(now.ImageLoaded, state.ImageLoaded);
         EXPECT_EQ(now.FileLoaded, state.FileLoaded);
-        EXPECT_EQ(t.form.StatusBar1.panels()[0].text, panels[0].text);
-        EXPECT_EQ(t.form.StatusBar1.panels()[1].text, panels[1].text);
-        EXPECT_EQ(t.form.StatusBar1.panels()[2].text, panels[2].text);
-        EXPECT_EQ(t.form.ProductEdit.text(), product);
+        EXPECT_EQ(t.form.Controls.Status.StatusBar1.panels()[0].text, panels[0].text);
+        EXPECT_EQ(t.form.Controls.Status.StatusBar1.panels()[1].text, panels[1].text);
+        EXPECT_EQ(t.form.Controls.Status.StatusBar1.panels()[2].text, panels[2].text);
+        EXPECT_EQ(t.form.Controls.Log.ProductEdit.text(), product);
         EXPECT_EQ(t.form.FlashView.rows(), rows);
-        EXPECT_EQ(t.form.HexViewer.cell(17, 5), cell);
+        EXPECT_EQ(t.form.Controls.Views.HexViewer.cell(17, 5), cell);
         EXPECT_EQ(t.form.State.Config.ProtectByte, protect);
     }
     ASSERT_TRUE(t.form.LastFileError);
@@ -392,26 +392,26 @@ TEST(FileCommands, AMalformedFileChangesNothing) {
 
 TEST(FileCommands, AnUnreadableFileIsRefusedToo) {
     FileForm t;
-    const std::string product = t.form.ProductEdit.text();
+    const std::string product = t.form.Controls.Log.ProductEdit.text();
     t.Answer((t.f.dir.path() / "missing.bin").string());
     t.form.FileOpenBtnClick();
     EXPECT_TRUE(t.ui.texts("modal").size() == 2);  // chip selection, then the offset dialog
     ASSERT_EQ(t.ui.texts("error").size(), 1u);
     EXPECT_NE(t.ui.texts("error")[0].find("missing.bin: cannot open the file"), std::string::npos);
     EXPECT_FALSE(t.form.State.Image.ImageLoaded);
-    EXPECT_EQ(t.form.ProductEdit.text(), product);
+    EXPECT_EQ(t.form.Controls.Log.ProductEdit.text(), product);
 }
 
 TEST(FileCommands, WithoutAChipNothingLoads) {
     FileForm t("");
-    t.form.SpdBtnOpen.click();
-    t.form.SpdBtnLoadMore.click();
-    for (kit::MenuItem* item : {&t.form.LoadObjectFile1, &t.form.LoadOptionByteFile1, &t.form.LoadOTPDataFile1})
+    t.form.Controls.Buttons.SpdBtnOpen.click();
+    t.form.Controls.Buttons.SpdBtnLoadMore.click();
+    for (kit::MenuItem* item : {&t.form.Controls.Menus.LoadObjectFile1, &t.form.Controls.Menus.LoadOptionByteFile1, &t.form.Controls.Menus.LoadOTPDataFile1})
         item->click();
     EXPECT_EQ(t.ui.texts("information"), (std::vector<std::string>(5, "请先选择芯片型号！")));
     EXPECT_TRUE(t.ui.fileRequests.empty());
     // Without an image the save does nothing at all.
-    t.form.SaveMemorytoFile1.click();
+    t.form.Controls.Menus.SaveMemorytoFile1.click();
     EXPECT_TRUE(t.ui.fileRequests.empty());
 }
 
@@ -467,7 +467,7 @@ TEST(FileCommands, TheFlashImageSavesWholeInTheChosenFormat) {
     for (const Case& c : {Case{"out.bin", 1}, Case{"out.hex", 2}, Case{"out.s19", 3}}) {
         const std::string path = (t.f.dir.path() / c.name).string();
         t.Answer(path, c.filter);
-        t.form.SaveMemorytoFile1.click();
+        t.form.Controls.Menus.SaveMemorytoFile1.click();
         const Bytes saved = ReadFile(path);
         if (c.filter == 1) {
             EXPECT_EQ(saved.size(), 65536u);
@@ -498,14 +498,14 @@ TEST(FileCommands, OptionBytesLoadFromAnyFormatAndSaveAs128RawBytes) {
 
     const Bytes bytes = Pattern(0x10, 0x60);
     t.Answer(t.Write("opt.hex", Hex(0x1FFFF800 + 0x20, bytes)));
-    t.form.LoadOptionByteFile1.click();
+    t.form.Controls.Menus.LoadOptionByteFile1.click();
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), option.begin() + 0x20));
     EXPECT_EQ(option[0], 0xFF);
     EXPECT_EQ(option[127], 0xFF);
     EXPECT_EQ(option[128], 0x44);
 
     t.Answer(t.Write("opt.bin", bytes));
-    t.form.LoadOptionByteFile1.click();
+    t.form.Controls.Menus.LoadOptionByteFile1.click();
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), option.begin()));
     EXPECT_EQ(option[0x20], 0xFF);
 
@@ -514,7 +514,7 @@ TEST(FileCommands, OptionBytesLoadFromAnyFormatAndSaveAs128RawBytes) {
     const protocol::OptionSums sums = protocol::ComputeOptionSum(t.form.State.Buffers);
     const std::string path = (t.f.dir.path() / "saved.hex").string();
     t.Answer(path, 2);
-    t.form.SaveOptionByte1.click();
+    t.form.Controls.Menus.SaveOptionByte1.click();
     EXPECT_EQ(ReadFile(path), Bytes(option.begin(), option.begin() + 128));
     EXPECT_EQ(t.form.State.Config.OptionSum, sums.Sum);
     EXPECT_EQ(t.form.State.Config.OptionSumInv, sums.Inverse);
@@ -523,7 +523,7 @@ TEST(FileCommands, OptionBytesLoadFromAnyFormatAndSaveAs128RawBytes) {
     // A malformed option file leaves the buffer alone.
     const Bytes before = option;
     t.Answer(t.Write("bad.hex", ":0400000011\r\n"));
-    t.form.LoadOptionByteFile1.click();
+    t.form.Controls.Menus.LoadOptionByteFile1.click();
     EXPECT_EQ(option, before);
     EXPECT_EQ(t.ui.texts("error").size(), 1u);
 }
@@ -541,7 +541,7 @@ TEST(FileCommands, TheProtectionDialogShowsALoadedOptionFile) {
         shown = dynamic_cast<app::THC32xOptSetFrm&>(dialog).EditSecuKey.text();
         return kit::ModalResult::Cancel;
     });
-    t.form.ButtonOpt.click();
+    t.form.Controls.Chip.ButtonOpt.click();
     EXPECT_EQ(shown.rfind("01 02 03 04 05 06 07 08 09 0A 0B 0C", 0), 0u) << shown;
 }
 
@@ -551,7 +551,7 @@ TEST(FileCommands, OtpDataLoadsWithItsOwnLogLineAndSavesDataSizeBytes) {
     std::fill(data.begin(), data.end(), 0x22);
     const std::string path = t.Write("otp.dat", Pattern(0x10, 0x70));
     t.Answer(path);
-    t.form.LoadOTPData1.click();  // the pop-up of the OTP view
+    t.form.Controls.Menus.LoadOTPData1.click();  // the pop-up of the OTP view
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 0x10, Pattern(0x10, 0x70).begin()));
     EXPECT_EQ(data[0x10], 0xFF);
     EXPECT_EQ(data[0xFF], 0xFF);
@@ -561,15 +561,15 @@ TEST(FileCommands, OtpDataLoadsWithItsOwnLogLineAndSavesDataSizeBytes) {
         std::find(log.begin(), log.end(), "> Load OTP Data file of \"" + path + "\" at 2024-05-17,14:03:59");
     ASSERT_NE(at, log.end());
     EXPECT_EQ(*(at + 1), "> 14:03:59 OTP Data CRC  Sum = 0xFFFF");  // DataSize 0: nothing summed
-    EXPECT_TRUE(t.form.TabSheetEEP.tabVisible());
+    EXPECT_TRUE(t.form.Controls.Views.TabSheetEEP.tabVisible());
 
     // No data memory: nothing to save.
     const std::string out = (t.f.dir.path() / "otp.bin").string();
     t.Answer(out);
-    t.form.SaveOTPDatatoFile1.click();
+    t.form.Controls.Menus.SaveOTPDatatoFile1.click();
     EXPECT_FALSE(std::filesystem::exists(out));
     t.form.State.Image.DataSize = 0x100;
     t.Answer(out, 2);
-    t.form.SaveOTPDatatoFile1.click();
+    t.form.Controls.Menus.SaveOTPDatatoFile1.click();
     EXPECT_EQ(ReadFile(out), Bytes(data.begin(), data.begin() + 0x100));
 }

@@ -39,7 +39,7 @@ struct Started {
         for (auto* port : ports)
             if (!port->IsOpen()) port->OpenPort();
     }
-    const std::vector<std::string>& Log() const { return form->InfoMemo.lines(); }
+    const std::vector<std::string>& Log() const { return form->Controls.Log.InfoMemo.lines(); }
     // The unit on the channel answers the identification with the text.
     void Identify(int channel, const std::string& text) {
         Bytes packet(75, 0);

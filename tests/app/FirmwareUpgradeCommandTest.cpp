@@ -42,7 +42,7 @@ struct UpgradeBench {
         for (auto* port : ports)
             if (!port->IsOpen()) port->OpenPort();
         for (int n : online) Channel(n).ChannelOnline = true;
-        form->InfoMemo.clear();
+        form->Controls.Log.InfoMemo.clear();
         ui.shown.clear();
     }
     protocol::Channel& Channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
@@ -79,7 +79,7 @@ struct UpgradeBench {
     }
     Lines Texts() const {
         Lines out;
-        for (const std::string& line : form->InfoMemo.lines())
+        for (const std::string& line : form->Controls.Log.InfoMemo.lines())
             out.push_back(line.rfind("> 14:03:59 ", 0) == 0 ? line.substr(11) : line);
         return out;
     }
@@ -90,7 +90,7 @@ const Bytes kRestartFrame = {0xC0, 0x8A, 0x52, 0x45, 0x53, 0x54, 0xA8, 0x02, 0x0
 
 TEST(DoFirmwareUpgrade, TwoUnitsBlockByBlockThenRestarted) {
     UpgradeBench b(testing_support::FirmwareFileBytes("V2.14", kEnd), {1, 3});
-    b.form->DoFirmwareUpgrade1.click();
+    b.form->Controls.Menus.DoFirmwareUpgrade1.click();
     EXPECT_EQ(b.Texts(), (Lines{"开始升级编程器1固件......", "开始升级编程器3固件......"}));
     EXPECT_TRUE(b.Port(2).sent.empty());
     for (int n : {1, 3}) {
@@ -125,7 +125,7 @@ TEST(DoFirmwareUpgrade, TwoUnitsBlockByBlockThenRestarted) {
 // restarted into it, nor the upgrade be reported complete.
 TEST(DoFirmwareUpgrade, BlockAnsweredWithAnErrorEndsThatUnitsUpgrade) {
     UpgradeBench b(testing_support::FirmwareFileBytes("V2.14", kEnd), {2});
-    b.form->DoFirmwareUpgrade1.click();
+    b.form->Controls.Menus.DoFirmwareUpgrade1.click();
     b.Answer(2, 0x23);
     EXPECT_EQ(b.Port(2).sent.size(), 1u);
     EXPECT_FALSE(b.Channel(2).Op.ChannelBusy);
@@ -137,7 +137,7 @@ TEST(DoFirmwareUpgrade, BlockAnsweredWithAnErrorEndsThatUnitsUpgrade) {
 
 TEST(DoFirmwareUpgrade, MissingOrDamagedFileSendsNothing) {
     UpgradeBench missing({}, {1});
-    missing.form->DoFirmwareUpgrade1.click();
+    missing.form->Controls.Menus.DoFirmwareUpgrade1.click();
     EXPECT_EQ(missing.ui.texts("message"), (Lines{"文件\"RombexZOZ.RFW\"没有找到，请确认！"}));
     EXPECT_FALSE(missing.form->State.FirmwarePresent);
 
@@ -145,7 +145,7 @@ TEST(DoFirmwareUpgrade, MissingOrDamagedFileSendsNothing) {
     UpgradeBench damaged(file, {1});
     file[4000] ^= 0x01;
     testing_support::PutFirmwareFile(damaged.dir.folder(), file);
-    damaged.form->DoFirmwareUpgrade1.click();
+    damaged.form->Controls.Menus.DoFirmwareUpgrade1.click();
     EXPECT_EQ(damaged.ui.texts("message"), (Lines{"文件\"RombexZOZ.RFW\"校验错误，不能升级编程器固件，请确认！"}));
     EXPECT_FALSE(damaged.form->State.FirmwarePresent);
     for (UpgradeBench* b : {&missing, &damaged}) EXPECT_TRUE(b->Port(1).sent.empty());
@@ -153,14 +153,14 @@ TEST(DoFirmwareUpgrade, MissingOrDamagedFileSendsNothing) {
 
 TEST(DoFirmwareUpgrade, NoUnitNothingVisibleBusyUnitSwitchedAtOnce) {
     UpgradeBench nobody(testing_support::FirmwareFileBytes("V2.14", kEnd));
-    nobody.form->DoFirmwareUpgrade1.click();
+    nobody.form->Controls.Menus.DoFirmwareUpgrade1.click();
     EXPECT_TRUE(nobody.ui.shown.empty());
     EXPECT_TRUE(nobody.Texts().empty());
 
     UpgradeBench busy(testing_support::FirmwareFileBytes("V2.14", kEnd), {4});
     busy.Channel(4).Op.ChannelBusy = true;
     busy.Channel(4).Op.ChannelState = protocol::StateProgram;
-    busy.form->DoFirmwareUpgrade1.click();
+    busy.form->Controls.Menus.DoFirmwareUpgrade1.click();
     EXPECT_EQ(busy.Channel(4).Op.ChannelState, protocol::StateFirmwareUpgrade);
     EXPECT_EQ(busy.Sent(4, 0).size(), 2058u);
 }

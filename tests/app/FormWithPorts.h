@@ -29,7 +29,7 @@ struct FormWithPorts {
     MemoryPort& Port(int channel) { return *ports.at(channel - 1); }
     protocol::Channel& Channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
     kit::Gauge& Gauge(int n) { return form->GaugeOf(protocol::ChannelNumber(n)); }
-    const std::vector<std::string>& Log() const { return form->InfoMemo.lines(); }
+    const std::vector<std::string>& Log() const { return form->Controls.Log.InfoMemo.lines(); }
 };
 
 }  // namespace testing_support

@@ -30,7 +30,7 @@ bool HasHandler(kit::Control* control) {
 TEST(HandlerBindings, UnboundCommandControlsAreExactlyTheListed) {
     testing_support::FormWithPorts f;
     std::set<std::string> unbound, bound;
-    for (kit::Control* control : f.form->CommandControls())
+    for (kit::Control* control : f.form->Controls.CommandControls())
         (HasHandler(control) ? bound : unbound).insert(control->name());
 
     std::set<std::string> expected = kNotYetBound;
@@ -52,17 +52,17 @@ TEST(HandlerBindings, EveryCommandControlIsInTheArchitectureNotes) {
     std::stringstream notes;
     notes << in.rdbuf();
     testing_support::FormWithPorts f;
-    for (kit::Control* control : f.form->CommandControls())
+    for (kit::Control* control : f.form->Controls.CommandControls())
         EXPECT_NE(notes.str().find("`" + control->name() + "`"), std::string::npos) << control->name();
 }
 
 TEST(HandlerBindings, BoundControlsRunTheirHandlers) {
     testing_support::FormWithPorts f;
     auto& m = *f.form;
-    m.About1.click();
+    m.Controls.Menus.About1.click();
     EXPECT_EQ(f.ui.texts("about").size(), 1u);
-    m.AutoProgram1.click();
-    m.AutoSpdBtn.click();
+    m.Controls.Menus.AutoProgram1.click();
+    m.Controls.Buttons.AutoSpdBtn.click();
     EXPECT_EQ(f.ui.texts("information"), (std::vector<std::string>(2, "请选择并确认芯片型号！")));
 }
 

@@ -54,10 +54,10 @@ TEST(Identification, MatchingUnitGoesOnline) {
     EXPECT_TRUE(ch.ChannelOnline);
     EXPECT_EQ(ch.Op.ChannelState, protocol::StateIdle);
     EXPECT_EQ(ch.Link.RxCount, 0);
-    EXPECT_TRUE(f.form->Gauge2.enabled());
-    EXPECT_FALSE(f.form->Gauge1.enabled());
+    EXPECT_TRUE(f.form->Controls.Log.Gauge2.enabled());
+    EXPECT_FALSE(f.form->Controls.Log.Gauge1.enabled());
     EXPECT_FALSE(f.Channel(1).ChannelOnline);
-    EXPECT_EQ(f.form->InfoPanel.caption(), "Rombex200ZOZ V2.14");
+    EXPECT_EQ(f.form->Controls.Log.InfoPanel.caption(), "Rombex200ZOZ V2.14");
     EXPECT_EQ(f.Log().back(), "> 14:03:59 找到设备2 ：Rombex200ZOZ V2.14!");
 }
 
@@ -81,9 +81,9 @@ TEST(Identification, OtherUnitsAndPacketsAreRefused) {
         FormWithPorts f;
         f.Port(1).Deliver(Frame(c.packet));
         EXPECT_FALSE(f.Channel(1).ChannelOnline) << c.what;
-        EXPECT_EQ(f.form->InfoPanel.caption(), "未找到设备!") << c.what;
+        EXPECT_EQ(f.form->Controls.Log.InfoPanel.caption(), "未找到设备!") << c.what;
         EXPECT_EQ(f.Log().back(), "> 14:03:59 未找到设备!") << c.what;
-        EXPECT_FALSE(f.form->Gauge1.enabled()) << c.what;
+        EXPECT_FALSE(f.form->Controls.Log.Gauge1.enabled()) << c.what;
     }
 }
 
@@ -98,7 +98,7 @@ TEST(Identification, MalformedFramesAreIgnoredSilently) {
         const size_t lines = f.Log().size();
         f.Port(4).Deliver(bytes);
         EXPECT_EQ(f.Log().size(), lines);
-        EXPECT_EQ(f.form->InfoPanel.caption(), "Device = ??????");
+        EXPECT_EQ(f.form->Controls.Log.InfoPanel.caption(), "Device = ??????");
         EXPECT_FALSE(f.Channel(4).ChannelOnline);
         EXPECT_EQ(f.Channel(4).Link.RxCount, 0);
     }
@@ -111,12 +111,12 @@ TEST(Identification, TextEndsAtItsFieldOrAtTheEndOfTheReply) {
     ASSERT_FALSE(f.Channel(1).ChannelOnline);
     // ... which a shorter reply must not pick up.
     f.Port(1).Deliver(Frame(IdPacket("Rombex200ZOZ V2", 0x01, 0)));
-    EXPECT_EQ(f.form->InfoPanel.caption(), "Rombex200ZOZ V2");
+    EXPECT_EQ(f.form->Controls.Log.InfoPanel.caption(), "Rombex200ZOZ V2");
 
     FormWithPorts g;
     const std::string longText = "Rombex200ZOZ " + std::string(60, 'v');
     g.Port(1).Deliver(Frame(IdPacket(longText)));
-    EXPECT_EQ(g.form->InfoPanel.caption(), longText.substr(0, 51));
+    EXPECT_EQ(g.form->Controls.Log.InfoPanel.caption(), longText.substr(0, 51));
 }
 
 TEST(Receive, SplitReplyIsHandledOnceWhenComplete) {

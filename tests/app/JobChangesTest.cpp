@@ -21,7 +21,7 @@ void ChooseChip(testing_support::FormWithPorts& f) {
         EXPECT_TRUE(app::CommitTypedName(selection, kChip, chips::DefaultSeriesIndex(kChip)));
         return selection.ModalResult;
     });
-    f.form->DevButton.click();
+    f.form->Controls.Chip.DevButton.click();
 }
 
 std::string WriteHex(testing_support::FormWithPorts& f, const std::string& name, uint8_t value) {
@@ -37,14 +37,14 @@ TEST(JobChanges, LoadsAndTheChipChoiceAreRefusedWhileAChannelIsBusy) {
     app::MainForm& form = *f.form;
     ChooseChip(f);
     f.ui.fileAnswers.push_back({true, WriteHex(f, "first.hex", 0x11), 1});
-    form.SpdBtnOpen.click();
+    form.Controls.Buttons.SpdBtnOpen.click();
     const std::string second = WriteHex(f, "second.hex", 0x22);
 
     f.Channel(3).Op.ChannelBusy = true;  // as an operation on channel 3 leaves it until it ends
     const auto flash = form.State.Buffers.Flash;
     const image::ImageState state = form.State.Image;
     const std::string chip = form.State.ChipName;
-    const std::string product = form.ProductEdit.text();
+    const std::string product = form.Controls.Log.ProductEdit.text();
     const size_t dialogs = f.ui.fileRequests.size();
     const size_t modals = f.ui.texts("modal").size();
 
@@ -53,10 +53,10 @@ TEST(JobChanges, LoadsAndTheChipChoiceAreRefusedWhileAChannelIsBusy) {
         std::function<void()> press;
     };
     const Row rows[] = {
-        {"load object file", [&] { form.SpdBtnOpen.click(); }},
-        {"load more", [&] { form.SpdBtnLoadMore.click(); }},
-        {"load project", [&] { form.SpdBtnLdPrj.click(); }},
-        {"choose chip", [&] { form.DevButton.click(); }},
+        {"load object file", [&] { form.Controls.Buttons.SpdBtnOpen.click(); }},
+        {"load more", [&] { form.Controls.Buttons.SpdBtnLoadMore.click(); }},
+        {"load project", [&] { form.Controls.Buttons.SpdBtnLdPrj.click(); }},
+        {"choose chip", [&] { form.Controls.Chip.DevButton.click(); }},
         {"object file without the dialog", [&] { EXPECT_FALSE(form.LoadObjectFile(second)); }},
         {"project without the dialog",
          [&] { EXPECT_EQ(form.LoadProjectFile(second), image::kProjectRefused); }},
@@ -73,12 +73,12 @@ TEST(JobChanges, LoadsAndTheChipChoiceAreRefusedWhileAChannelIsBusy) {
         EXPECT_EQ(form.State.Image.FlashSum, state.FlashSum) << row.label;
         EXPECT_EQ(form.State.Image.ImageLoaded, state.ImageLoaded) << row.label;
         EXPECT_EQ(form.State.ChipName, chip) << row.label;
-        EXPECT_EQ(form.ProductEdit.text(), product) << row.label;
+        EXPECT_EQ(form.Controls.Log.ProductEdit.text(), product) << row.label;
     }
 
     f.Channel(3).Op.ChannelBusy = false;
     f.ui.fileAnswers.push_back({true, second, 1});
-    form.SpdBtnOpen.click();
+    form.Controls.Buttons.SpdBtnOpen.click();
     EXPECT_EQ(form.State.Buffers.Flash[0], 0x22);
-    EXPECT_EQ(form.ProductEdit.text(), "second.hex");
+    EXPECT_EQ(form.Controls.Log.ProductEdit.text(), "second.hex");
 }

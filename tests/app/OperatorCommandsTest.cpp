@@ -28,7 +28,7 @@ struct CommandBench : FormWithPorts {
         form->State.Image.FlashSizeKB = flashKB;
         form->State.Image.FlashEnd = flashKB * 1024u - 1;
         form->FocusButtonBar = [this] { ++focused; };
-        form->InfoMemo.clear();
+        form->Controls.Log.InfoMemo.clear();
         ui.shown.clear();  // what start-up showed (no firmware file here)
     }
     // The log lines from the start of the command, without their time.
@@ -64,23 +64,23 @@ struct CommandRow {
 
 TEST(OperatorCommands, EachCommandStartsItsOperation) {
     const CommandRow rows[] = {
-        {"download", [](app::MainForm& f) { f.SpdBtnDownLoad.click(); }, "编程器1 ：下载RAMCode数据......",
+        {"download", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnDownLoad.click(); }, "编程器1 ：下载RAMCode数据......",
          StateRamCode, 300, 0xA3, 0, -1, true, true},
-        {"auto", [](app::MainForm& f) { f.AutoSpdBtn.click(); }, "芯片1 ：芯片查空......", StateBlankCheck, 500, 0x93,
+        {"auto", [](app::MainForm& f) { f.Controls.Buttons.AutoSpdBtn.click(); }, "芯片1 ：芯片查空......", StateBlankCheck, 500, 0x93,
          5, 1, true, true},
-        {"blank", [](app::MainForm& f) { f.SpdBtnBlankChk.click(); }, "芯片1 ：芯片查空......", StateBlankCheck, 500,
+        {"blank", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnBlankChk.click(); }, "芯片1 ：芯片查空......", StateBlankCheck, 500,
          0x93, 5, 0, false, false},
-        {"erase", [](app::MainForm& f) { f.SpdBtnErase.click(); }, "芯片1 ：芯片擦除......", StateErase, 1002, 0x93, 3,
+        {"erase", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnErase.click(); }, "芯片1 ：芯片擦除......", StateErase, 1002, 0x93, 3,
          0, false, false},
-        {"program", [](app::MainForm& f) { f.SpdBtnProg.click(); }, "芯片1 ：开始芯片编程 ......", StateProgram, 512,
+        {"program", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnProg.click(); }, "芯片1 ：开始芯片编程 ......", StateProgram, 512,
          0x95, 0, 0, false, false},
-        {"verify", [](app::MainForm& f) { f.SpdBtnVerify.click(); }, "芯片1 ：开始数据校验......", StateVerify, 512,
+        {"verify", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnVerify.click(); }, "芯片1 ：开始数据校验......", StateVerify, 512,
          0x9B, 0, 0, false, true},
-        {"read option", [](app::MainForm& f) { f.ReadOptionByte1.click(); }, "芯片1 ：读Option Byte ......",
+        {"read option", [](app::MainForm& f) { f.Controls.Menus.ReadOptionByte1.click(); }, "芯片1 ：读Option Byte ......",
          StateReadOption, 500, 0x93, 0x33, -1, false, false},
-        {"write option", [](app::MainForm& f) { f.SpdBtnWrtOPB.click(); }, "芯片1 ：设置芯片保护数据......",
+        {"write option", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnWrtOPB.click(); }, "芯片1 ：设置芯片保护数据......",
          StateWriteOption, 500, 0x93, 0x35, 0, false, false},
-        {"write OTP", [](app::MainForm& f) { f.WriteOTPMemory1.click(); }, "芯片1 ：编程芯片OTP数据 ......",
+        {"write OTP", [](app::MainForm& f) { f.Controls.Menus.WriteOTPMemory1.click(); }, "芯片1 ：编程芯片OTP数据 ......",
          StateWriteOtp, 4, 0x99, 0x5000, 0, false, false},
     };
     for (const CommandRow& row : rows) {
@@ -94,7 +94,7 @@ TEST(OperatorCommands, EachCommandStartsItsOperation) {
             expected.push_back(row.startLine);
             EXPECT_EQ(b.Lines_(), expected);
             EXPECT_EQ(b.focused, row.focus ? 1 : 0);
-            EXPECT_EQ(b.form->ViewPageCtrl.activePage(), &b.form->ChipSett);
+            EXPECT_EQ(b.form->Controls.Views.ViewPageCtrl.activePage(), &b.form->Controls.Views.ChipSett);
             const protocol::Channel& ch = b.Channel(1);
             EXPECT_EQ(ch.Op.ChannelState, row.state);
             EXPECT_TRUE(ch.Op.ChannelBusy);
@@ -116,30 +116,30 @@ TEST(OperatorCommands, Preconditions) {
     {
         CommandBench b;
         b.form->State.Image.ChipSelected = false;
-        b.form->SpdBtnBlankChk.click();
+        b.form->Controls.Buttons.SpdBtnBlankChk.click();
         EXPECT_EQ(b.ui.texts("information"), Lines{"请选择并确认芯片型号！"});
     }
     {
         CommandBench b;
         b.form->State.Image.ImageLoaded = false;
-        b.form->SpdBtnProg.click();
-        b.form->AutoSpdBtn.click();
+        b.form->Controls.Buttons.SpdBtnProg.click();
+        b.form->Controls.Buttons.AutoSpdBtn.click();
         EXPECT_EQ(b.ui.texts("information"), (Lines{"请加载目标文件！", "请加载目标文件！"}));
         EXPECT_EQ(b.Lines_(), Lines{kSeparator}) << "the separator comes before the checks";
-        b.form->SpdBtnErase.click();  // needs no image
+        b.form->Controls.Buttons.SpdBtnErase.click();  // needs no image
         EXPECT_TRUE(b.Channel(1).Op.ChannelBusy);
     }
     {
         CommandBench b;
-        b.form->SNEdit1.setText("12x");  // a number that does not convert stops the command in CollectConfig
-        b.form->CheckBoxSN.setChecked(true);
-        b.form->Invoke([&] { b.form->SpdBtnBlankChk.click(); });
+        b.form->Controls.SerialNumbers.SNEdit1.setText("12x");  // a number that does not convert stops the command in CollectConfig
+        b.form->Controls.SerialNumbers.CheckBoxSN.setChecked(true);
+        b.form->Invoke([&] { b.form->Controls.Buttons.SpdBtnBlankChk.click(); });
         EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
         EXPECT_TRUE(b.Port(1).sent.empty());
     }
     for (CommandBench* b : {new CommandBench({}), new CommandBench({2})}) {
         if (b->Channel(2).ChannelOnline) b->Channel(2).Op.ChannelBusy = true;
-        b->form->SpdBtnBlankChk.click();
+        b->form->Controls.Buttons.SpdBtnBlankChk.click();
         EXPECT_EQ(b->ui.texts("information"), Lines{"请连接好设备！"});
         EXPECT_TRUE(b->Port(2).sent.empty());
         delete b;
@@ -153,15 +153,15 @@ TEST(OperatorCommands, EachChannelsChipGetsItsOwnSerialNumber) {
     CommandBench b;
     auto& m = *b.form;
     m.State.Image.FileEnd = m.State.Image.FlashEnd;
-    m.CheckBoxSN.setChecked(true);
-    m.ChkBoxPCSN.setChecked(true);
-    m.SNOrderChk.setChecked(true);
-    m.AddrEdit.setText("0x08000100");  // lands at 0x100
-    m.SNEdit1.setText("0x100");
-    m.SNEdit2.setText("0x200");
-    m.SNEdit3.setText("0x300");
-    m.SNEdit4.setText("0x400");
-    m.SpdBtnProg.click();
+    m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
+    m.Controls.SerialNumbers.ChkBoxPCSN.setChecked(true);
+    m.Controls.SerialNumbers.SNOrderChk.setChecked(true);
+    m.Controls.SerialNumbers.AddrEdit.setText("0x08000100");  // lands at 0x100
+    m.Controls.SerialNumbers.SNEdit1.setText("0x100");
+    m.Controls.SerialNumbers.SNEdit2.setText("0x200");
+    m.Controls.SerialNumbers.SNEdit3.setText("0x300");
+    m.Controls.SerialNumbers.SNEdit4.setText("0x400");
+    m.Controls.Buttons.SpdBtnProg.click();
     constexpr size_t kBlock = kPacketDataOffset + kChipParameterHeaderSize;
     constexpr size_t kHeaderSum = kPacketDataOffset + records::chip_header::kFlashSum;
     for (int n = 1; n <= 4; ++n) {
@@ -178,18 +178,18 @@ TEST(OperatorCommands, EachChannelsChipGetsItsOwnSerialNumber) {
 
     // Blank check writes no number and carries the file's checksums.
     CommandBench blank;
-    blank.form->CheckBoxSN.setChecked(true);
-    blank.form->ChkBoxPCSN.setChecked(true);
-    blank.form->SpdBtnBlankChk.click();
+    blank.form->Controls.SerialNumbers.CheckBoxSN.setChecked(true);
+    blank.form->Controls.SerialNumbers.ChkBoxPCSN.setChecked(true);
+    blank.form->Controls.Buttons.SpdBtnBlankChk.click();
     EXPECT_TRUE(blank.Channel(1).ChipContent.Flash.empty());
 }
 
 TEST(OperatorCommands, ASerialAddressOutsideTheChipIsRefusedBeforeAnythingIsSent) {
     CommandBench b;  // a 16 KB chip
-    b.form->CheckBoxSN.setChecked(true);
-    b.form->ChkBoxPCSN.setChecked(true);
-    b.form->AddrEdit.setText("0x3FFE");
-    b.form->AutoSpdBtn.click();
+    b.form->Controls.SerialNumbers.CheckBoxSN.setChecked(true);
+    b.form->Controls.SerialNumbers.ChkBoxPCSN.setChecked(true);
+    b.form->Controls.SerialNumbers.AddrEdit.setText("0x3FFE");
+    b.form->Controls.Buttons.AutoSpdBtn.click();
     EXPECT_EQ(b.ui.texts("error"),
               Lines{"serial number address 0x00003FFE lands at 0x00003FFE, outside the chip's Flash "
                     "0x00000000..0x00003FFF."});
@@ -198,7 +198,7 @@ TEST(OperatorCommands, ASerialAddressOutsideTheChipIsRefusedBeforeAnythingIsSent
 
 TEST(OperatorCommands, FanOutInChannelOrderSkippingBusyAndOffline) {
     CommandBench b({1, 3});
-    b.form->SpdBtnBlankChk.click();
+    b.form->Controls.Buttons.SpdBtnBlankChk.click();
     EXPECT_EQ(b.Lines_(), (Lines{"芯片1 ：芯片查空......", "芯片3 ：芯片查空......"}));
     EXPECT_EQ(b.Port(1).sent.size() + b.Port(3).sent.size(), 2u);
     EXPECT_TRUE(b.Port(2).sent.empty());
@@ -206,7 +206,7 @@ TEST(OperatorCommands, FanOutInChannelOrderSkippingBusyAndOffline) {
     CommandBench busy;
     busy.Channel(2).Op.ChannelState = StateErase;
     busy.Channel(2).Op.ChannelBusy = true;
-    busy.form->SpdBtnBlankChk.click();
+    busy.form->Controls.Buttons.SpdBtnBlankChk.click();
     EXPECT_EQ(busy.Lines_(), (Lines{"芯片1 ：芯片查空......", "芯片3 ：芯片查空......", "芯片4 ：芯片查空......"}));
     EXPECT_EQ(busy.Channel(2).Op.ChannelState, StateErase) << "a busy channel keeps running undisturbed";
     EXPECT_TRUE(busy.Port(2).sent.empty());
@@ -219,9 +219,9 @@ TEST(OperatorCommands, KeysAndMenuItems) {
     EXPECT_TRUE(b.Channel(1).Op.AutoSequence);
     EXPECT_EQ(b.focused, 1);
     const std::pair<kit::MenuItem*, const char*> keys[] = {
-        {&b.form->Download1, "F4"},         {&b.form->AutoProgram1, "F5"},        {&b.form->BlankCheck1, "F7"},
-        {&b.form->EraseChip1, "F8"},        {&b.form->Programming1, "F9"},        {&b.form->Verification1, "F10"},
-        {&b.form->WriteOptionByte1, "F11"}, {&b.form->ReadOptionByte1, "Ctrl+O"},
+        {&b.form->Controls.Menus.Download1, "F4"},         {&b.form->Controls.Menus.AutoProgram1, "F5"},        {&b.form->Controls.Menus.BlankCheck1, "F7"},
+        {&b.form->Controls.Menus.EraseChip1, "F8"},        {&b.form->Controls.Menus.Programming1, "F9"},        {&b.form->Controls.Menus.Verification1, "F10"},
+        {&b.form->Controls.Menus.WriteOptionByte1, "F11"}, {&b.form->Controls.Menus.ReadOptionByte1, "Ctrl+O"},
     };
     for (const auto& [item, key] : keys) {
         EXPECT_EQ(item->shortcut(), key);
@@ -231,7 +231,7 @@ TEST(OperatorCommands, KeysAndMenuItems) {
 
 TEST(OperatorCommands, RestartEveryOnlineIdleUnit) {
     CommandBench none({});
-    none.form->RestProgrammer1.click();
+    none.form->Controls.Menus.RestProgrammer1.click();
     EXPECT_TRUE(none.ui.shown.empty());
     EXPECT_TRUE(none.Lines_().empty());
 
@@ -239,7 +239,7 @@ TEST(OperatorCommands, RestartEveryOnlineIdleUnit) {
     b.form->State.Image.ChipSelected = false;  // no chip needed
     b.Channel(4).Op.ChannelBusy = true;
     b.Channel(2).Op.ChannelState = StateIdle;
-    b.form->RestProgrammer1.click();
+    b.form->Controls.Menus.RestProgrammer1.click();
     EXPECT_EQ(b.Lines_(), Lines{"Reset Programmer 2."});
     ASSERT_EQ(b.Port(2).sent.size(), 1u);
     EXPECT_EQ(b.Port(2).sent[0], (Bytes{0xC0, 0x8A, 0x52, 0x45, 0x53, 0x54, 0xA8, 0x02, 0x00, 0x00, 0x00, 0xCD, 0x02,
@@ -250,7 +250,7 @@ TEST(OperatorCommands, RestartEveryOnlineIdleUnit) {
 
 TEST(OperatorCommands, HangupMidOperationEndsByTimeOut) {
     CommandBench b({1});
-    b.form->SpdBtnBlankChk.click();
+    b.form->Controls.Buttons.SpdBtnBlankChk.click();
     b.Port(1).Hangup();
     EXPECT_FALSE(b.Gauge(1).enabled());
     EXPECT_TRUE(b.Channel(1).Op.ChannelBusy);
@@ -272,7 +272,7 @@ TEST(OperatorCommands, ReceiveErrorDropsTheOperationSilently) {
     EXPECT_EQ(b.Gauge(1).foreColour(), kit::kBlue);
     for (int i = 0; i < 2000; ++i) b.form->Timer1Timer();
     EXPECT_EQ(b.Lines_().size(), 1u);
-    b.form->SpdBtnBlankChk.click();
+    b.form->Controls.Buttons.SpdBtnBlankChk.click();
     EXPECT_TRUE(b.Channel(1).Op.ChannelBusy) << "the channel is idle for the next command";
 }
 

@@ -64,7 +64,7 @@ struct Bench {
     protocol::Channel& Channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
     kit::Gauge& Gauge(int n) { return form->GaugeOf(protocol::ChannelNumber(n)); }
     serial::Port* Port(int n) { return Channel(n).Port(); }
-    std::vector<std::string> Log() const { return form->InfoMemo.lines(); }
+    std::vector<std::string> Log() const { return form->Controls.Log.InfoMemo.lines(); }
     bool PumpUntil(const std::function<bool()>& done) {
         return testing_support::PumpUntil(events, [this] { form->ProcessEvents(); }, done);
     }
@@ -89,8 +89,8 @@ TEST(PortBinding, FirstFourPortsInTextOrderAreOpenedAndAskedToIdentify) {
     b.form->Invoke([&] { b.form->BitBtnFindDevClick(); });
 
     EXPECT_TRUE(b.ui.shown.empty());
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX10", "ttyX12", "ttyX3", "ttyX5", "ttyX7"}));
-    EXPECT_EQ(b.form->ComboBoxCOM.text(), b.Path("ttyX7"));
+    EXPECT_EQ(b.form->Controls.Ports.ComboBoxCOM.items(), b.Paths({"ttyX10", "ttyX12", "ttyX3", "ttyX5", "ttyX7"}));
+    EXPECT_EQ(b.form->Controls.Ports.ComboBoxCOM.text(), b.Path("ttyX7"));
     EXPECT_EQ(b.Log(), SearchLines(4));
     EXPECT_EQ(b.clock.sleptMs, 4 * 50);
     const std::vector<std::string> bound = {"ttyX10", "ttyX12", "ttyX3", "ttyX5"};
@@ -113,7 +113,7 @@ TEST(PortBinding, HeldPortIsSkippedAndTheNextTakesItsChannel) {
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     b.form->Invoke([&] { b.form->BitBtnFindDevClick(); });
     ::close(holder);
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX3", "ttyX5"}));
+    EXPECT_EQ(b.form->Controls.Ports.ComboBoxCOM.items(), b.Paths({"ttyX3", "ttyX5"}));
     EXPECT_EQ(b.Channel(1).PortName, b.Path("ttyX3"));
     EXPECT_EQ(b.Channel(2).PortName, b.Path("ttyX5"));
     EXPECT_FALSE(b.Port(3)->IsOpen());
@@ -124,8 +124,8 @@ TEST(PortBinding, HeldPortIsSkippedAndTheNextTakesItsChannel) {
 TEST(PortBinding, NoFreePortLeavesTheListEmptyAndLogsNothing) {
     Bench b({});
     b.form->Invoke([&] { b.form->BitBtnFindDevClick(); });
-    EXPECT_TRUE(b.form->ComboBoxCOM.items().empty());
-    EXPECT_EQ(b.form->ComboBoxCOM.text(), "无可用的串口");
+    EXPECT_TRUE(b.form->Controls.Ports.ComboBoxCOM.items().empty());
+    EXPECT_EQ(b.form->Controls.Ports.ComboBoxCOM.text(), "无可用的串口");
     EXPECT_TRUE(b.Log().empty());
     EXPECT_TRUE(b.ui.shown.empty());
     for (int n = 1; n <= 4; ++n) EXPECT_FALSE(b.Port(n)->IsOpen());
@@ -143,8 +143,8 @@ TEST(PortBinding, RefreshClosesEveryPortResetsTheChannelsAndRefillsTheList) {
     }
     const size_t logLines = b.Log().size();
     b.form->FreshBtnClick();
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX1", "ttyX2", "ttyX3", "ttyX4", "ttyX5"}));
-    EXPECT_EQ(b.form->ComboBoxCOM.text(), b.Path("ttyX5"));
+    EXPECT_EQ(b.form->Controls.Ports.ComboBoxCOM.items(), b.Paths({"ttyX1", "ttyX2", "ttyX3", "ttyX4", "ttyX5"}));
+    EXPECT_EQ(b.form->Controls.Ports.ComboBoxCOM.text(), b.Path("ttyX5"));
     for (int n = 1; n <= 4; ++n) {
         EXPECT_FALSE(b.Port(n)->IsOpen()) << n;
         EXPECT_FALSE(b.Channel(n).Op.ChannelBusy);
@@ -226,17 +226,17 @@ TEST(PortEvents, HangupClosesThePortTakesTheChannelOfflineAndDropsItsEntry) {
     EXPECT_FALSE(b.Channel(2).ChannelOnline);
     EXPECT_FALSE(b.Gauge(2).enabled());
     EXPECT_TRUE(b.Channel(1).ChannelOnline);
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX1", "ttyX3"}));
-    EXPECT_EQ(b.form->ComboBoxCOM.text(), b.Path("ttyX3"));
+    EXPECT_EQ(b.form->Controls.Ports.ComboBoxCOM.items(), b.Paths({"ttyX1", "ttyX3"}));
+    EXPECT_EQ(b.form->Controls.Ports.ComboBoxCOM.text(), b.Path("ttyX3"));
 
     b.memoryPorts[1]->Hangup();  // the other thread's hang-up: nothing more happens
     b.memoryPorts[3]->Hangup();  // a channel that was never bound
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX1", "ttyX3"}));
+    EXPECT_EQ(b.form->Controls.Ports.ComboBoxCOM.items(), b.Paths({"ttyX1", "ttyX3"}));
 
     b.memoryPorts[0]->Hangup();
     b.memoryPorts[2]->Hangup();
-    EXPECT_TRUE(b.form->ComboBoxCOM.items().empty());
-    EXPECT_EQ(b.form->ComboBoxCOM.text(), "请选择通讯口......");
+    EXPECT_TRUE(b.form->Controls.Ports.ComboBoxCOM.items().empty());
+    EXPECT_EQ(b.form->Controls.Ports.ComboBoxCOM.text(), "请选择通讯口......");
     EXPECT_EQ(b.Log().size(), logLines);
     EXPECT_TRUE(b.ui.shown.empty());
 }
@@ -273,7 +273,7 @@ TEST(PortEvents, UnpluggedUnitGoesOfflineWithoutAHang) {
     ASSERT_TRUE(b.PumpUntil([&] { return !b.Port(2)->IsOpen(); }));
     EXPECT_FALSE(b.Channel(2).ChannelOnline);
     EXPECT_FALSE(b.Gauge(2).enabled());
-    EXPECT_EQ(b.form->ComboBoxCOM.items(), b.Paths({"ttyX1"}));
+    EXPECT_EQ(b.form->Controls.Ports.ComboBoxCOM.items(), b.Paths({"ttyX1"}));
     EXPECT_TRUE(b.Port(1)->IsOpen());
     EXPECT_TRUE(b.ui.shown.empty());
 }

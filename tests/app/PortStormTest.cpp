@@ -82,9 +82,9 @@ TEST(PortStorm, PortThatVanishesAndReturnsRepeatedlyLeavesTheWindowSound) {
         f.Identify(1);
         f.Identify(2);
         ASSERT_TRUE(f.Channel(1).ChannelOnline) << "round " << round;
-        ASSERT_LE(f.form->ComboBoxCOM.items().size(), 2u);
+        ASSERT_LE(f.form->Controls.Ports.ComboBoxCOM.items().size(), 2u);
     }
-    EXPECT_LT(f.form->InfoMemo.lines().size(), 15000u);
+    EXPECT_LT(f.form->Controls.Log.InfoMemo.lines().size(), 15000u);
     EXPECT_EQ(f.ports[0]->opens, 101);
     // A running operation still ends by its time-out.
     f.Busy(1);
@@ -116,11 +116,11 @@ TEST(PortStorm, ForeignFramesFloodingAnOfflineChannelKeepTheLogBounded) {
     f.ports[0]->Hangup();
     f.form->BitBtnFindDevClick();
     const Bytes foreign = IdFrame("Rombex200DUZ V1.0");
-    const uint64_t before = f.form->InfoMemo.lineCount();
+    const uint64_t before = f.form->Controls.Log.InfoMemo.lineCount();
     for (int i = 0; i < 30000; ++i) f.ports[0]->Deliver(foreign);
-    EXPECT_EQ(f.form->InfoMemo.lineCount(), before + 30000);  // every line is kept ...
-    EXPECT_LT(f.form->InfoMemo.lines().size(), 15000u);      // ... but not in memory
-    EXPECT_EQ(f.form->InfoMemo.lines().back(), "> 14:03:59 未找到设备!");
+    EXPECT_EQ(f.form->Controls.Log.InfoMemo.lineCount(), before + 30000);  // every line is kept ...
+    EXPECT_LT(f.form->Controls.Log.InfoMemo.lines().size(), 15000u);      // ... but not in memory
+    EXPECT_EQ(f.form->Controls.Log.InfoMemo.lines().back(), "> 14:03:59 未找到设备!");
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(ProgramFolder, InstalledStartUpNamesTheFolderAndFindsFirmwareBesideTheExecu
     ports.NoPortHint = [] { return std::string("No serial port found: not in dialout"); };
     app::MainForm form({ui, events, clock, data.folder(), std::move(ports), bin.folder()});
     form.FormShow();
-    const auto& lines = form.InfoMemo.lines();
+    const auto& lines = form.Controls.Log.InfoMemo.lines();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[2], "> 14:03:59 Program folder (Log, records, firmware file): " + data.folder());
     EXPECT_TRUE(form.State.FirmwarePresent);

@@ -61,14 +61,14 @@ TEST(ProjectCommandsRefusal, ARefusedFileChangesNothing) {
         SCOPED_TRACE(c.name);
         FormWithPorts f;
         testing_support::ChooseChipWithImage(f, "HC32F460PCTB", 4);
-        f.form->CheckBoxSN.setChecked(true);
-        f.form->SNEdit2.setText("0x00000042");
-        f.form->ProductEdit.setText("before");
+        f.form->Controls.SerialNumbers.CheckBoxSN.setChecked(true);
+        f.form->Controls.SerialNumbers.SNEdit2.setText("0x00000042");
+        f.form->Controls.Log.ProductEdit.setText("before");
         const std::string path = testing_support::SaveAnswered(f, "a.PBK");
         WriteBytes(path, c.damage(ReadBytes(path)));
         // What the window showed before the load.
-        f.form->ProductEdit.setText("shown");
-        f.form->SNEdit2.setText("0x00000099");
+        f.form->Controls.Log.ProductEdit.setText("shown");
+        f.form->Controls.SerialNumbers.SNEdit2.setText("0x00000099");
         f.form->State.Image.FileLoaded = true;
         f.form->RandomByte = testing_support::CountingBytes();
         const FormSnapshot before(*f.form);
@@ -129,7 +129,7 @@ TEST(ProjectCommandsRefusal, OddValuesOfASoundFileStayInsideTheBuffers) {
     testing_support::LoadAnswered(f, path);
     auto& m = *f.form;
     EXPECT_EQ(f.ui.texts("message").back(), "Project File Open Success!");
-    EXPECT_EQ(m.MCUNameEdit.text(), "NOT-A-CHIP");
+    EXPECT_EQ(m.Controls.Chip.MCUNameEdit.text(), "NOT-A-CHIP");
     EXPECT_EQ(m.State.Image.FlashSizeKB, 0);
     EXPECT_EQ(m.State.Buffers.Data[15], 0x77);
     EXPECT_EQ(m.State.Buffers.Data[16], 0x00);

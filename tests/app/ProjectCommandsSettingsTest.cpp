@@ -35,33 +35,33 @@ TEST(ProjectSettings, EveryRowOfTheDisplay) {
     m.Channel(protocol::ChannelNumber(4)).SerialStart = 0x80000001;
     m.ShowProjectSettings();
 
-    EXPECT_TRUE(m.CheckBoxSN.checked());
-    EXPECT_EQ(m.GainEdit.text(), "65535");
-    EXPECT_TRUE(m.ChkBoxSNDP.checked());
-    EXPECT_TRUE(m.SNOrderChk.checked());
-    EXPECT_EQ(m.RadioGpVolt.itemIndex(), 1);
-    EXPECT_TRUE(m.CheckBoxOTP.checked());
-    EXPECT_TRUE(m.ChkBoxBlkEr.checked());
-    EXPECT_EQ(m.RadioGroupIF.itemIndex(), 1);
-    EXPECT_TRUE(m.ChkBoxAuto.checked());
-    EXPECT_EQ(m.SpinEditIn.text(), "90");
-    EXPECT_EQ(m.SpinEditOut.text(), "120");
-    EXPECT_EQ(m.SpinEditVddTim.text(), "50");
-    EXPECT_EQ(m.SpinEditRstTim.text(), "60");
-    EXPECT_EQ(m.SpinEditRTM.text(), "7000");
-    EXPECT_TRUE(m.ChkBoxVDD.checked());
-    EXPECT_EQ(m.RadioGrpRST.itemIndex(), 2);
-    EXPECT_TRUE(m.CheckBoxRun.checked());
-    EXPECT_TRUE(m.ChkBoxRunSHT.checked());
-    EXPECT_EQ(m.ComBoxBDR.itemIndex(), 2);
-    EXPECT_TRUE(m.CheckBoxCtrl.checked());
-    EXPECT_EQ(m.SpinEditNum.text(), "1234");
+    EXPECT_TRUE(m.Controls.SerialNumbers.CheckBoxSN.checked());
+    EXPECT_EQ(m.Controls.SerialNumbers.GainEdit.text(), "65535");
+    EXPECT_TRUE(m.Controls.SerialNumbers.ChkBoxSNDP.checked());
+    EXPECT_TRUE(m.Controls.SerialNumbers.SNOrderChk.checked());
+    EXPECT_EQ(m.Controls.Chip.RadioGpVolt.itemIndex(), 1);
+    EXPECT_TRUE(m.Controls.Chip.CheckBoxOTP.checked());
+    EXPECT_TRUE(m.Controls.Chip.ChkBoxBlkEr.checked());
+    EXPECT_EQ(m.Controls.Chip.RadioGroupIF.itemIndex(), 1);
+    EXPECT_TRUE(m.Controls.Limits.ChkBoxAuto.checked());
+    EXPECT_EQ(m.Controls.Limits.SpinEditIn.text(), "90");
+    EXPECT_EQ(m.Controls.Limits.SpinEditOut.text(), "120");
+    EXPECT_EQ(m.Controls.Outputs.SpinEditVddTim.text(), "50");
+    EXPECT_EQ(m.Controls.Outputs.SpinEditRstTim.text(), "60");
+    EXPECT_EQ(m.Controls.Limits.SpinEditRTM.text(), "7000");
+    EXPECT_TRUE(m.Controls.Outputs.ChkBoxVDD.checked());
+    EXPECT_EQ(m.Controls.Outputs.RadioGrpRST.itemIndex(), 2);
+    EXPECT_TRUE(m.Controls.Outputs.CheckBoxRun.checked());
+    EXPECT_TRUE(m.Controls.Limits.ChkBoxRunSHT.checked());
+    EXPECT_EQ(m.Controls.Chip.ComBoxBDR.itemIndex(), 2);
+    EXPECT_TRUE(m.Controls.Limits.CheckBoxCtrl.checked());
+    EXPECT_EQ(m.Controls.Limits.SpinEditNum.text(), "1234");
     // Serial starts with bit 31 set show as unsigned numbers.
-    EXPECT_EQ(m.SNEdit1.text(), "2147483648");
-    EXPECT_EQ(m.SNEdit2.text(), "4294967295");
-    EXPECT_EQ(m.SNEdit3.text(), "0");
-    EXPECT_EQ(m.SNEdit4.text(), "2147483649");
-    EXPECT_EQ(m.AddrEdit.text(), "0x0800abcd");
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit1.text(), "2147483648");
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit2.text(), "4294967295");
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit3.text(), "0");
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit4.text(), "2147483649");
+    EXPECT_EQ(m.Controls.SerialNumbers.AddrEdit.text(), "0x0800abcd");
 }
 
 TEST(ProjectSettings, SerialsOffLimitsAndHexDisplay) {
@@ -84,13 +84,13 @@ TEST(ProjectSettings, SerialsOffLimitsAndHexDisplay) {
         m.Channel(protocol::ChannelNumber(1)).SerialStart = 0x12345678;
         m.Channel(protocol::ChannelNumber(2)).SerialStart = 0x8000ABCD;
         m.ShowProjectSettings();
-        EXPECT_EQ(m.CheckBoxCtrl.checked(), k.boxTicked);
-        EXPECT_EQ(m.SpinEditNum.text(), k.count);
-        EXPECT_FALSE(m.CheckBoxSN.checked());
-        EXPECT_FALSE(m.ChkBoxVDD.checked());
-        EXPECT_EQ(m.SNEdit1.text(), "0x00000000");
-        EXPECT_EQ(m.AddrEdit.text(), "0x0000fff0");
-        EXPECT_EQ(m.SNEdit2.text(), "0x8000abcd");
+        EXPECT_EQ(m.Controls.Limits.CheckBoxCtrl.checked(), k.boxTicked);
+        EXPECT_EQ(m.Controls.Limits.SpinEditNum.text(), k.count);
+        EXPECT_FALSE(m.Controls.SerialNumbers.CheckBoxSN.checked());
+        EXPECT_FALSE(m.Controls.Outputs.ChkBoxVDD.checked());
+        EXPECT_EQ(m.Controls.SerialNumbers.SNEdit1.text(), "0x00000000");
+        EXPECT_EQ(m.Controls.SerialNumbers.AddrEdit.text(), "0x0000fff0");
+        EXPECT_EQ(m.Controls.SerialNumbers.SNEdit2.text(), "0x8000abcd");
     }
 }
 
@@ -102,7 +102,7 @@ TEST(ProjectSettings, WritingTheBoxesBackRunsTheirHandlers) {
     auto& m = *f.form;
     for (const bool on : {false, true, false}) {
         SCOPED_TRACE(on);
-        if (on) m.ChkBoxPCSN.setChecked(true);
+        if (on) m.Controls.SerialNumbers.ChkBoxPCSN.setChecked(true);
         auto& c = m.State.Config;
         c.SerialOn = on ? 0x0F : 0;
         c.AutoDetect = on ? 0x0F : 0;
@@ -113,18 +113,18 @@ TEST(ProjectSettings, WritingTheBoxesBackRunsTheirHandlers) {
 
         // CheckBoxSNClick: the serial-number controls, and unchecking ChkBoxPCSN
         for (kit::Control* dependent :
-             std::vector<kit::Control*>{&m.AddrEdit, &m.GainEdit, &m.SNOrderChk, &m.ChkBoxPCSN, &m.SNEdit2})
+             std::vector<kit::Control*>{&m.Controls.SerialNumbers.AddrEdit, &m.Controls.SerialNumbers.GainEdit, &m.Controls.SerialNumbers.SNOrderChk, &m.Controls.SerialNumbers.ChkBoxPCSN, &m.Controls.SerialNumbers.SNEdit2})
             EXPECT_EQ(dependent->enabled(), on) << dependent->name();
-        EXPECT_EQ(m.ChkBoxPCSN.checked(), on);
+        EXPECT_EQ(m.Controls.SerialNumbers.ChkBoxPCSN.checked(), on);
         EXPECT_EQ(c.SerialOn, on ? 0x0F : 0);
         // ChkBoxAutoClick
-        EXPECT_EQ(m.SpinEditIn.enabled(), on);
-        EXPECT_EQ(m.SpinEditOut.enabled(), on);
+        EXPECT_EQ(m.Controls.Limits.SpinEditIn.enabled(), on);
+        EXPECT_EQ(m.Controls.Limits.SpinEditOut.enabled(), on);
         // RadioGroupIFClick
-        EXPECT_EQ(m.LabelBDR.visible(), on);
-        EXPECT_EQ(m.ComBoxBDR.visible(), on);
+        EXPECT_EQ(m.Controls.Chip.LabelBDR.visible(), on);
+        EXPECT_EQ(m.Controls.Chip.ComBoxBDR.visible(), on);
         // CheckBoxCtrlClick
-        EXPECT_EQ(m.SpinEditNum.enabled(), on);
+        EXPECT_EQ(m.Controls.Limits.SpinEditNum.enabled(), on);
         EXPECT_EQ(c.LimitOn, on ? 0x0F : 0);
     }
 }

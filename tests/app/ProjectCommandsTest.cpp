@@ -27,32 +27,32 @@ int CountLines(const std::vector<std::string>& log, const std::string& text) {
 
 // Every setting a project carries, away from its default.
 void SetEverySetting(app::MainForm& m) {
-    m.CheckBoxSN.setChecked(true);
-    m.ChkBoxSNDP.setChecked(true);
-    m.SNEdit1.setText("2147483648");  // bit 31 set
-    m.SNEdit2.setText("4294967295");
-    m.SNEdit3.setText("7");
-    m.SNEdit4.setText("2147483649");
-    m.GainEdit.setText("3");
-    m.AddrEdit.setText("0x00001230");
-    m.SNOrderChk.setChecked(true);
-    m.RadioGpVolt.setItemIndex(1);
-    m.CheckBoxOTP.setChecked(true);
-    m.ChkBoxBlkEr.setChecked(true);
-    m.RadioGroupIF.setItemIndex(1);
-    m.ChkBoxAuto.setChecked(true);
-    m.SpinEditIn.setText("90");
-    m.SpinEditOut.setText("120");
-    m.SpinEditVddTim.setText("50");
-    m.SpinEditRstTim.setText("30");
-    m.SpinEditRTM.setText("200");
-    m.ChkBoxVDD.setChecked(false);
-    m.RadioGrpRST.setItemIndex(2);
-    m.CheckBoxRun.setChecked(true);
-    m.ChkBoxRunSHT.setChecked(true);
-    m.CheckBoxCtrl.setChecked(true);
-    m.SpinEditNum.setText("500");
-    m.ProductEdit.setText("产品-Alpha");
+    m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
+    m.Controls.SerialNumbers.ChkBoxSNDP.setChecked(true);
+    m.Controls.SerialNumbers.SNEdit1.setText("2147483648");  // bit 31 set
+    m.Controls.SerialNumbers.SNEdit2.setText("4294967295");
+    m.Controls.SerialNumbers.SNEdit3.setText("7");
+    m.Controls.SerialNumbers.SNEdit4.setText("2147483649");
+    m.Controls.SerialNumbers.GainEdit.setText("3");
+    m.Controls.SerialNumbers.AddrEdit.setText("0x00001230");
+    m.Controls.SerialNumbers.SNOrderChk.setChecked(true);
+    m.Controls.Chip.RadioGpVolt.setItemIndex(1);
+    m.Controls.Chip.CheckBoxOTP.setChecked(true);
+    m.Controls.Chip.ChkBoxBlkEr.setChecked(true);
+    m.Controls.Chip.RadioGroupIF.setItemIndex(1);
+    m.Controls.Limits.ChkBoxAuto.setChecked(true);
+    m.Controls.Limits.SpinEditIn.setText("90");
+    m.Controls.Limits.SpinEditOut.setText("120");
+    m.Controls.Outputs.SpinEditVddTim.setText("50");
+    m.Controls.Outputs.SpinEditRstTim.setText("30");
+    m.Controls.Limits.SpinEditRTM.setText("200");
+    m.Controls.Outputs.ChkBoxVDD.setChecked(false);
+    m.Controls.Outputs.RadioGrpRST.setItemIndex(2);
+    m.Controls.Outputs.CheckBoxRun.setChecked(true);
+    m.Controls.Limits.ChkBoxRunSHT.setChecked(true);
+    m.Controls.Limits.CheckBoxCtrl.setChecked(true);
+    m.Controls.Limits.SpinEditNum.setText("500");
+    m.Controls.Log.ProductEdit.setText("产品-Alpha");
     for (size_t i = 0; i < 128; ++i) m.State.Buffers.Option[i] = static_cast<uint8_t>(0xA0 + i);
 }
 
@@ -83,14 +83,14 @@ TEST(ProjectCommands, SaveThenLoadRestoresTheWholeSetUp) {
     EXPECT_TRUE(before.block == after.block) << "the configuration differs";
     EXPECT_EQ(after.serialStarts, (std::array<uint32_t, 4>{2147483648u, 4294967295u, 7, 2147483649u}));
     EXPECT_EQ(before.controls, after.controls);
-    EXPECT_EQ(m.SNEdit1.text(), "2147483648");
-    EXPECT_EQ(m.SNEdit4.text(), "2147483649");
-    EXPECT_EQ(m.MCUNameEdit.text(), "HC32L136K8TA");
-    EXPECT_EQ(m.ProductEdit.text(), "产品-Alpha");
-    EXPECT_EQ(m.StatusBar1.panels().at(2).text, "产品-Alpha");
-    EXPECT_EQ(m.lbFlashSize.caption(), "64 KB.");
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit1.text(), "2147483648");
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit4.text(), "2147483649");
+    EXPECT_EQ(m.Controls.Chip.MCUNameEdit.text(), "HC32L136K8TA");
+    EXPECT_EQ(m.Controls.Log.ProductEdit.text(), "产品-Alpha");
+    EXPECT_EQ(m.Controls.Status.StatusBar1.panels().at(2).text, "产品-Alpha");
+    EXPECT_EQ(m.Controls.Chip.lbFlashSize.caption(), "64 KB.");
     EXPECT_EQ(m.FlashView.rows(), 4096u);
-    EXPECT_EQ(m.ViewPageCtrl.activePage(), &m.ChipSett);
+    EXPECT_EQ(m.Controls.Views.ViewPageCtrl.activePage(), &m.Controls.Views.ChipSett);
     EXPECT_TRUE(m.State.Image.ChipSelected);
     EXPECT_TRUE(m.State.Image.ImageLoaded);
     EXPECT_FALSE(m.State.Image.FileLoaded);
@@ -136,10 +136,10 @@ TEST(ProjectCommands, EdgeCasesOfTheSetUp) {
     m.State.Image.OtpPresent = true;
     m.State.Image.DataSize = 1024;
     for (size_t i = 0; i < 1024; ++i) m.State.Buffers.Data[i] = static_cast<uint8_t>(i ^ 0x5A);
-    m.CheckBoxCtrl.setChecked(false);
-    m.CheckBoxSN.setChecked(true);
-    m.SNEdit1.setText("0x8000ABCD");
-    m.ProductEdit.setText(std::string(60, 'P'));
+    m.Controls.Limits.CheckBoxCtrl.setChecked(false);
+    m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
+    m.Controls.SerialNumbers.SNEdit1.setText("0x8000ABCD");
+    m.Controls.Log.ProductEdit.setText(std::string(60, 'P'));
     const std::string first = testing_support::SaveAnswered(f, "otp1.PBK");
     const std::string second = testing_support::SaveAnswered(f, "otp2.PBK");
     // Bit 7 of the mode byte both times; 1 + 1024 + 1 bytes of EEP section.
@@ -151,29 +151,29 @@ TEST(ProjectCommands, EdgeCasesOfTheSetUp) {
     testing_support::ChooseChipWithImage(g, "HC32F460PCTB", 4, 99);  // something else first
     testing_support::LoadAnswered(g, second);
     auto& n = *g.form;
-    EXPECT_EQ(n.ProductEdit.text(), std::string(48, 'P'));
-    EXPECT_EQ(n.SpinEditNum.text(), "0");
-    EXPECT_FALSE(n.CheckBoxCtrl.checked());
-    EXPECT_EQ(n.SNEdit1.text(), "0x8000abcd");
+    EXPECT_EQ(n.Controls.Log.ProductEdit.text(), std::string(48, 'P'));
+    EXPECT_EQ(n.Controls.Limits.SpinEditNum.text(), "0");
+    EXPECT_FALSE(n.Controls.Limits.CheckBoxCtrl.checked());
+    EXPECT_EQ(n.Controls.SerialNumbers.SNEdit1.text(), "0x8000abcd");
     EXPECT_TRUE(n.State.Image.OtpPresent);
     EXPECT_EQ(n.State.Image.DataSize, 1024);
     EXPECT_TRUE(std::equal(m.State.Buffers.Data.begin(), m.State.Buffers.Data.begin() + 1024,
                            n.State.Buffers.Data.begin()));
-    EXPECT_EQ(n.EEPDataView.rowCount(), 1 + 64);
+    EXPECT_EQ(n.Controls.Views.EEPDataView.rowCount(), 1 + 64);
 }
 
 TEST(ProjectCommands, SavingNeedsAChipAndAnImage) {
     FormWithPorts f;
     f.ui.shown.clear();
-    f.form->SavetoProjectFile1.click();
+    f.form->Controls.Menus.SavetoProjectFile1.click();
     f.form->State.Image.ChipSelected = true;
-    f.form->SavetoProjectFile1.click();
+    f.form->Controls.Menus.SavetoProjectFile1.click();
     EXPECT_EQ(f.ui.texts("information"), (std::vector<std::string>{"未选择芯片型号！", "未加载目标文件！"}));
     EXPECT_TRUE(f.ui.texts("save").empty());
 
     // Cancelling the dialog writes nothing.
     testing_support::ChooseChipWithImage(f, "HC32L136K8TA", 7);
-    f.form->SavetoProjectFile1.click();
+    f.form->Controls.Menus.SavetoProjectFile1.click();
     EXPECT_EQ(f.ui.texts("save"), std::vector<std::string>{"Save to Rombex200xx Project File"});
     for (const auto& entry : std::filesystem::directory_iterator(f.dir.path()))
         EXPECT_NE(entry.path().extension(), ".PBK") << entry.path();
@@ -202,8 +202,8 @@ TEST(ProjectCommands, AFailedSaveSaysWhyAndKeepsTheOldFile) {
 TEST(ProjectCommands, DialogsOfTheCommands) {
     FormWithPorts f;
     f.ui.shown.clear();
-    f.form->LoadFromProjectFile1.click();  // cancelled
-    f.form->SpdBtnLdPrj.click();
+    f.form->Controls.Menus.LoadFromProjectFile1.click();  // cancelled
+    f.form->Controls.Buttons.SpdBtnLdPrj.click();
     EXPECT_EQ(f.ui.texts("open"), std::vector<std::string>(2, "Open Rombex200xx Project File"));
     EXPECT_TRUE(f.ui.texts("message").empty());
     EXPECT_FALSE(f.form->State.Image.ChipSelected);

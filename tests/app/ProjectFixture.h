@@ -33,26 +33,26 @@ inline protocol::RandomByteSource CountingBytes() {
 inline void ChooseChipWithImage(FormWithPorts& f, const std::string& chip, size_t series, uint8_t seed = 0) {
     f.ui.shown.clear();  // the start-up's boxes
     ChooseNext(f.ui, chip, series);
-    f.form->DevButton.click();
+    f.form->Controls.Chip.DevButton.click();
     auto& flash = f.form->State.Buffers.Flash;
     for (size_t i = 0; i < flash.size(); ++i) flash[i] = static_cast<uint8_t>(i * 7 + i / 1024 + seed);
     // What an object-file load computes and shows.
     app::MainForm& m = *f.form;
     app::ShowImageSummary(m.State.Buffers, m.State.Image, m.State.Image.FlashStart, m.State.Image.FlashEnd,
-                          m.Log(), m.StatusBar1);
+                          m.Log(), m.Controls.Status.StatusBar1);
     m.State.Image.ImageLoaded = true;
 }
 
 inline std::string SaveAnswered(FormWithPorts& f, const std::string& name) {
     const std::string path = (f.dir.path() / name).string();
     f.ui.fileAnswers.push_back({true, path, 1});
-    f.form->SavetoProjectFile1.click();
+    f.form->Controls.Menus.SavetoProjectFile1.click();
     return path;
 }
 
 inline void LoadAnswered(FormWithPorts& f, const std::string& path) {
     f.ui.fileAnswers.push_back({true, path, 1});
-    f.form->SpdBtnLdPrj.click();
+    f.form->Controls.Buttons.SpdBtnLdPrj.click();
 }
 
 // Everything a load may touch: state, buffers, records, controls.
@@ -76,20 +76,20 @@ struct FormSnapshot {
         chipName = m.State.ChipName;
         chipKind = m.State.ChipKind;
         for (int n = 1; n <= 4; ++n) serialStarts[n - 1] = m.Channel(protocol::ChannelNumber(n)).SerialStart;
-        for (const kit::Edit* e : {&m.MCUNameEdit, &m.ProductEdit, &m.SNEdit1, &m.SNEdit2, &m.SNEdit3, &m.SNEdit4,
-                                   &m.GainEdit, &m.AddrEdit})
+        for (const kit::Edit* e : {&m.Controls.Chip.MCUNameEdit, &m.Controls.Log.ProductEdit, &m.Controls.SerialNumbers.SNEdit1, &m.Controls.SerialNumbers.SNEdit2, &m.Controls.SerialNumbers.SNEdit3, &m.Controls.SerialNumbers.SNEdit4,
+                                   &m.Controls.SerialNumbers.GainEdit, &m.Controls.SerialNumbers.AddrEdit})
             controls.push_back(e->name() + "=" + e->text());
-        for (const kit::CheckBox* c : {&m.CheckBoxSN, &m.ChkBoxSNDP, &m.SNOrderChk, &m.CheckBoxOTP, &m.ChkBoxBlkEr,
-                                       &m.ChkBoxAuto, &m.ChkBoxVDD, &m.CheckBoxRun, &m.ChkBoxRunSHT, &m.CheckBoxCtrl})
+        for (const kit::CheckBox* c : {&m.Controls.SerialNumbers.CheckBoxSN, &m.Controls.SerialNumbers.ChkBoxSNDP, &m.Controls.SerialNumbers.SNOrderChk, &m.Controls.Chip.CheckBoxOTP, &m.Controls.Chip.ChkBoxBlkEr,
+                                       &m.Controls.Limits.ChkBoxAuto, &m.Controls.Outputs.ChkBoxVDD, &m.Controls.Outputs.CheckBoxRun, &m.Controls.Limits.ChkBoxRunSHT, &m.Controls.Limits.CheckBoxCtrl})
             controls.push_back(c->name() + "=" + (c->checked() ? "1" : "0"));
-        for (const kit::SpinEdit* s : {&m.SpinEditIn, &m.SpinEditOut, &m.SpinEditVddTim, &m.SpinEditRstTim,
-                                       &m.SpinEditRTM, &m.SpinEditNum})
+        for (const kit::SpinEdit* s : {&m.Controls.Limits.SpinEditIn, &m.Controls.Limits.SpinEditOut, &m.Controls.Outputs.SpinEditVddTim, &m.Controls.Outputs.SpinEditRstTim,
+                                       &m.Controls.Limits.SpinEditRTM, &m.Controls.Limits.SpinEditNum})
             controls.push_back(s->name() + "=" + s->text());
-        for (const kit::RadioGroup* r : {&m.RadioGpVolt, &m.RadioGroupIF, &m.RadioGrpRST})
+        for (const kit::RadioGroup* r : {&m.Controls.Chip.RadioGpVolt, &m.Controls.Chip.RadioGroupIF, &m.Controls.Outputs.RadioGrpRST})
             controls.push_back(r->name() + "=" + std::to_string(r->itemIndex()));
-        views.push_back("status=" + m.StatusBar1.panels().at(2).text);
+        views.push_back("status=" + m.Controls.Status.StatusBar1.panels().at(2).text);
         views.push_back("hexrows=" + std::to_string(m.FlashView.rows()));
-        views.push_back("eep=" + m.lbEEPSize.caption());
+        views.push_back("eep=" + m.Controls.Chip.lbEEPSize.caption());
     }
 };
 

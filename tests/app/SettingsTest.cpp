@@ -169,7 +169,7 @@ TEST(Settings, StartUpLogsTheFilesAndTheirProblems) {
     app::MainForm form(app::MainFormEnv{
         ui, events, clock, folder.folder(), testing_support::NoPorts(), {}, app::LoadSettings(f.files)});
     form.FormShow();
-    const auto& lines = form.InfoMemo.lines();
+    const auto& lines = form.Controls.Log.InfoMemo.lines();
     const auto has = [&lines](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };

@@ -39,7 +39,7 @@ struct Fixture {
 TEST(Startup, GreetsCreatesLogFolderAndReportsMissingFirmware) {
     Fixture f;
     f.form->FormShow();
-    const auto& lines = f.form->InfoMemo.lines();
+    const auto& lines = f.form->Controls.Log.InfoMemo.lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "> 14:03:59 Hello! Rombex200ZOZ User!");
     EXPECT_EQ(lines[1], "");
@@ -47,27 +47,27 @@ TEST(Startup, GreetsCreatesLogFolderAndReportsMissingFirmware) {
     EXPECT_TRUE(fs::is_directory(f.dir.path() / "Log"));
     EXPECT_EQ(f.ui.texts("message"), (std::vector<std::string>{"文件\"RombexZOZ.RFW\"没有找到，请确认！"}));
     EXPECT_FALSE(f.form->State.FirmwarePresent);
-    EXPECT_EQ(f.form->PageControlSet.activePage(), &f.form->TabSheet2);
-    EXPECT_EQ(f.form->ViewPageCtrl.activePage(), &f.form->ChipSett);
-    EXPECT_FALSE(f.form->TabSheetEEP.tabVisible());
+    EXPECT_EQ(f.form->Controls.SettingsGroup.PageControlSet.activePage(), &f.form->Controls.SettingsGroup.TabSheet2);
+    EXPECT_EQ(f.form->Controls.Views.ViewPageCtrl.activePage(), &f.form->Controls.Views.ChipSett);
+    EXPECT_FALSE(f.form->Controls.Views.TabSheetEEP.tabVisible());
     EXPECT_EQ(f.form->State.Config.RopEnable, 1);
-    EXPECT_EQ(f.form->HexViewer.headerCell(11), "  A");
-    EXPECT_EQ(f.form->EEPDataView.columnWidth(0), 73);
-    EXPECT_EQ(f.form->HexViewer.columnWidth(17), 130);
+    EXPECT_EQ(f.form->Controls.Views.HexViewer.headerCell(11), "  A");
+    EXPECT_EQ(f.form->Controls.Views.EEPDataView.columnWidth(0), 73);
+    EXPECT_EQ(f.form->Controls.Views.HexViewer.columnWidth(17), 130);
 }
 
 TEST(Startup, FirmwareFilePresentShowsNoBox) {
     Fixture f(true);
     f.form->FormShow();
     EXPECT_TRUE(f.ui.texts("message").empty());
-    EXPECT_EQ(f.form->InfoMemo.lines().size(), 2u);
+    EXPECT_EQ(f.form->Controls.Log.InfoMemo.lines().size(), 2u);
 }
 
 TEST(Closing, LogFileOnlyWhenMoreThanSixLines) {
     for (int extra : {4, 5}) {
         Fixture f;
         f.form->FormShow();  // greeting, empty line, firmware line
-        while (f.form->InfoMemo.lines().size() < static_cast<size_t>(2 + extra)) f.form->AppendInfo("x");
+        while (f.form->Controls.Log.InfoMemo.lines().size() < static_cast<size_t>(2 + extra)) f.form->AppendInfo("x");
         f.form->FormClose();
         if (extra == 4) {
             EXPECT_TRUE(f.LogFiles().empty());
@@ -118,8 +118,8 @@ TEST(Closing, LogFileHasEveryLineOfAFloodThatMemoryDidNotHold) {
     f.form->FormShow();  // greeting, empty line, firmware line
     const size_t total = 3 + 40000;
     for (size_t i = 3; i < total; ++i) f.form->AppendInfo("flood " + std::to_string(i));
-    EXPECT_LT(f.form->InfoMemo.lines().size(), 15000u);
-    EXPECT_EQ(f.form->InfoMemo.lineCount(), total);
+    EXPECT_LT(f.form->Controls.Log.InfoMemo.lines().size(), 15000u);
+    EXPECT_EQ(f.form->Controls.Log.InfoMemo.lineCount(), total);
     f.form->FormClose();
     std::ifstream in(f.dir.path() / "Log" / "ZOZ_2024_05_17_14_03_59.log");
     std::vector<std::string> lines;
@@ -179,12 +179,12 @@ TEST(Window, ClearCopyAboutAndTheGuard) {
     f.form->FormShow();
     f.form->CopytoCli1Click();
     EXPECT_EQ(f.ui.clipboard, "");
-    f.form->InfoMemo.setSelectedText("Hello");
-    f.form->CopytoCli1.click();
+    f.form->Controls.Log.InfoMemo.setSelectedText("Hello");
+    f.form->Controls.Menus.CopytoCli1.click();
     EXPECT_EQ(f.ui.clipboard, "Hello");
-    f.form->ClearInformation1.click();
-    EXPECT_TRUE(f.form->InfoMemo.lines().empty());
-    f.form->About1.click();
+    f.form->Controls.Menus.ClearInformation1.click();
+    EXPECT_TRUE(f.form->Controls.Log.InfoMemo.lines().empty());
+    f.form->Controls.Menus.About1.click();
     EXPECT_EQ(f.ui.texts("about").size(), 1u);
 
     bool after = false;
@@ -202,7 +202,7 @@ TEST(Window, ExitClosesTheWindowThroughItsCloseHandler) {
         asked = true;
         f.form->FormClose();
     };
-    f.form->SpdBtnExit.click();
+    f.form->Controls.Buttons.SpdBtnExit.click();
     EXPECT_TRUE(asked);
     EXPECT_TRUE(f.form->Closed());
 }
@@ -210,23 +210,23 @@ TEST(Window, ExitClosesTheWindowThroughItsCloseHandler) {
 TEST(Window, ControlDefaults) {
     Fixture f;
     auto& m = *f.form;
-    EXPECT_FALSE(m.SpdBtnLdPrj.visible());
-    EXPECT_EQ(m.AutoSpdBtn.hint(), "编程、校验并写入Option Bytes");
-    EXPECT_EQ(m.RadioGpVolt.itemIndex(), 1);
-    EXPECT_FALSE(m.SNEdit4.enabled());
-    EXPECT_EQ(m.SNEdit4.text(), "0xC0000000");
-    EXPECT_EQ(m.SpinEditRstTim.minValue(), 10);
-    EXPECT_EQ(m.SpinEditNum.maxValue(), 999999999);
-    EXPECT_TRUE(m.ChkBoxAuto.checked());
-    EXPECT_TRUE(m.SNOrderChk.checked());
-    EXPECT_FALSE(m.Gauge3.enabled());
-    EXPECT_EQ(m.StatusBar1.panels()[3].text, "联机计数器：0");
-    EXPECT_EQ(m.StatusBar1.panels()[2].width, 300);
-    EXPECT_EQ(m.ComboBoxCOM.text(), "请选择通讯口......");
-    ASSERT_EQ(m.FileMenu.items().size(), 14u);
-    EXPECT_TRUE(m.FileMenu.items()[3]->isSeparator());
-    EXPECT_FALSE(m.ReadOTPMemory1.visible());
-    EXPECT_EQ(m.LoadFromProjectFile1.shortcut(), "Ctrl+F3");
+    EXPECT_FALSE(m.Controls.Buttons.SpdBtnLdPrj.visible());
+    EXPECT_EQ(m.Controls.Buttons.AutoSpdBtn.hint(), "编程、校验并写入Option Bytes");
+    EXPECT_EQ(m.Controls.Chip.RadioGpVolt.itemIndex(), 1);
+    EXPECT_FALSE(m.Controls.SerialNumbers.SNEdit4.enabled());
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit4.text(), "0xC0000000");
+    EXPECT_EQ(m.Controls.Outputs.SpinEditRstTim.minValue(), 10);
+    EXPECT_EQ(m.Controls.Limits.SpinEditNum.maxValue(), 999999999);
+    EXPECT_TRUE(m.Controls.Limits.ChkBoxAuto.checked());
+    EXPECT_TRUE(m.Controls.SerialNumbers.SNOrderChk.checked());
+    EXPECT_FALSE(m.Controls.Log.Gauge3.enabled());
+    EXPECT_EQ(m.Controls.Status.StatusBar1.panels()[3].text, "联机计数器：0");
+    EXPECT_EQ(m.Controls.Status.StatusBar1.panels()[2].width, 300);
+    EXPECT_EQ(m.Controls.Ports.ComboBoxCOM.text(), "请选择通讯口......");
+    ASSERT_EQ(m.Controls.Menus.FileMenu.items().size(), 14u);
+    EXPECT_TRUE(m.Controls.Menus.FileMenu.items()[3]->isSeparator());
+    EXPECT_FALSE(m.Controls.Menus.ReadOTPMemory1.visible());
+    EXPECT_EQ(m.Controls.Menus.LoadFromProjectFile1.shortcut(), "Ctrl+F3");
 }
 
 }  // namespace

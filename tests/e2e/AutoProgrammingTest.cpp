@@ -55,7 +55,7 @@ struct Job : FormOnUnits {
         std::vector<std::string> out;
         const std::string chip = "芯片" + std::to_string(channel) + " ";
         const std::string timeout = "芯片 " + std::to_string(channel) + " ";
-        for (const std::string& line : form->InfoMemo.lines()) {
+        for (const std::string& line : form->Controls.Log.InfoMemo.lines()) {
             const size_t at = line.find(' ', 2);
             const std::string text = at == std::string::npos ? line : line.substr(at + 1);
             if (text.rfind(chip, 0) == 0 || text.rfind(timeout, 0) == 0) out.push_back(text);
@@ -69,7 +69,7 @@ TEST(AutoProgramming, FourUnitsEachLeftAsItsChipAllows) {
     ASSERT_EQ(job.units.SetChip(1, sim::ChipKind::ReadProtected), "");
     ASSERT_EQ(job.units.SetChip(2, sim::ChipKind::Full), "");
     ASSERT_EQ(job.units.Remove(3), "");
-    job.form->ChkBoxEnROP.setChecked(false);
+    job.form->Controls.Chip.ChkBoxEnROP.setChecked(false);
     job.form->FormKeyPress(' ', {kit::ControlKind::Memo, "InfoMemo"});
     ASSERT_TRUE(job.RunToEnd());
 
@@ -98,14 +98,14 @@ TEST(AutoProgramming, FourUnitsEachLeftAsItsChipAllows) {
     EXPECT_EQ(job.Lines(4), (Lines{"芯片4 ：芯片查空......", "芯片4 ：芯片没有响应！"}));
     EXPECT_EQ(job.Gauge(4).foreColour(), kit::kRed);
     EXPECT_EQ(job.form->State.OnlineCounter, 3u);
-    EXPECT_EQ(job.form->StatusBar1.panels()[3].text, "联机计数器：3");
+    EXPECT_EQ(job.form->Controls.Status.StatusBar1.panels()[3].text, "联机计数器：3");
     EXPECT_TRUE(job.ui.texts("information").empty());
 }
 
 TEST(AutoProgramming, ReadProtectionWrittenLast) {
     Job job;
-    job.form->ChkBoxEnROP.setChecked(true);
-    job.form->AutoSpdBtn.click();
+    job.form->Controls.Chip.ChkBoxEnROP.setChecked(true);
+    job.form->Controls.Buttons.AutoSpdBtn.click();
     ASSERT_TRUE(job.RunToEnd());
     for (int unit = 0; unit < 4; ++unit) {
         EXPECT_TRUE(job.ChipProtected(unit)) << unit;
@@ -120,10 +120,10 @@ TEST(AutoProgramming, ReadProtectionWrittenLast) {
 
 TEST(AutoProgramming, VerifyFindsAByteTheChipDoesNotHold) {
     Job job;
-    job.form->AutoSpdBtn.click();
+    job.form->Controls.Buttons.AutoSpdBtn.click();
     ASSERT_TRUE(job.RunToEnd());
     job.form->State.Buffers.Flash[0x1234] ^= 0x5A;
-    job.form->SpdBtnVerify.click();
+    job.form->Controls.Buttons.SpdBtnVerify.click();
     ASSERT_TRUE(job.RunToEnd());
     EXPECT_EQ(job.ui.texts("yesabort").size(), 4u);  // one per channel: Abort at the first byte
     for (int n = 1; n <= 4; ++n) {
@@ -138,12 +138,12 @@ TEST(AutoProgramming, VerifyFindsAByteTheChipDoesNotHold) {
 TEST(AutoProgramming, EachSocketWritesItsOwnSerialNumbers) {
     Job job;
     app::MainForm& m = *job.form;
-    m.CheckBoxSN.setChecked(true);
-    m.ChkBoxPCSN.setChecked(true);
-    m.AddrEdit.setText("0xFF00");
-    m.SNOrderChk.setChecked(false);  // least significant first
-    m.GainEdit.setText("1");
-    kit::Edit* edits[] = {&m.SNEdit1, &m.SNEdit2, &m.SNEdit3, &m.SNEdit4};
+    m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
+    m.Controls.SerialNumbers.ChkBoxPCSN.setChecked(true);
+    m.Controls.SerialNumbers.AddrEdit.setText("0xFF00");
+    m.Controls.SerialNumbers.SNOrderChk.setChecked(false);  // least significant first
+    m.Controls.SerialNumbers.GainEdit.setText("1");
+    kit::Edit* edits[] = {&m.Controls.SerialNumbers.SNEdit1, &m.Controls.SerialNumbers.SNEdit2, &m.Controls.SerialNumbers.SNEdit3, &m.Controls.SerialNumbers.SNEdit4};
     for (int n = 0; n < 4; ++n) edits[n]->setText("0x" + std::to_string(n + 1) + "00");
     const auto serialAt = [&job](int unit) {
         const std::vector<uint8_t> chip = job.ChipFlash(unit);
@@ -154,7 +154,7 @@ TEST(AutoProgramming, EachSocketWritesItsOwnSerialNumbers) {
     const std::vector<uint8_t> shown = m.State.Buffers.Flash;
     for (unsigned run : {0u, 1u}) {
         SCOPED_TRACE(run);
-        m.AutoSpdBtn.click();
+        m.Controls.Buttons.AutoSpdBtn.click();
         ASSERT_TRUE(job.RunToEnd());
         for (int unit = 0; unit < 4; ++unit) {
             EXPECT_EQ(serialAt(unit), (unit + 1) * 0x100u + run) << unit;
@@ -162,15 +162,15 @@ TEST(AutoProgramming, EachSocketWritesItsOwnSerialNumbers) {
             EXPECT_EQ(edits[unit]->text(), SerialText(unit, run + 1));
         }
     }
-    m.SpdBtnVerify.click();
+    m.Controls.Buttons.SpdBtnVerify.click();
     ASSERT_TRUE(job.RunToEnd());
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(job.Lines(n).back(), "芯片" + std::to_string(n) + " ：Flash数据校验成功!");
 
     ASSERT_EQ(job.units.SetChip(2, sim::ChipKind::Blank), "");
-    m.SpdBtnProg.click();
+    m.Controls.Buttons.SpdBtnProg.click();
     ASSERT_TRUE(job.RunToEnd());
     EXPECT_EQ(serialAt(2), 0x302u);
-    EXPECT_EQ(m.SNEdit3.text(), "0x00000303") << "program alone moves the number on";
+    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit3.text(), "0x00000303") << "program alone moves the number on";
     EXPECT_TRUE(std::equal(shown.begin(), shown.end(), m.State.Buffers.Flash.begin())) << "the shown image is the file's";
     EXPECT_TRUE(job.ui.texts("yesabort").empty());
 }
@@ -181,7 +181,7 @@ namespace {
 
 TEST(Download, RamCodeConfigurationAndImageReachEveryUnit) {
     Job job;
-    job.form->SpdBtnDownLoad.click();
+    job.form->Controls.Buttons.SpdBtnDownLoad.click();
     ASSERT_TRUE(job.RunToEnd());
     for (int unit = 0; unit < 4; ++unit) {
         SCOPED_TRACE(unit);
@@ -197,7 +197,7 @@ TEST(Download, RamCodeConfigurationAndImageReachEveryUnit) {
         EXPECT_EQ(job.Channel(unit + 1).Op.ResultCode, 0);
     }
     std::vector<std::string> done;
-    for (const std::string& line : job.form->InfoMemo.lines())
+    for (const std::string& line : job.form->Controls.Log.InfoMemo.lines())
         if (line.find("下载") != std::string::npos) done.push_back(line.substr(line.find(' ', 2) + 1));
     std::sort(done.begin(), done.end());  // the units answer in their own order
     std::vector<std::string> expected{

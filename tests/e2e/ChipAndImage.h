@@ -24,7 +24,7 @@ inline bool ChooseChip(app::MainForm& form, ScriptedUi& ui, const std::string& n
         return kit::ModalResult::Ok;
     });
     form.DevButtonClick();
-    return form.State.Image.ChipSelected && form.MCUNameEdit.text() == name;
+    return form.State.Image.ChipSelected && form.Controls.Chip.MCUNameEdit.text() == name;
 }
 
 // Writes an Intel HEX file of `bytes` pseudo-random bytes from the chip's

@@ -54,7 +54,7 @@ struct DemoLine {
         return true;
     }
     size_t LinesWith(const std::string& part) const {
-        const auto& lines = form.InfoMemo.lines();
+        const auto& lines = form.Controls.Log.InfoMemo.lines();
         return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
             return line.find(part) != std::string::npos;
         }));

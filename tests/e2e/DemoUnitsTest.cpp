@@ -50,7 +50,7 @@ TEST(Demo, FourUnitsOnlineWithAFirmwareFileAndNothingLeftBehind) {
             return count;
         };
         EXPECT_TRUE(PumpUntil(events, [&] { form.ProcessEvents(); }, [&] { return online() == 4; }, kE2eTimeout));
-        EXPECT_EQ(form.ComboBoxCOM.items().size(), 4u);
+        EXPECT_EQ(form.Controls.Ports.ComboBoxCOM.items().size(), 4u);
         EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;  // no missing-firmware box
     }
     EXPECT_FALSE(fs::exists(unitsFolder));

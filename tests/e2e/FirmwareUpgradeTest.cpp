@@ -34,7 +34,7 @@ TEST(FirmwareUpgrade, TwoUnitsAtOnceByTheMenu) {
     // units report an older one so the restart shows they took the image.
     ASSERT_EQ(job.units.SetVersion(0, "V1.00"), "");
     ASSERT_EQ(job.units.SetVersion(1, "V1.00"), "");
-    job.form->DoFirmwareUpgrade1.click();
+    job.form->Controls.Menus.DoFirmwareUpgrade1.click();
     EXPECT_TRUE(job.Channel(1).Op.ChannelBusy);
     EXPECT_TRUE(job.Channel(2).Op.ChannelBusy);
     ASSERT_TRUE(job.RunUntil([&] { return AllIdle(job); }));
@@ -46,7 +46,7 @@ TEST(FirmwareUpgrade, TwoUnitsAtOnceByTheMenu) {
         EXPECT_EQ(UnitVersion(job, n - 1), "V2.14") << n;
     }
     int completed = 0;
-    for (const std::string& line : job.form->InfoMemo.lines())
+    for (const std::string& line : job.form->Controls.Log.InfoMemo.lines())
         completed += line.find("Firmware 1 Upgrade Completed!") != std::string::npos ||
                      line.find("Firmware 2 Upgrade Completed!") != std::string::npos;
     EXPECT_EQ(completed, 2);
@@ -79,7 +79,7 @@ TEST(FirmwareUpgrade, UnitRefusingABlockIsNotRestarted) {
     ASSERT_TRUE(fault) << error;
     ASSERT_EQ(job.units.AddFault(0, *fault), "");
     ASSERT_EQ(job.units.SetVersion(0, "V1.00"), "");
-    job.form->DoFirmwareUpgrade1.click();
+    job.form->Controls.Menus.DoFirmwareUpgrade1.click();
     ASSERT_TRUE(job.RunUntil([&] { return AllIdle(job); }));
     EXPECT_EQ(job.Channel(1).Op.ResultCode, 0x23);
     EXPECT_EQ(job.Gauge(1).foreColour(), kit::kRed);

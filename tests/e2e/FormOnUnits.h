@@ -63,7 +63,7 @@ struct FormOnUnits {
     // The log's lines about finding units, without their time.
     std::vector<std::string> SearchLines() const {
         std::vector<std::string> out;
-        for (const std::string& line : form->InfoMemo.lines())
+        for (const std::string& line : form->Controls.Log.InfoMemo.lines())
             if (line.find("设备") != std::string::npos) out.push_back(line.substr(line.find(' ', 2) + 1));
         return out;
     }

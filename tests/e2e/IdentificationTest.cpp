@@ -35,8 +35,8 @@ TEST(EndToEnd, FourUnitsComeOnlineAndClosingLogsThem) {
         EXPECT_TRUE(f.Gauge(n).enabled()) << n;
         EXPECT_EQ(f.Channel(n).PortName, f.Port(n - 1)) << n;
     }
-    EXPECT_EQ(f.form->ComboBoxCOM.items(), (Lines{f.Port(0), f.Port(1), f.Port(2), f.Port(3)}));
-    EXPECT_EQ(f.form->InfoPanel.caption(), "Rombex200ZOZ V2.14");
+    EXPECT_EQ(f.form->Controls.Ports.ComboBoxCOM.items(), (Lines{f.Port(0), f.Port(1), f.Port(2), f.Port(3)}));
+    EXPECT_EQ(f.form->Controls.Log.InfoPanel.caption(), "Rombex200ZOZ V2.14");
     EXPECT_TRUE(f.ui.shown.empty()) << f.ui.shown.front().text;
     for (int unit = 0; unit < 4; ++unit) EXPECT_EQ(f.units.Status(unit)->unitStatus.frames, 1u) << unit;
 
@@ -61,7 +61,7 @@ TEST(EndToEnd, UnitOfAnotherModelIsNotFound) {
     const Lines lines = f.SearchLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "未找到设备!"), 1);
     EXPECT_FALSE(f.Channel(3).ChannelOnline);
-    EXPECT_FALSE(f.form->Gauge3.enabled());
+    EXPECT_FALSE(f.form->Controls.Log.Gauge3.enabled());
     for (int n : {1, 2, 4}) EXPECT_TRUE(f.Channel(n).ChannelOnline) << n;
     // The unit's port stays bound and open: only its answer was refused.
     EXPECT_TRUE(f.Channel(3).PortOpen());
@@ -71,16 +71,16 @@ TEST(EndToEnd, HangUpTakesTheChannelOfflineAndFindingAgainReconnects) {
     FormOnUnits f;
     f.Show();
     ASSERT_TRUE(f.RunUntil([&] { return f.OnlineCount() == 4; }));
-    const size_t logLines = f.form->InfoMemo.lines().size();
+    const size_t logLines = f.form->Controls.Log.InfoMemo.lines().size();
 
     ASSERT_EQ(f.units.Unplug(1), "");
     ASSERT_TRUE(f.RunUntil([&] { return !f.Channel(2).ChannelOnline; }));
     f.RunFor(std::chrono::milliseconds(200));
-    EXPECT_FALSE(f.form->Gauge2.enabled());
+    EXPECT_FALSE(f.form->Controls.Log.Gauge2.enabled());
     EXPECT_FALSE(f.Channel(2).PortOpen());
-    EXPECT_EQ(f.form->ComboBoxCOM.items(), (Lines{f.Port(0), f.Port(2), f.Port(3)}));
+    EXPECT_EQ(f.form->Controls.Ports.ComboBoxCOM.items(), (Lines{f.Port(0), f.Port(2), f.Port(3)}));
     for (int n : {1, 3, 4}) EXPECT_TRUE(f.Channel(n).ChannelOnline) << n;
-    EXPECT_EQ(f.form->InfoMemo.lines().size(), logLines);  // a hang-up is not logged
+    EXPECT_EQ(f.form->Controls.Log.InfoMemo.lines().size(), logLines);  // a hang-up is not logged
     EXPECT_TRUE(f.ui.shown.empty());
 
     // The remaining three units take channels 1 to 3.

@@ -39,14 +39,14 @@ struct ReadJob : FormOnUnits {
         const std::string hex = dir.folder() + "image.hex";
         data = WriteHexFile(hex, form->State.Image.FlashStart, 18 * 1024);
         ASSERT_TRUE(LoadObjectFile(*form, ui, hex));
-        form->ChkBoxEnROP.setChecked(false);
+        form->Controls.Chip.ChkBoxEnROP.setChecked(false);
         form->AutoSpdBtnClick();
         ASSERT_TRUE(RunToEnd());
         ASSERT_EQ(Channel(1).Op.ResultCode, 0);
     }
     std::vector<std::string> Texts() const {
         std::vector<std::string> out;
-        for (const std::string& line : form->InfoMemo.lines()) {
+        for (const std::string& line : form->Controls.Log.InfoMemo.lines()) {
             const size_t at = line.rfind("> ", 0) == 0 ? line.find(' ', 2) : std::string::npos;
             out.push_back(at == std::string::npos ? line : line.substr(at + 1));
         }
@@ -59,7 +59,7 @@ TEST(ReadBackEndToEnd, ProgrammedChipReadBackIntoAClearedImage) {
     job.ProgramChips();
     std::fill(job.form->State.Buffers.Flash.begin(), job.form->State.Buffers.Flash.end(), 0x00);
     job.form->State.Image.ImageLoaded = false;
-    job.form->ReadChipMemory1.click();
+    job.form->Controls.Menus.ReadChipMemory1.click();
     ASSERT_TRUE(job.RunToEnd());
     EXPECT_EQ(job.Channel(1).Op.ResultCode, 0);
     EXPECT_TRUE(job.form->State.Image.ImageLoaded);
@@ -78,10 +78,10 @@ TEST(ReadBackEndToEnd, AReadBackChipIsTheNextRunsJob) {
     const std::string other = job.dir.folder() + "other.hex";
     WriteHexFile(other, job.form->State.Image.FlashStart, 18 * 1024, 99);
     ASSERT_TRUE(LoadObjectFile(*job.form, job.ui, other));
-    job.form->ReadChipMemory1.click();
+    job.form->Controls.Menus.ReadChipMemory1.click();
     ASSERT_TRUE(job.RunToEnd());
     ASSERT_EQ(job.Channel(1).Op.ResultCode, 0);
-    EXPECT_EQ(job.form->ProductEdit.text(), "Chip 1 read-back");
+    EXPECT_EQ(job.form->Controls.Log.ProductEdit.text(), "Chip 1 read-back");
     for (int unit : {1, 2, 3}) ASSERT_EQ(job.units.SetChip(unit, sim::ChipKind::Blank), "");
     job.form->AutoSpdBtnClick();
     ASSERT_TRUE(job.RunToEnd());
@@ -102,7 +102,7 @@ TEST(ReadBackEndToEnd, AReadBackChipIsTheNextRunsJob) {
 
 TEST(ReadBackEndToEnd, EverySocketsIdentifier) {
     ReadJob job;
-    job.form->ReadChipID1.click();
+    job.form->Controls.Menus.ReadChipID1.click();
     ASSERT_TRUE(job.RunToEnd());
     const auto texts = job.Texts();
     for (int unit = 0; unit < 4; ++unit) {
@@ -124,8 +124,8 @@ TEST(ReadBackEndToEnd, MemoryAtAnAddressPrintedLineByLine) {
         form.BitBtnOK.click();
         return form.ModalResult;
     });
-    job.form->InfoMemo.clear();
-    job.form->ReadAddress1.click();
+    job.form->Controls.Log.InfoMemo.clear();
+    job.form->Controls.Menus.ReadAddress1.click();
     ASSERT_TRUE(job.RunToEnd());
     EXPECT_EQ(job.Channel(1).Op.ResultCode, 0);
     const auto texts = job.Texts();

@@ -205,7 +205,7 @@ public:
                     if (result.cleanFailureLogs.size() < 5) result.cleanFailureLogs.push_back(LastLines(unit, 12));
                 }
                 if (ended == 100) result.rssAfter100 = RssKb();
-                if (!result.rssLogFull && form->InfoMemo.firstLine() > 0) {
+                if (!result.rssLogFull && form->Controls.Log.InfoMemo.firstLine() > 0) {
                     result.rssLogFull = result.rssLogFullMin = result.rssLogFullMax = RssKb();
                     result.chipsAtLogFull = ended;
                 }
@@ -263,7 +263,7 @@ private:
         const std::string hex = dir.folder() + "image.hex";
         WriteHexFile(hex, form->State.Image.FlashStart, options.imageBytes);
         if (!LoadObjectFile(*form, ui, hex)) return "cannot load the image";
-        form->ChkBoxEnROP.setChecked(false);
+        form->Controls.Chip.ChkBoxEnROP.setChecked(false);
         return {};
     }
 
@@ -285,7 +285,7 @@ private:
     }
 
     std::string LastLines(int unit, size_t count) const {
-        const std::vector<std::string>& lines = form->InfoMemo.lines();
+        const std::vector<std::string>& lines = form->Controls.Log.InfoMemo.lines();
         std::string text = "channel " + std::to_string(unit + 1) + ", the log's last lines:\n";
         for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
             text += "    " + lines[i] + "\n";
@@ -308,7 +308,7 @@ private:
         result.onlineCounter = form->State.OnlineCounter;
         result.rssEnd = RssKb();
         result.reconnects = reconnects_;
-        result.logKeepLines = form->InfoMemo.keepLines();
+        result.logKeepLines = form->Controls.Log.InfoMemo.keepLines();
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         return result;
     }

@@ -57,7 +57,7 @@ struct Line : FormOnUnits {
         return file ? file->Records : std::vector<app::ChipRecord>{};
     }
     size_t LinesWith(const std::string& part) {
-        const auto& lines = form->InfoMemo.lines();
+        const auto& lines = form->Controls.Log.InfoMemo.lines();
         return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
             return line.find(part) != std::string::npos;
         }));
@@ -116,7 +116,7 @@ TEST(UnitsJob, OwnChipsNameTheDownloadedJobAfterANewFileAndARestart) {
     ASSERT_TRUE(line.RunUntil([&] { return line.AllIdle(); }));
     EXPECT_FALSE(line.form->UnitsJobMismatch());
     const size_t warnings = line.LinesWith(kWarning);
-    line.form->GainEdit.setText(line.form->GainEdit.text() == "2" ? "3" : "2");
+    line.form->Controls.SerialNumbers.GainEdit.setText(line.form->Controls.SerialNumbers.GainEdit.text() == "2" ? "3" : "2");
     line.form->Invoke([&] { line.form->SpdBtnBlankChkClick(); });
     EXPECT_EQ(line.LinesWith(kWarning), warnings + 1);
     const auto settings = line.form->UnitsJobMismatch();

@@ -150,7 +150,7 @@ protected:
     // Opens the selection through the window's button and runs act in it.
     void SelectThroughDialog(std::function<void(QDialog&)> act) {
         WhenDialogOpens(std::move(act));
-        Widget<QPushButton>(form.DevButton)->click();
+        Widget<QPushButton>(form.Controls.Chip.DevButton)->click();
     }
     // Picks the type at row of the series at index, then OK.
     void ChooseChip(int series, int row) {
@@ -170,9 +170,9 @@ protected:
 };
 
 TEST_F(ChipDialogsTest, ChoosingATypeInTheSelectionDialogChangesTheWindow) {
-    EXPECT_FALSE(Shown(form.ButtonOpt));
-    EXPECT_FALSE(Shown(form.RadioGroupIF));
-    EXPECT_FALSE(Shown(form.ChkBoxEnROP));
+    EXPECT_FALSE(Shown(form.Controls.Chip.ButtonOpt));
+    EXPECT_FALSE(Shown(form.Controls.Chip.RadioGroupIF));
+    EXPECT_FALSE(Shown(form.Controls.Chip.ChkBoxEnROP));
 
     bool opened = false;
     SelectThroughDialog([&](QDialog& d) {
@@ -208,15 +208,15 @@ TEST_F(ChipDialogsTest, ChoosingATypeInTheSelectionDialogChangesTheWindow) {
         Child<QPushButton>(d, "BitBtnOK")->click();
     });
     EXPECT_TRUE(opened);
-    EXPECT_EQ(Widget<QLineEdit>(form.MCUNameEdit)->text(), "HC32F460PCTB");
-    EXPECT_EQ(Widget<QLabel>(form.lbFlashSize)->text(), "256K");
-    EXPECT_TRUE(Shown(form.ButtonOpt));
-    EXPECT_FALSE(Shown(form.RadioGroupIF));
-    EXPECT_TRUE(Shown(form.ChkBoxEnROP));
-    EXPECT_FALSE(Shown(form.LabelBDR));
-    EXPECT_FALSE(Shown(form.ComBoxBDR));
-    EXPECT_FALSE(Shown(form.CheckBoxOTP));
-    EXPECT_FALSE(Shown(form.lbEEPSize));
+    EXPECT_EQ(Widget<QLineEdit>(form.Controls.Chip.MCUNameEdit)->text(), "HC32F460PCTB");
+    EXPECT_EQ(Widget<QLabel>(form.Controls.Chip.lbFlashSize)->text(), "256K");
+    EXPECT_TRUE(Shown(form.Controls.Chip.ButtonOpt));
+    EXPECT_FALSE(Shown(form.Controls.Chip.RadioGroupIF));
+    EXPECT_TRUE(Shown(form.Controls.Chip.ChkBoxEnROP));
+    EXPECT_FALSE(Shown(form.Controls.Chip.LabelBDR));
+    EXPECT_FALSE(Shown(form.Controls.Chip.ComBoxBDR));
+    EXPECT_FALSE(Shown(form.Controls.Chip.CheckBoxOTP));
+    EXPECT_FALSE(Shown(form.Controls.Chip.lbEEPSize));
     for (const char* otp : {"Read OTP Memory", "Write OTP Memory", "Save OTP Data to File", "Load OTP Data File"})
         EXPECT_FALSE(MenuAction(otp)->isVisible()) << otp;
 
@@ -225,31 +225,31 @@ TEST_F(ChipDialogsTest, ChoosingATypeInTheSelectionDialogChangesTheWindow) {
         ClickRow(Child<QListWidget>(d, "ListBoxSeries"), 9);  // HC32L17xxx
         ClickRow(Child<QListWidget>(d, "ListBoxChips"), 2, true);
     });
-    EXPECT_EQ(Widget<QLineEdit>(form.MCUNameEdit)->text(), "HC32L176PATA");
-    EXPECT_EQ(Widget<QLabel>(form.lbFlashSize)->text(), "128K");
-    EXPECT_FALSE(Shown(form.ButtonOpt));
-    ASSERT_TRUE(Shown(form.RadioGroupIF));
-    const auto interfaces = Widget<QGroupBox>(form.RadioGroupIF)->findChildren<QRadioButton*>();
+    EXPECT_EQ(Widget<QLineEdit>(form.Controls.Chip.MCUNameEdit)->text(), "HC32L176PATA");
+    EXPECT_EQ(Widget<QLabel>(form.Controls.Chip.lbFlashSize)->text(), "128K");
+    EXPECT_FALSE(Shown(form.Controls.Chip.ButtonOpt));
+    ASSERT_TRUE(Shown(form.Controls.Chip.RadioGroupIF));
+    const auto interfaces = Widget<QGroupBox>(form.Controls.Chip.RadioGroupIF)->findChildren<QRadioButton*>();
     ASSERT_EQ(interfaces.size(), 2);
     EXPECT_TRUE(interfaces[0]->isChecked());
     interfaces[1]->click();  // "Use BSL" shows the baud rate
-    EXPECT_TRUE(Shown(form.LabelBDR));
-    EXPECT_TRUE(Shown(form.ComBoxBDR));
-    EXPECT_EQ(Widget<QComboBox>(form.ComBoxBDR)->currentText(), "1000000");
+    EXPECT_TRUE(Shown(form.Controls.Chip.LabelBDR));
+    EXPECT_TRUE(Shown(form.Controls.Chip.ComBoxBDR));
+    EXPECT_EQ(Widget<QComboBox>(form.Controls.Chip.ComBoxBDR)->currentText(), "1000000");
 
     // Escape leaves everything as it was.
     SelectThroughDialog([](QDialog& d) {
         ClickRow(Child<QListWidget>(d, "ListBoxSeries"), 0);
         PressKey(&d, Qt::Key_Escape);
     });
-    EXPECT_EQ(Widget<QLineEdit>(form.MCUNameEdit)->text(), "HC32L176PATA");
+    EXPECT_EQ(Widget<QLineEdit>(form.Controls.Chip.MCUNameEdit)->text(), "HC32L176PATA");
     EXPECT_EQ(form.State.ChipName, "HC32L176PATA");
     EXPECT_EQ(ui.boxes.size(), 1u) << "only the missing firmware file is reported";
 }
 
 TEST_F(ChipDialogsTest, ProtectionDialogTakesAtMost36CharactersAndOkStoresTheLevel) {
     ChooseChip(4, 0);  // HC32F460PETB
-    ASSERT_TRUE(Shown(form.ButtonOpt));
+    ASSERT_TRUE(Shown(form.Controls.Chip.ButtonOpt));
 
     WhenDialogOpens([](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "HC32x保护配置");
@@ -271,7 +271,7 @@ TEST_F(ChipDialogsTest, ProtectionDialogTakesAtMost36CharactersAndOkStoresTheLev
         encryption->click();
         Child<QPushButton>(d, "BitBtnOK")->click();
     });
-    Widget<QPushButton>(form.ButtonOpt)->click();
+    Widget<QPushButton>(form.Controls.Chip.ButtonOpt)->click();
 
     EXPECT_EQ(form.State.Config.ProtectByte, 0x81);
     EXPECT_EQ(form.State.Config.ChipFlags & 0x30, 0x30);
@@ -290,7 +290,7 @@ TEST_F(ChipDialogsTest, ProtectionDialogTakesAtMost36CharactersAndOkStoresTheLev
         Child<QGroupBox>(d, "RadioGroupROP")->findChildren<QRadioButton*>()[2]->click();
         Child<QPushButton>(d, "BitBtnNO")->click();
     });
-    Widget<QPushButton>(form.ButtonOpt)->click();
+    Widget<QPushButton>(form.Controls.Chip.ButtonOpt)->click();
     EXPECT_EQ(form.State.Config.ProtectByte, 0x81);
     // The blanks typed into the code went to the edit, not to the main
     // window's Space key (automatic programming).
@@ -320,18 +320,18 @@ TEST_F(ChipDialogsTest, DialogTextsFitTheirWidgets) {
         d.reject();
     };
     WhenDialogOpens(check);
-    Widget<QPushButton>(form.DevButton)->click();
+    Widget<QPushButton>(form.Controls.Chip.DevButton)->click();
     ChooseChip(4, 0);
     WhenDialogOpens(check);
-    Widget<QPushButton>(form.ButtonOpt)->click();
+    Widget<QPushButton>(form.Controls.Chip.ButtonOpt)->click();
 
     // The chip group with the controls a chip shows: HC32F46x, then a
     // series with the interface choice and the boot loader's baud rate.
     auto checkChipGroup = [&](const char* shot) {
         QCoreApplication::sendPostedEvents();
         for (kit::Control* c : std::initializer_list<kit::Control*>{
-                 &form.lbFlashSize, &form.ButtonOpt, &form.RadioGroupIF, &form.ChkBoxEnROP, &form.ChkBoxBlkEr,
-                 &form.LabelBDR, &form.ComBoxBDR, &form.MCUNameEdit}) {
+                 &form.Controls.Chip.lbFlashSize, &form.Controls.Chip.ButtonOpt, &form.Controls.Chip.RadioGroupIF, &form.Controls.Chip.ChkBoxEnROP, &form.Controls.Chip.ChkBoxBlkEr,
+                 &form.Controls.Chip.LabelBDR, &form.Controls.Chip.ComBoxBDR, &form.Controls.Chip.MCUNameEdit}) {
             auto* w = Widget<QWidget>(*c);
             if (w->isVisible()) {
                 EXPECT_GE(w->width(), w->sizeHint().width()) << c->name();
@@ -343,7 +343,7 @@ TEST_F(ChipDialogsTest, DialogTextsFitTheirWidgets) {
     };
     checkChipGroup("MainWindowHC32F46x.png");
     ChooseChip(9, 0);
-    form.RadioGroupIF.setItemIndex(1);
+    form.Controls.Chip.RadioGroupIF.setItemIndex(1);
     checkChipGroup("MainWindowHC32L17x.png");
     QApplication::setFont(oldFont);
 }

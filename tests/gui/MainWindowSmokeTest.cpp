@@ -94,18 +94,18 @@ TEST_F(MainWindowTest, ShowsTheModelsWindowAndRunsStartUpOnce) {
     EXPECT_EQ(window.height() - window.menuBar()->height(), 572);
     EXPECT_EQ(ui.texts("message"), (std::vector<std::string>{"文件\"RombexZOZ.RFW\"没有找到，请确认！"}));
 
-    auto* pages = Widget<QTabWidget>(form.ViewPageCtrl);
+    auto* pages = Widget<QTabWidget>(form.Controls.Views.ViewPageCtrl);
     ASSERT_EQ(pages->count(), 3);
     EXPECT_EQ(pages->tabText(1), "Main Flash");
     EXPECT_TRUE(pages->isTabVisible(0));
     EXPECT_FALSE(pages->isTabVisible(2));  // "OTP Data"
-    EXPECT_EQ(Widget<QTabWidget>(form.PageControlSet)->currentIndex(), 1);
+    EXPECT_EQ(Widget<QTabWidget>(form.Controls.SettingsGroup.PageControlSet)->currentIndex(), 1);
 
-    EXPECT_FALSE(Widget<QToolButton>(form.SpdBtnLdPrj)->isVisible());
-    EXPECT_TRUE(Widget<QToolButton>(form.AutoSpdBtn)->isVisible());
-    EXPECT_EQ(Widget<QToolButton>(form.SpdBtnErase)->toolTip(), "在线擦除目标MCU Flash");
-    EXPECT_FALSE(Widget<QCheckBox>(form.ChkBoxEnROP)->isVisible());
-    EXPECT_FALSE(Widget<QWidget>(form.Gauge3)->isEnabled());
+    EXPECT_FALSE(Widget<QToolButton>(form.Controls.Buttons.SpdBtnLdPrj)->isVisible());
+    EXPECT_TRUE(Widget<QToolButton>(form.Controls.Buttons.AutoSpdBtn)->isVisible());
+    EXPECT_EQ(Widget<QToolButton>(form.Controls.Buttons.SpdBtnErase)->toolTip(), "在线擦除目标MCU Flash");
+    EXPECT_FALSE(Widget<QCheckBox>(form.Controls.Chip.ChkBoxEnROP)->isVisible());
+    EXPECT_FALSE(Widget<QWidget>(form.Controls.Log.Gauge3)->isEnabled());
 
     const auto panels = window.statusBar()->findChildren<QLabel*>();
     ASSERT_EQ(panels.size(), 4);
@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, ShowsTheModelsWindowAndRunsStartUpOnce) {
     EXPECT_EQ(panels[2]->width(), 300);
 
     // The warning line: hidden while empty, shows the most important warning.
-    auto* warning = Widget<QLabel>(form.WarningLine);
+    auto* warning = Widget<QLabel>(form.Controls.Status.WarningLine);
     EXPECT_FALSE(warning->isVisible());
     form.Warnings.Set(app::WarningSource::SerialNumbers, "serial numbers collide");
     form.Warnings.Set(app::WarningSource::ImageOutsideChip, "image holds data outside the chip");
@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, ShowsTheModelsWindowAndRunsStartUpOnce) {
     form.Warnings.Clear(app::WarningSource::SerialNumbers);
     EXPECT_FALSE(warning->isVisible());
 
-    auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
+    auto* memo = Widget<QPlainTextEdit>(form.Controls.Log.InfoMemo);
     ASSERT_TRUE(WaitFor([&] { return memo->blockCount() == 3; }));
     EXPECT_EQ(memo->document()->findBlockByNumber(0).text(), "> 14:03:59 Hello! Rombex200ZOZ User!");
     EXPECT_EQ(memo->document()->findBlockByNumber(1).text(), "");
@@ -138,8 +138,8 @@ TEST_F(MainWindowTest, ShowsTheModelsWindowAndRunsStartUpOnce) {
 // in order, and ends with the last one.
 TEST_F(MainWindowTest, TheLogWidgetKeepsTheNewestLinesOfAFlood) {
     Start();
-    auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
-    const size_t keep = form.InfoMemo.keepLines();
+    auto* memo = Widget<QPlainTextEdit>(form.Controls.Log.InfoMemo);
+    const size_t keep = form.Controls.Log.InfoMemo.keepLines();
     ASSERT_GT(keep, 0u);
     for (size_t i = 0; i < 3 * keep; ++i) {
         form.AppendPlain("flood " + std::to_string(i));
@@ -188,8 +188,8 @@ TEST_F(MainWindowTest, GaugesFollowTheModelWithoutPaintingEveryStep) {
 // thread busy), and a screenshot still shows the newest line.
 TEST_F(MainWindowTest, AFloodOfLinesGoesIntoTheWidgetInPacedBatches) {
     Start();
-    auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
-    ASSERT_TRUE(WaitFor([&] { return static_cast<uint64_t>(memo->blockCount()) == form.InfoMemo.lineCount(); }));
+    auto* memo = Widget<QPlainTextEdit>(form.Controls.Log.InfoMemo);
+    ASSERT_TRUE(WaitFor([&] { return static_cast<uint64_t>(memo->blockCount()) == form.Controls.Log.InfoMemo.lineCount(); }));
     int edits = 0;
     QObject::connect(memo->document(), &QTextDocument::contentsChange, memo, [&edits] { ++edits; });
     QElapsedTimer elapsed;
@@ -244,20 +244,20 @@ TEST_F(MainWindowTest, MenusCarryTheirShortcutsAndHiddenItems) {
 
 TEST_F(MainWindowTest, ClicksAndTogglesReachTheModel) {
     Start();
-    Widget<QToolButton>(form.AutoSpdBtn)->click();
+    Widget<QToolButton>(form.Controls.Buttons.AutoSpdBtn)->click();
     EXPECT_EQ(ui.texts("information"), (std::vector<std::string>{"请选择并确认芯片型号！"}));
 
     // "限制烧写总数" enables the production limit through its handler
-    auto* limit = Widget<QCheckBox>(form.CheckBoxCtrl);
-    auto* count = Widget<QWidget>(form.SpinEditNum);
+    auto* limit = Widget<QCheckBox>(form.Controls.Limits.CheckBoxCtrl);
+    auto* count = Widget<QWidget>(form.Controls.Limits.SpinEditNum);
     ASSERT_FALSE(count->isEnabled());
     limit->click();
-    EXPECT_TRUE(form.CheckBoxCtrl.checked());
-    EXPECT_TRUE(form.SpinEditNum.enabled());
+    EXPECT_TRUE(form.Controls.Limits.CheckBoxCtrl.checked());
+    EXPECT_TRUE(form.Controls.Limits.SpinEditNum.enabled());
     EXPECT_TRUE(count->isEnabled());
 
     // and the other way: the program's change shows in the widgets
-    form.CheckBoxCtrl.setChecked(false);
+    form.Controls.Limits.CheckBoxCtrl.setChecked(false);
     EXPECT_FALSE(limit->isChecked());
     EXPECT_FALSE(count->isEnabled());
 }
@@ -275,9 +275,9 @@ TEST_F(MainWindowTest, SpaceAndEnterStartOnlyOutsideTheSettings) {
 
     using K = kit::ControlKind;
     const std::pair<const kit::Control*, K> kinds[] = {
-        {&form.SNEdit1, K::Edit},       {&form.SpinEditVddTim, K::SpinEdit}, {&form.ChkBoxBlkEr, K::CheckBox},
-        {&form.ComboBoxCOM, K::ComboBox}, {&form.InfoMemo, K::Memo},          {&form.HexViewer, K::Grid},
-        {&form.Gauge1, K::Gauge},       {&form.FreshBtn, K::Button},         {&form.AutoSpdBtn, K::Button},
+        {&form.Controls.SerialNumbers.SNEdit1, K::Edit},       {&form.Controls.Outputs.SpinEditVddTim, K::SpinEdit}, {&form.Controls.Chip.ChkBoxBlkEr, K::CheckBox},
+        {&form.Controls.Ports.ComboBoxCOM, K::ComboBox}, {&form.Controls.Log.InfoMemo, K::Memo},          {&form.Controls.Views.HexViewer, K::Grid},
+        {&form.Controls.Log.Gauge1, K::Gauge},       {&form.Controls.Ports.FreshBtn, K::Button},         {&form.Controls.Buttons.AutoSpdBtn, K::Button},
     };
     for (const auto& [model, kind] : kinds) {
         const kit::FocusedControl focus = gui::FocusedControlOf(Widget<QWidget>(*model), &window);
@@ -287,24 +287,24 @@ TEST_F(MainWindowTest, SpaceAndEnterStartOnlyOutsideTheSettings) {
     EXPECT_EQ(gui::FocusedControlOf(&window, &window).Kind, K::Window);
 
     // A check box toggles on Space as usual, and nothing starts.
-    auto* check = Widget<QCheckBox>(form.ChkBoxBlkEr);
+    auto* check = Widget<QCheckBox>(form.Controls.Chip.ChkBoxBlkEr);
     ASSERT_TRUE(focusOn(check));
     PressKey(check, Qt::Key_Space);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(check, &release);
-    EXPECT_TRUE(form.ChkBoxBlkEr.checked());
+    EXPECT_TRUE(form.Controls.Chip.ChkBoxBlkEr.checked());
     PressKey(check, Qt::Key_Enter);
     EXPECT_EQ(starts(), 0u);
 
     // Enter in a spin edit reaches its inner line edit, which is the spin edit.
-    auto* spin = Widget<gui::SpinEditWidget>(form.SpinEditRTM);
+    auto* spin = Widget<gui::SpinEditWidget>(form.Controls.Limits.SpinEditRTM);
     ASSERT_TRUE(focusOn(spin));
-    EXPECT_EQ(gui::FocusedControlOf(QApplication::focusWidget(), &window).Name, form.SpinEditRTM.name());
+    EXPECT_EQ(gui::FocusedControlOf(QApplication::focusWidget(), &window).Name, form.Controls.Limits.SpinEditRTM.name());
     PressKey(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(starts(), 0u);
 
     // The read-only log has no use for Space: automatic programming starts once.
-    auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
+    auto* memo = Widget<QPlainTextEdit>(form.Controls.Log.InfoMemo);
     ASSERT_TRUE(focusOn(memo));
     PressKey(memo, Qt::Key_Space);
     EXPECT_EQ(starts(), 1u);
@@ -313,29 +313,29 @@ TEST_F(MainWindowTest, SpaceAndEnterStartOnlyOutsideTheSettings) {
 // Speed buttons never hold the focus, so a Space meant for automatic
 // programming cannot also press the button the Tab key last reached.
 TEST_F(MainWindowTest, ButtonBarButtonsTakeNoFocus) {
-    for (kit::Button* button : form.ButtonBar())
+    for (kit::Button* button : form.Controls.Buttons.All())
         EXPECT_EQ(Widget<QToolButton>(*button)->focusPolicy(), Qt::NoFocus) << button->name();
 }
 
 TEST_F(MainWindowTest, SpinEditStepsWithinBoundsAndKeepsTypedText) {
-    auto* spin = Widget<gui::SpinEditWidget>(form.SpinEditRTM);  // 500, 100..2000 step 10
+    auto* spin = Widget<gui::SpinEditWidget>(form.Controls.Limits.SpinEditRTM);  // 500, 100..2000 step 10
     spin->stepBy(1);
-    EXPECT_EQ(form.SpinEditRTM.text(), "510");
+    EXPECT_EQ(form.Controls.Limits.SpinEditRTM.text(), "510");
     spin->stepBy(500);
-    EXPECT_EQ(form.SpinEditRTM.text(), "2000");
-    form.SpinEditRTM.setText("");
+    EXPECT_EQ(form.Controls.Limits.SpinEditRTM.text(), "2000");
+    form.Controls.Limits.SpinEditRTM.setText("");
     spin->stepBy(-1);  // an empty text reads as the minimum
-    EXPECT_EQ(form.SpinEditRTM.text(), "100");
+    EXPECT_EQ(form.Controls.Limits.SpinEditRTM.text(), "100");
     EXPECT_EQ(spin->text(), "100");
 }
 
 TEST_F(MainWindowTest, LogFollowsTheModelInBatchesAndStartsOverOnClear) {
-    auto* memo = Widget<QPlainTextEdit>(form.InfoMemo);
+    auto* memo = Widget<QPlainTextEdit>(form.Controls.Log.InfoMemo);
     for (int i = 0; i < 500; ++i) form.AppendPlain("line " + std::to_string(i));
     ASSERT_TRUE(WaitFor([&] { return memo->blockCount() == 500; }));
     EXPECT_EQ(memo->document()->lastBlock().text(), "line 499");
 
-    form.ClearInformation1.click();
+    form.Controls.Menus.ClearInformation1.click();
     form.AppendPlain("");
     form.AppendPlain("after");
     ASSERT_TRUE(WaitFor([&] { return memo->toPlainText() == "\nafter"; }));
@@ -359,12 +359,12 @@ TEST_F(MainWindowTest, EventsPostedBeforeTheWindowExistedRunToo) {
 }
 
 TEST_F(MainWindowTest, PortListShowsItsTextWhenItIsNoItem) {
-    auto* ports = Widget<QComboBox>(form.ComboBoxCOM);
+    auto* ports = Widget<QComboBox>(form.Controls.Ports.ComboBoxCOM);
     EXPECT_EQ(ports->currentIndex(), -1);
     EXPECT_EQ(ports->placeholderText(), "请选择通讯口......");
-    form.ComboBoxCOM.addItem("/dev/ttyUSB1");
-    form.ComboBoxCOM.addItem("/dev/ttyUSB0");
-    form.ComboBoxCOM.setText("/dev/ttyUSB1");
+    form.Controls.Ports.ComboBoxCOM.addItem("/dev/ttyUSB1");
+    form.Controls.Ports.ComboBoxCOM.addItem("/dev/ttyUSB0");
+    form.Controls.Ports.ComboBoxCOM.setText("/dev/ttyUSB1");
     ASSERT_EQ(ports->count(), 2);
     EXPECT_EQ(ports->currentText(), "/dev/ttyUSB1");
 }
@@ -372,7 +372,7 @@ TEST_F(MainWindowTest, PortListShowsItsTextWhenItIsNoItem) {
 TEST_F(MainWindowTest, ExitButtonClosesTheWindowAndClosingWritesTheLog) {
     Start();
     for (int i = 0; i < 4; ++i) form.AppendInfo("line");
-    Widget<QToolButton>(form.SpdBtnExit)->click();
+    Widget<QToolButton>(form.Controls.Buttons.SpdBtnExit)->click();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(form.Closed());
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Log" / "ZOZ_2024_05_17_14_03_59.log"));

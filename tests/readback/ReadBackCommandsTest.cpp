@@ -22,7 +22,7 @@ struct ReadBench : FormWithPorts {
         for (int n : online) Channel(n).ChannelOnline = true;
         form->State.Image.ChipSelected = true;
         form->State.ReadBackSizeKB = 18;
-        form->InfoMemo.clear();
+        form->Controls.Log.InfoMemo.clear();
         ui.shown.clear();  // start-up's box: no firmware file here
     }
     // The packet of the i-th frame sent on the channel.
@@ -58,7 +58,7 @@ TEST(ReadChipMemory, EighteenKilobyteChipInFiveRequestsIntoTheImage) {
     ReadBench b;
     b.form->State.Image.FileStart = 0;
     b.form->State.Image.FileEnd = 0x47FF;
-    b.form->ReadChipMemory1.click();
+    b.form->Controls.Menus.ReadChipMemory1.click();
     EXPECT_EQ(b.form->State.Image.FlashSizeKB, 18);
     EXPECT_EQ(b.Texts(), (Lines{"芯片1 ：开始读取芯片数据......"}));
     const protocol::Channel& ch = b.Channel(1);
@@ -79,8 +79,8 @@ TEST(ReadChipMemory, EighteenKilobyteChipInFiveRequestsIntoTheImage) {
     EXPECT_EQ(flash[20 * 1024], 0xFF) << "the image is the chip's: erased beyond what was read";
     EXPECT_TRUE(b.form->State.Image.ImageLoaded);
     // The job is named as the chip's content from now on.
-    EXPECT_EQ(b.form->ProductEdit.text(), "Chip 1 read-back");
-    EXPECT_EQ(b.form->StatusBar1.panels()[2].text, "Chip 1 read-back");
+    EXPECT_EQ(b.form->Controls.Log.ProductEdit.text(), "Chip 1 read-back");
+    EXPECT_EQ(b.form->Controls.Status.StatusBar1.panels()[2].text, "Chip 1 read-back");
     EXPECT_FALSE(b.form->State.Image.FileLoaded);
     EXPECT_EQ(b.form->Warnings.Shown(), "image read from chip 1");
     EXPECT_FALSE(ch.Op.ChannelBusy);
@@ -95,26 +95,26 @@ TEST(ReadChipMemory, EighteenKilobyteChipInFiveRequestsIntoTheImage) {
 
 TEST(ReadChipMemory, RefusalsAndAFailingBlock) {
     ReadBench none({2});
-    none.form->ReadChipMemory1.click();
+    none.form->Controls.Menus.ReadChipMemory1.click();
     EXPECT_EQ(none.ui.texts("information"), (Lines{"请连接好设备！"}));
     EXPECT_TRUE(none.Port(1).sent.empty());
     EXPECT_TRUE(none.Port(2).sent.empty());
 
     ReadBench noChip;
     noChip.form->State.Image.ChipSelected = false;
-    noChip.form->ReadChipMemory1.click();
+    noChip.form->Controls.Menus.ReadChipMemory1.click();
     EXPECT_EQ(noChip.ui.texts("information"), (Lines{"请选择并确认芯片型号！"}));
     EXPECT_TRUE(noChip.Port(1).sent.empty());
 
     ReadBench busy;
     busy.Channel(1).Op.ChannelBusy = true;
-    busy.form->ReadChipMemory1.click();
-    busy.form->ReadOTPMemory1.click();
+    busy.form->Controls.Menus.ReadChipMemory1.click();
+    busy.form->Controls.Menus.ReadOTPMemory1.click();
     EXPECT_EQ(busy.ui.texts("information"), (Lines{"请连接好设备！", "请连接好设备！"}));
     EXPECT_TRUE(busy.Port(1).sent.empty());
 
     ReadBench b;
-    b.form->ReadChipMemory1.click();
+    b.form->Controls.Menus.ReadChipMemory1.click();
     b.Answer(1, Bytes(4096, 0x11));
     b.Answer(1, {0x13});
     EXPECT_EQ(b.Port(1).sent.size(), 2u);
@@ -134,20 +134,20 @@ TEST(ReadChipMemory, ATimeOutHalfWayLeavesTheImageForTheNextRun) {
     m.State.Image.ImageLoaded = true;
     m.State.Image.FlashSizeKB = 18;
     m.State.Image.FlashEnd = 18 * 1024 - 1;
-    m.ProductEdit.setText("app.hex");
+    m.Controls.Log.ProductEdit.setText("app.hex");
     std::fill(m.State.Buffers.Flash.begin(), m.State.Buffers.Flash.begin() + 18 * 1024, 0x5A);
-    m.ReadChipMemory1.click();
+    m.Controls.Menus.ReadChipMemory1.click();
     b.Answer(1, Bytes(4096, 0x11));
     b.Answer(1, Bytes(4096, 0x22));
     for (int tick = 0; tick < 400 && b.Channel(1).Op.ChannelBusy; ++tick) m.Timer1Timer();
     ASSERT_FALSE(b.Channel(1).Op.ChannelBusy);
     EXPECT_EQ(b.Texts().back(), "芯片1 ：read-back incomplete, the image is unchanged");
-    EXPECT_EQ(m.ProductEdit.text(), "app.hex");
+    EXPECT_EQ(m.Controls.Log.ProductEdit.text(), "app.hex");
     EXPECT_TRUE(std::all_of(m.State.Buffers.Flash.begin(), m.State.Buffers.Flash.begin() + 18 * 1024,
                             [](uint8_t byte) { return byte == 0x5A; }));
 
     const size_t before = b.Port(1).sent.size();
-    m.SpdBtnProg.click();
+    m.Controls.Buttons.SpdBtnProg.click();
     const Bytes program = b.Sent(1, before);
     ASSERT_GE(program.size(), 8u + 64 + 4096);
     EXPECT_EQ(program[0], 0x95);
@@ -158,7 +158,7 @@ TEST(ReadChipMemory, ATimeOutHalfWayLeavesTheImageForTheNextRun) {
 TEST(ReadChipId, IdleOnlineChannelsReadAndLogTheirIdentifier) {
     ReadBench b({1, 3});
     b.Channel(3).Op.ChannelBusy = true;
-    b.form->ReadChipID1.click();
+    b.form->Controls.Menus.ReadChipID1.click();
     EXPECT_TRUE(b.ui.shown.empty());
     EXPECT_TRUE(b.Port(3).sent.empty());
     const Bytes request = b.Sent(1, 0);
@@ -173,13 +173,13 @@ TEST(ReadChipId, IdleOnlineChannelsReadAndLogTheirIdentifier) {
     EXPECT_EQ(b.Gauge(1).foreColour(), kit::kBlue);
 
     ReadBench six;
-    six.form->ReadChipID1.click();
+    six.form->Controls.Menus.ReadChipID1.click();
     six.Answer(1, {0x06});
     EXPECT_EQ(six.Gauge(1).foreColour(), kit::kRed);
     EXPECT_EQ(six.Channel(1).Op.ResultCode, 0x06);
 
     ReadBench nobody({});
-    nobody.form->ReadChipID1.click();
+    nobody.form->Controls.Menus.ReadChipID1.click();
     EXPECT_EQ(nobody.ui.texts("information"), (Lines{"请连接好设备！"}));
 }
 
@@ -198,12 +198,12 @@ std::function<kit::ModalResult(kit::DialogModel&)> TypeRange(std::string address
 TEST(ReadAddress, DialogRangeIsSentAndTheDumpPrinted) {
     ReadBench b;
     b.ui.modalScript.push_back(TypeRange("0x1234", "5000", false));
-    b.form->ReadAddress1.click();
+    b.form->Controls.Menus.ReadAddress1.click();
     EXPECT_EQ(b.ui.texts("modal"), (Lines{"TSetAddressForm"}));
     EXPECT_TRUE(b.Port(1).sent.empty());  // never confirmed: nothing to read
 
     b.ui.modalScript.push_back(TypeRange("0x1234", "5000"));
-    b.form->ReadAddress1.click();
+    b.form->Controls.Menus.ReadAddress1.click();
     EXPECT_EQ(b.form->ReadBack.ReadBackAddress, 0x1230u);
     EXPECT_EQ(b.form->ReadBack.ReadBackLength, 4096);
     const Bytes request = b.Sent(1, 0);
@@ -217,7 +217,7 @@ TEST(ReadAddress, DialogRangeIsSentAndTheDumpPrinted) {
 
     b.ui.modalScript.push_back(TypeRange("0x1000", "32"));
     b.Channel(1).Op.ChannelBusy = false;
-    b.form->ReadAddress1.click();
+    b.form->Controls.Menus.ReadAddress1.click();
     Bytes dump(32);
     for (size_t i = 0; i < dump.size(); ++i) dump[i] = static_cast<uint8_t>(i);
     b.Answer(1, dump);
@@ -231,10 +231,10 @@ TEST(ReadAddress, DialogRangeIsSentAndTheDumpPrinted) {
 
 TEST(ReadAddress, RefusedUnlessChannelOneIsOnlineAndIdle) {
     ReadBench offline({2});
-    offline.form->ReadAddress1.click();
+    offline.form->Controls.Menus.ReadAddress1.click();
     ReadBench busy;
     busy.Channel(1).Op.ChannelBusy = true;
-    busy.form->ReadAddress1.click();
+    busy.form->Controls.Menus.ReadAddress1.click();
     for (ReadBench* b : {&offline, &busy}) {
         EXPECT_EQ(b->ui.texts("information"), (Lines{"请连接好设备！"}));
         EXPECT_TRUE(b->ui.texts("modal").empty());
@@ -245,7 +245,7 @@ TEST(ReadAddress, RefusedUnlessChannelOneIsOnlineAndIdle) {
 TEST(ReadOtp, DataGoesIntoTheDataMemoryAndIsShown) {
     ReadBench b;
     b.form->State.Image.DataSize = 528;
-    b.form->ReadOTPMemory1.click();
+    b.form->Controls.Menus.ReadOTPMemory1.click();
     const Bytes request = b.Sent(1, 0);
     ASSERT_FALSE(request.empty());
     EXPECT_EQ(request[0], 0x9D);
@@ -255,7 +255,7 @@ TEST(ReadOtp, DataGoesIntoTheDataMemoryAndIsShown) {
     EXPECT_EQ(b.form->State.Buffers.Data[527], 0x5C);
     EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
     EXPECT_EQ(b.Gauge(1).foreColour(), kit::kBlue);
-    EXPECT_TRUE(b.form->TabSheetEEP.tabVisible());
+    EXPECT_TRUE(b.form->Controls.Views.TabSheetEEP.tabVisible());
     const Lines texts = b.Texts();
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0], "芯片1 ：读取芯片OTP数据......");
@@ -266,7 +266,7 @@ TEST(ReadOtp, DataGoesIntoTheDataMemoryAndIsShown) {
 TEST(ReadOptionBytes, ZeroAndSixEndWellOthersFail) {
     for (const uint8_t code : {0x00, 0x06, 0x13}) {
         ReadBench b;
-        b.form->ReadOptionByte1.click();
+        b.form->Controls.Menus.ReadOptionByte1.click();
         b.Answer(1, {code});
         EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
         EXPECT_EQ(b.Gauge(1).foreColour(), code == 0x13 ? kit::kRed : kit::kBlue) << int(code);
