@@ -99,6 +99,19 @@ public:
     // Such a form is not closed with FormClose: it leaves no log file.
     void FormShowWithoutUnits();
     void FormClose();
+    // ---- ending while channels work (EndingWhileBusy.cpp) ----
+    enum class CloseAnswer {
+        Close,            // nothing runs (any more): close now
+        Stay,             // the operator chose to keep the window
+        WaitForUpgrades,  // a firmware upgrade runs on: close once UpgradeRunning() is false
+    };
+    // The window's close button: with an operation running, asks first
+    // (Yes/No, No the default); on Yes aborts it ("aborted: window closed").
+    CloseAnswer FormCloseQuery();
+    // A signal or a stop: aborts what runs with "aborted: " + reason, without
+    // asking. A firmware upgrade is never cut: its wait is logged.
+    CloseAnswer EndOperations(const std::string& reason);
+    bool UpgradeRunning() const;
     // The settings the front-end loaded (MainFormEnv::settings).
     const Settings& ProgramSettings() const { return env_.settings; }
     void SpdBtnExitClick();

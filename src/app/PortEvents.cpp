@@ -41,12 +41,20 @@ void MainForm::PortCommReceiveError(protocol::ChannelNumber channel, uint32_t /*
     protocol::EndOperation(ch, *this, std::move(end));
 }
 
-// The unit has gone: nothing is logged; a running operation ends by its
-// time-out.
+// The unit has gone: a running operation, a firmware upgrade included,
+// ends at once (the unit cannot answer any more) with "unit disconnected"
+// in the log and the chip's record, and the unit leaves the port list.
 void MainForm::PortCommRequestHangup(protocol::ChannelNumber channel) {
     protocol::Channel& ch = Channel(channel);
     ch.ClosePort();
     ch.ChannelOnline = false;
+    if (ch.Op.ChannelBusy) {
+        protocol::OperationEnd end;
+        end.Code = protocol::kResultDisconnected;
+        end.Message = protocol::kUnitDisconnected;
+        LogLine("Channel " + channel.Text() + " : " + end.Message);
+        protocol::EndOperation(ch, *this, std::move(end));
+    }
     GaugeOf(channel).setEnabled(false);
     const int entry = Controls.Ports.ComboBoxCOM.indexOf(ch.PortName);
     if (entry >= 0) Controls.Ports.ComboBoxCOM.removeItem(entry);

@@ -25,6 +25,11 @@ bool ConsoleUi::askYesAbort(const std::string& text) {
     return false;
 }
 
+bool ConsoleUi::askYesNo(const std::string& text) {
+    Print("yesno", text + " (No)");
+    return false;
+}
+
 kit::FileDialogResult ConsoleUi::NextFile() {
     if (files_.empty()) return {};
     auto result = files_.front();

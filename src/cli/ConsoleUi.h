@@ -1,6 +1,6 @@
 #pragma once
 // The command line's answer to everything modal: message boxes become lines
-// on standard error, a Yes/Abort box is answered Abort, file dialogs take
+// on standard error, a Yes/Abort box is answered Abort, a Yes/No box No, file dialogs take
 // the paths the arguments gave, and dialog models are answered by the
 // scripts the command registered for them.
 #include <deque>
@@ -22,6 +22,7 @@ public:
     void showMessage(const std::string& text) override;
     void showError(const std::string& text) override;
     bool askYesAbort(const std::string& text) override;
+    bool askYesNo(const std::string& text) override;
     kit::FileDialogResult openFile(const kit::FileDialogRequest& request) override;
     kit::FileDialogResult saveFile(const kit::FileDialogRequest& request) override;
     kit::ModalResult runModal(kit::DialogModel& dialog) override;

@@ -19,12 +19,12 @@
 #include "cli/ConsoleUi.h"
 #include "cli/Output.h"
 #include "cli/Connecting.h"
+#include "cli/Interruption.h"
 #include "demo/DemoOperator.h"
 #include "demo/DemoUnits.h"
 #include "image/ProjectFile.h"
 #include "kit/Clock.h"
 #include "kit/IntText.h"
-#include "kit/TerminationSignals.h"
 #include "protocol/OperationState.h"
 #include "protocol/ProductionReport.h"
 
@@ -73,7 +73,7 @@ MonitorOptions ParseMonitorOptions(std::span<const std::string> words) {
 
 // Presses "下载" on every online, idle unit and waits until each has ended.
 // Returns the exit status of a failed download, or nothing when all went well.
-std::optional<int> Download(app::MainForm& form, ConsoleUi&, Output& out, kit::TerminationSignals& signals) {
+std::optional<int> Download(app::MainForm& form, ConsoleUi&, Output& out, Interruption& interruption) {
     std::array<bool, protocol::kChannelCount> waiting{};
     size_t running = 0;
     std::optional<int> failedChannel;  // the lowest channel whose download failed
@@ -90,14 +90,12 @@ std::optional<int> Download(app::MainForm& form, ConsoleUi&, Output& out, kit::T
         return result.Why == app::NotStarted::NoUnit ? kExitNoUnit : kExitUsage;  // a box has said why
     for (const protocol::ChannelNumber n : result.Started) waiting[n.Index()] = true;
     running = result.Started.size();
-    bool interrupted = false;
-    const auto ended = [&] {
-        if (signals.Drain()) interrupted = true;
-        return interrupted || running == 0;
-    };
-    if (!app::RunHeadless(form, ended, kDownloadLimit))
+    if (!app::RunHeadless(form, interruption.Or([&running] { return running == 0; }), kDownloadLimit))
         return out.Fail(kExitFailed, "the download did not end in time");
-    if (interrupted) return kExitFailed;
+    if (interruption.Came()) {
+        interruption.EndOperations(form);
+        return interruption.ExitStatus();
+    }
     if (failedChannel) return out.Fail(kExitFailed, "the download failed on channel " + std::to_string(*failedChannel));
     return std::nullopt;
 }
@@ -107,7 +105,7 @@ std::optional<int> Download(app::MainForm& form, ConsoleUi&, Output& out, kit::T
 int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     const MonitorOptions o = ParseMonitorOptions(words);
     Output& out = context.Out(o.json);
-    kit::TerminationSignals signals(kit::TerminationSignals::Second::EndsAtOnce);
+    Interruption interruption;
 
     std::unique_ptr<demo::DemoUnits> demoUnits;
     if (o.demo) demoUnits = std::make_unique<demo::DemoUnits>(context.programFolder);
@@ -153,13 +151,14 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     if (!o.project.empty()) {
         const uint8_t loaded = form.LoadProjectFile(o.project);
         if (loaded != image::kProjectOk) return finish(kExitUsage);  // unreadable, refused or corrupt: its box said why
-        if (const auto status = Download(form, ui, out, signals)) return finish(*status);
+        if (const auto status = Download(form, ui, out, interruption)) {
+            if (interruption.Came()) out.Result(JsonObject().Add("event", "result").Add("good", good).Add("failed", failed));
+            return finish(*status);
+        }
     }
 
-    bool interrupted = false;
     const auto done = [&] {
-        if (signals.Drain()) interrupted = true;
-        if (interrupted || (o.count != 0 && good + failed >= o.count)) return true;
+        if (interruption.Came() || (o.count != 0 && good + failed >= o.count)) return true;
         if (demoOperator) demoOperator->Tick(form.AllChannels());
         return false;
     };
@@ -167,7 +166,8 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     }
     out.Result(JsonObject().Add("event", "result").Add("good", good).Add("failed", failed));
     out.Line("good " + std::to_string(good) + ", failed " + std::to_string(failed) +
-             (interrupted ? " (interrupted)" : ""));
+             (interruption.Came() ? " (interrupted)" : ""));
+    if (interruption.Came()) return finish(interruption.ExitStatus());
     return finish(failed == 0 ? kExitOk : kExitFailed);
 }
 

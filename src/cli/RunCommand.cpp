@@ -26,6 +26,7 @@
 #include "cli/Commands.h"
 #include "cli/Connecting.h"
 #include "cli/ConsoleUi.h"
+#include "cli/Interruption.h"
 #include "cli/Output.h"
 #include "cli/SaveFormat.h"
 #include "cli/SettingOptions.h"
@@ -338,6 +339,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     if (!o.outFile.empty() && !FolderExists(o.outFile))
         return out.Fail(kExitUsage, o.outFile + ": cannot be written: no such folder");
 
+    Interruption interruption;  // outlives the form and the demo units: their ends are the clean path
     std::unique_ptr<demo::DemoUnits> demoUnits;
     if (o.demo) demoUnits = std::make_unique<demo::DemoUnits>(context.programFolder);
     RunUi ui(context.err, out);
@@ -374,7 +376,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
             if (ch.Op.ChannelBusy && ch.Op.ChannelState == protocol::StateFirmwareUpgrade) return false;
         return true;
     };
-    app::RunHeadless(form, upgradesDone, kRunLimit);
+    app::RunHeadless(form, interruption.Or(upgradesDone), kRunLimit);
     ReportSilentUnits(form, context.err);
 
     const auto finish = [&](int status) {
@@ -382,6 +384,19 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         out.FlushMemo();
         return status;
     };
+    const auto resultEvent = [&](uint64_t started, int ok, int failed) {
+        out.Result(JsonObject()
+                      .Add("event", "result")
+                      .Add("started", started)
+                      .Add("ok", ok)
+                      .Add("failed", failed)
+                      .Add("onlineCounter", form.State.OnlineCounter));
+    };
+    if (interruption.Came()) {  // before anything was started
+        interruption.EndOperations(form);
+        resultEvent(0, 0, 0);
+        return finish(interruption.ExitStatus());
+    }
     if (!o.project.empty()) {
         // "Load From Project File" after its dialog: chip, settings and buffers from the file.
         const uint8_t loaded = form.LoadProjectFile(o.project);
@@ -446,29 +461,28 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         return finish(kExitOk);
     }
     watch.Watch(result.Started);
-    const bool ended = app::RunHeadless(
-        form, [&watch] { return watch.AllEnded(); }, kRunLimit);
+    bool ended = app::RunHeadless(form, interruption.Or([&watch] { return watch.AllEnded(); }), kRunLimit);
+    if (interruption.Came()) {
+        interruption.EndOperations(form);
+        ended = watch.AllEnded();
+    }
     if (bars) {
         bars->Draw();
         context.out << '\n';
     }
     if (!ended) return finish(out.Fail(kExitFailed, "the channels did not end in time"));
     if (o.operation->handler == &app::MainForm::ReadVA32xxChipID1Click) ReportChipIds(form, out);
-    if (!o.outFile.empty() && watch.Failed() == 0) {
+    if (!o.outFile.empty() && watch.Failed() == 0 && !interruption.Came()) {
         // The window's save command, its dialog answered with OUT.
         ui.QueueFile(o.outFile, o.outFilter);
         form.Invoke([&form] { form.FileSaveBtnClick(); });
         if (form.LastFileError) return finish(out.Fail(kExitUsage, form.LastFileError->Text()));
         out.Line("Saved the chip's Flash to " + o.outFile);
     }
-    out.Result(JsonObject()
-                   .Add("event", "result")
-                   .Add("started", static_cast<uint64_t>(watch.Started()))
-                   .Add("ok", watch.Ok())
-                   .Add("failed", watch.Failed())
-                   .Add("onlineCounter", form.State.OnlineCounter));
+    resultEvent(watch.Started(), watch.Ok(), watch.Failed());
     out.Line("started " + std::to_string(watch.Started()) + ", ok " + std::to_string(watch.Ok()) + ", failed " +
              std::to_string(watch.Failed()) + ", online counter " + std::to_string(form.State.OnlineCounter));
+    if (interruption.Came()) return finish(interruption.ExitStatus());
     return finish(watch.Failed() == 0 ? kExitOk : kExitFailed);
 }
 

@@ -2,23 +2,23 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QWidget>
 #include <memory>
 
+#include "gui/MainWindow.h"
 #include "kit/TerminationSignals.h"
 
 namespace gui {
 
-void CloseOnSignals(QWidget& window) {
+void CloseOnSignals(MainWindow& window) {
     std::shared_ptr<kit::TerminationSignals> watcher;
     try {
-        watcher = std::make_shared<kit::TerminationSignals>(kit::TerminationSignals::Second::EndsAtOnce);
+        watcher = std::make_shared<kit::TerminationSignals>(kit::TerminationSignals::Second::Queued);
     } catch (const std::exception&) {
         return;  // already watched, or no pipe: watcher keep their default action
     }
     // The watcher lives as long as the connection that drains it.
     auto drain = [watcher, &window] {
-        if (watcher->Drain()) window.close();
+        if (const auto caught = watcher->Drain()) window.closeWithoutAsking(caught.name);
     };
     if (watcher->fd() < 0) {  // nothing to watch (Windows): look now and then
         auto* timer = new QTimer(&window);

@@ -69,7 +69,10 @@ MainWindow::MainWindow(app::MainForm& form, QWidget* parent)
 
     timer1_ = new QTimer(this);
     timer1_->setInterval(10);
-    connect(timer1_, &QTimer::timeout, this, [this] { run([this] { form_.Timer1Timer(); }); });
+    connect(timer1_, &QTimer::timeout, this, [this] {
+        run([this] { form_.Timer1Timer(); });
+        if (waitingForUpgrade_ && !form_.UpgradeRunning()) close();
+    });
     timer1_->start();
 
     // The serial threads post from their own threads; the wake-up hands the
@@ -132,7 +135,25 @@ void MainWindow::showEvent(QShowEvent* event) {
         Qt::QueuedConnection);
 }
 
+void MainWindow::closeWithoutAsking(const std::string& reason) {
+    abortReason_ = reason;
+    close();
+}
+
+// The form decides: close now, stay (the operator said No), or wait for a
+// firmware upgrade to end, with the timer running so that it can.
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!waitingForUpgrade_) {
+        auto answer = app::MainForm::CloseAnswer::Close;
+        run([this, &answer] {
+            answer = abortReason_.empty() ? form_.FormCloseQuery() : form_.EndOperations(abortReason_);
+        });
+        abortReason_.clear();
+        if (answer == app::MainForm::CloseAnswer::Stay) return event->ignore();
+        waitingForUpgrade_ = answer == app::MainForm::CloseAnswer::WaitForUpgrades;
+    }
+    if (waitingForUpgrade_ && form_.UpgradeRunning()) return event->ignore();
+    waitingForUpgrade_ = false;
     timer1_->stop();
     run([this] { form_.FormClose(); });
     event->accept();

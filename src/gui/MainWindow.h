@@ -4,6 +4,7 @@
 // the show and close events that run the form's start-up and closing.
 #include <QMainWindow>
 #include <functional>
+#include <string>
 
 #include "app/MainForm.h"
 #include "gui/Binder.h"
@@ -33,6 +34,9 @@ public:
 
     // Runs every event the serial threads posted.
     void processPostedEvents();
+
+    // Closes without asking (a signal): what runs is aborted with the reason.
+    void closeWithoutAsking(const std::string& reason);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,6 +73,8 @@ private:
     QFrame* buttonBar_ = nullptr;
     QTimer* timer1_ = nullptr;
     StatisticsWindow* statistics_ = nullptr;  // made when first shown
+    std::string abortReason_;     // set by closeWithoutAsking
+    bool waitingForUpgrade_ = false;  // closes once the firmware upgrade has ended
     bool shownOnce_ = false;
     bool startupDone_ = false;
 };

@@ -66,6 +66,15 @@ bool QtUi::askYesAbort(const std::string& text) {
                       QMessageBox::Yes | QMessageBox::Abort, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
+bool QtUi::askYesNo(const std::string& text) {
+    if (scripted_) {
+        print("yes/no", text, "No");
+        return false;
+    }
+    return messageBox(parent_, QMessageBox::Question, qs(app::kAppTitle), text, QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::No) == QMessageBox::Yes;
+}
+
 kit::FileDialogResult QtUi::openFile(const kit::FileDialogRequest& request) { return fileDialog(request, false); }
 
 kit::FileDialogResult QtUi::saveFile(const kit::FileDialogRequest& request) { return fileDialog(request, true); }

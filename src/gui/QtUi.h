@@ -34,6 +34,7 @@ public:
     void showMessage(const std::string& text) override;
     void showError(const std::string& text) override;
     bool askYesAbort(const std::string& text) override;
+    bool askYesNo(const std::string& text) override;
     kit::FileDialogResult openFile(const kit::FileDialogRequest& request) override;
     kit::FileDialogResult saveFile(const kit::FileDialogRequest& request) override;
     kit::ModalResult runModal(kit::DialogModel& dialog) override;

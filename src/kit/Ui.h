@@ -42,6 +42,9 @@ public:
     virtual void showError(const std::string& text) = 0;
     // Error box with Yes and Abort; true when the operator chose Yes.
     virtual bool askYesAbort(const std::string& text) = 0;
+    // Question box with Yes and No, No the default; true when the operator
+    // chose Yes.
+    virtual bool askYesNo(const std::string& text) = 0;
 
     virtual FileDialogResult openFile(const FileDialogRequest& request) = 0;
     virtual FileDialogResult saveFile(const FileDialogRequest& request) = 0;

@@ -18,6 +18,10 @@ constexpr uint8_t kResultSerialError = 0xE0;
 // an operator stop): AbortOperations. Like 0xE0 a code of this side, never
 // one a unit sends; records carry it with "aborted: " + the reason.
 constexpr uint8_t kResultAborted = 0xE1;
+// The unit went away (its port hung up or vanished) during the operation.
+// A code of this side as well; records carry it with kUnitDisconnected.
+constexpr uint8_t kResultDisconnected = 0xE2;
+inline constexpr const char* kUnitDisconnected = "unit disconnected";
 
 // The text of a code; an unlisted code is shown with its number.
 std::string ResultText(uint8_t code);

@@ -248,17 +248,17 @@ TEST(OperatorCommands, RestartEveryOnlineIdleUnit) {
     EXPECT_FALSE(b.Channel(2).Op.ChannelBusy);
 }
 
-TEST(OperatorCommands, HangupMidOperationEndsByTimeOut) {
+TEST(OperatorCommands, HangupMidOperationEndsAtOnce) {
     CommandBench b({1});
     b.form->Controls.Buttons.SpdBtnBlankChk.click();
     b.Port(1).Hangup();
     EXPECT_FALSE(b.Gauge(1).enabled());
-    EXPECT_TRUE(b.Channel(1).Op.ChannelBusy);
-    EXPECT_EQ(b.Lines_().size(), 1u) << "nothing logged at the hang-up";
-    for (int i = 0; i < 1000; ++i) b.form->Timer1Timer();
-    EXPECT_EQ(b.Lines_().back(), "芯片 1 ：操作超时！");
     EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
+    EXPECT_EQ(b.Lines_().back(), "Channel 1 : unit disconnected");
     EXPECT_EQ(b.Gauge(1).foreColour(), kit::kRed);
+    const size_t lines = b.Lines_().size();
+    for (int i = 0; i < 1000; ++i) b.form->Timer1Timer();
+    EXPECT_EQ(b.Lines_().size(), lines) << "no time-out follows";
 }
 
 TEST(OperatorCommands, ReceiveErrorDropsTheOperationSilently) {

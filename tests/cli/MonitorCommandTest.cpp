@@ -145,7 +145,7 @@ TEST(CliMonitor, TerminationEndsCleanlyWithTheResultAndTheLogFile) {
     ASSERT_EQ(children.size(), 1u);
     kill(children[0], SIGTERM);
     const auto run = pending.get();
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
     ASSERT_FALSE(run.OutLines().empty());
     EXPECT_EQ(run.OutLines().back().rfind(R"({"event":"result","good":)", 0), 0u) << run.out;
     bool logWritten = false;

@@ -30,6 +30,7 @@
 #include "gui/MainWindow.h"
 #include "gui/Observe.h"
 #include "gui/QtUi.h"
+#include "protocol/OperationState.h"
 #include "gui/SpinEditWidget.h"
 #include "support/FixedClock.h"
 #include "support/MemoryPorts.h"
@@ -378,6 +379,48 @@ TEST_F(MainWindowTest, ExitButtonClosesTheWindowAndClosingWritesTheLog) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Log" / "ZOZ_2024_05_17_14_03_59.log"));
 }
 
+// The window asks the form: No keeps it open and the operation running, Yes
+// aborts and closes; a signal closes without asking; an upgrade is waited for.
+TEST_F(MainWindowTest, ClosingWhileBusyAsksTheFormAndWaitsForAnUpgrade) {
+    Start();
+    protocol::Channel& one = form.Channel(protocol::ChannelNumber(1));
+    one.Op.ChannelBusy = true;
+    one.Op.ChannelState = protocol::StateErase;
+    ui.yesNoAnswers = {false};
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(one.Op.ChannelBusy);
+    EXPECT_EQ(ui.texts("yesno").size(), 1u);
+
+    protocol::Channel& two = form.Channel(protocol::ChannelNumber(2));
+    two.Op.ChannelBusy = true;
+    two.Op.ChannelState = protocol::StateFirmwareUpgrade;
+    window.closeWithoutAsking("SIGTERM");
+    EXPECT_EQ(ui.texts("yesno").size(), 1u);  // not asked
+    EXPECT_FALSE(one.Op.ChannelBusy);
+    EXPECT_TRUE(window.isVisible());  // the upgrade runs on
+    EXPECT_FALSE(form.Closed());
+    two.Op.ChannelBusy = false;  // the upgrade has ended
+    EXPECT_TRUE(WaitFor([this] { return !window.isVisible(); }));
+    EXPECT_TRUE(form.Closed());
+    std::string log;
+    for (const std::string& line : form.Controls.Log.InfoMemo.lines()) log += line + '\n';
+    EXPECT_NE(log.find("Channel 1 : aborted: SIGTERM"), std::string::npos);
+    EXPECT_NE(log.find("Channel 2 : waiting for the firmware upgrade to end (SIGTERM)"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, ClosingWhileBusyOnYesAbortsWithWindowClosed) {
+    Start();
+    protocol::Channel& one = form.Channel(protocol::ChannelNumber(1));
+    one.Op.ChannelBusy = true;
+    one.Op.ChannelState = protocol::StateErase;
+    ui.yesNoAnswers = {true};
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(form.Closed());
+    EXPECT_NE(form.Controls.Log.InfoMemo.lines().back().find("Channel 1 : aborted: window closed"), std::string::npos);
+}
+
 TEST(ScriptedQtUi, PrintsEveryBoxAndAnswersWithItsDefaultButton) {
     struct Dialog : kit::DialogModel {
         std::string dialogName() const override { return "THC32xChipSelFm"; }
@@ -388,12 +431,14 @@ TEST(ScriptedQtUi, PrintsEveryBoxAndAnswersWithItsDefaultButton) {
     ui.showMessage("文件\"RombexZOZ.RFW\"没有找到，请确认！");
     ui.showError("'x' is not a valid integer value");
     EXPECT_TRUE(ui.askYesAbort("Chip 1 ：Buffer Address 0x00000000 = 0x00, Chip = 0xFF"));
+    EXPECT_FALSE(ui.askYesNo("Close?"));
     EXPECT_FALSE(ui.openFile({"Load Object File", "Hex|*.hex", "hex", 1, "", ""}).accepted);
     EXPECT_EQ(ui.runModal(dialog), kit::ModalResult::Cancel);
     EXPECT_EQ(out.str(),
               "[message] 文件\"RombexZOZ.RFW\"没有找到，请确认！\n"
               "[error] 'x' is not a valid integer value.\n"
               "[yes/abort] Chip 1 ：Buffer Address 0x00000000 = 0x00, Chip = 0xFF -> Yes\n"
+              "[yes/no] Close? -> No\n"
               "[open] Load Object File -> Cancel\n"
               "[dialog] THC32xChipSelFm -> Cancel\n");
 }

@@ -12,7 +12,7 @@ namespace testing_support {
 class ScriptedUi : public kit::Ui {
 public:
     struct Shown {
-        std::string kind;  // "information", "message", "error", "yesabort", "open", "save", "modal", "about"
+        std::string kind;  // "information", "message", "error", "yesabort", "yesno", "open", "save", "modal", "about"
         std::string text;
     };
 
@@ -24,6 +24,13 @@ public:
         if (yesAbortAnswers.empty()) return false;
         const bool yes = yesAbortAnswers.front();
         yesAbortAnswers.pop_front();
+        return yes;
+    }
+    bool askYesNo(const std::string& text) override {
+        shown.push_back({"yesno", text});
+        if (yesNoAnswers.empty()) return false;
+        const bool yes = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
         return yes;
     }
     kit::FileDialogResult openFile(const kit::FileDialogRequest& request) override {
@@ -58,6 +65,7 @@ public:
     std::vector<Shown> shown;
     std::vector<kit::FileDialogRequest> fileRequests;  // every file dialog, as asked
     std::deque<bool> yesAbortAnswers;
+    std::deque<bool> yesNoAnswers;  // none left: No
     std::deque<kit::FileDialogResult> fileAnswers;
     std::deque<std::function<kit::ModalResult(kit::DialogModel&)>> modalScript;
     std::string clipboard;
