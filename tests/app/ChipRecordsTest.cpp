@@ -314,8 +314,8 @@ TEST(ChipRecords, EveryEndingOfAFailedChipCarriesItsReasonInWords) {
     struct Ending {
         const char* name;
         std::function<void(RecordBench&)> end;
-        int code;             // the record's result code; -1: any
-        std::string message;  // the record's message; "": any that is not empty
+        int code;             // the record's result code
+        std::string message;  // the record's message
     };
     const Ending endings[] = {
         {"error code", [](RecordBench& b) { b.Port(1).Deliver(testing_support::ResultFrame(0x2C)); }, 0x2C,
@@ -335,13 +335,7 @@ TEST(ChipRecords, EveryEndingOfAFailedChipCarriesItsReasonInWords) {
         {"receive error", [](RecordBench& b) { b.form->PortCommReceiveError(protocol::ChannelNumber(1), 0x08); }, 0xE0,
          "芯片1 ：串口通讯错误！"},
         {"abort", [](RecordBench& b) { b.form->AbortOperations("SIGTERM"); }, 0xE1, "aborted: SIGTERM"},
-        // The hang-up's own words are those of the channel's end after it.
-        {"hang-up",
-         [](RecordBench& b) {
-             b.Port(1).Hangup();
-             for (int i = 0; i < 1100; ++i) b.form->Timer1Timer();
-         },
-         -1, ""},
+        {"hang-up", [](RecordBench& b) { b.Port(1).Hangup(); }, 0xE2, "unit disconnected"},
     };
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);
@@ -354,16 +348,8 @@ TEST(ChipRecords, EveryEndingOfAFailedChipCarriesItsReasonInWords) {
         ASSERT_EQ(records.size(), 1u);
         EXPECT_FALSE(records[0].Good);
         EXPECT_EQ(records[0].Operation, "erase");
-        if (e.code >= 0) {
-            EXPECT_EQ(records[0].ResultCode, e.code);
-        } else {
-            EXPECT_NE(records[0].ResultCode, 0);
-        }
-        if (e.message.empty()) {
-            EXPECT_FALSE(records[0].Message.empty());
-        } else {
-            EXPECT_EQ(records[0].Message, e.message);
-        }
+        EXPECT_EQ(records[0].ResultCode, e.code);
+        EXPECT_EQ(records[0].Message, e.message);
     }
 }
 
