@@ -98,7 +98,9 @@ class Flooder {
 public:
     Flooder(int master, bool frames, bool paced) : master_(master), frames_(frames), paced_(paced) {}
     ~Flooder() { Stop(); }
-    void Start() { thread_ = std::thread([this] { Run(); }); }
+    void Start() {
+        thread_ = std::thread([this] { Run(); });
+    }
     void Stop() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
@@ -219,10 +221,11 @@ Figures Flood(bool frames, bool paced, int seconds) {
     fs::create_directory(dir.path() / "ports");
     fs::create_symlink(pty.slavePath(), dir.path() / "ports" / "ttyFLOOD0");
     demo::WriteFirmwareIfAbsent(dir.folder() + app::kFirmwareFileName, sim::kDefaultVersion);
-    app::MainForm form(
-        app::MainFormEnv{ui, events, clock, dir.folder(), app::PortsMatching(events, (dir.path() / "ports").string() + "/ttyFLOOD*")});
+    app::MainForm form(app::MainFormEnv{ui, events, clock, dir.folder(),
+                                        app::PortsMatching(events, (dir.path() / "ports").string() + "/ttyFLOOD*")});
     form.FormShow();
-    app::RunHeadless(form, [] { return false; }, std::chrono::milliseconds(300));
+    app::RunHeadless(
+        form, [] { return false; }, std::chrono::milliseconds(300));
 
     Flooder flooder(pty.master(), frames, paced);
     Prober prober(events);
@@ -257,7 +260,8 @@ Figures Flood(bool frames, bool paced, int seconds) {
     prober.Stop();
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     f.cpu = ThreadCpuSeconds() - cpu0;
-    app::RunHeadless(form, [] { return false; }, std::chrono::milliseconds(200));  // what is still queued
+    app::RunHeadless(
+        form, [] { return false; }, std::chrono::milliseconds(200));  // what is still queued
     f.rssEnd = RssKb();
     f.rssMax = std::max(f.rssMax, f.rssEnd);
     f.eventWait = prober.Waits();
@@ -291,8 +295,7 @@ bool Report(const char* kind, bool paced, const Figures& f) {
     const bool allLines = f.linesInFile == f.linesWritten;
     std::printf("log: %llu lines written, %zu held in memory, %zu in the log file (%.1f MB): %s\n",
                 static_cast<unsigned long long>(f.linesWritten), f.linesInMemory, f.linesInFile,
-                static_cast<double>(f.fileBytes) / 1e6,
-                allLines ? "every line reached the file" : "LINES MISSING");
+                static_cast<double>(f.fileBytes) / 1e6, allLines ? "every line reached the file" : "LINES MISSING");
     std::printf("channel stayed offline: %s\n", f.offline ? "yes" : "NO");
     std::fflush(stdout);
     return flat && allLines && f.offline;
@@ -368,9 +371,10 @@ bool Storm() {
     const bool back = Reconnect(floor) && ProgramOnce(floor, {0, 1, 2, 3});
     rssMax = std::max(rssMax, RssKb());
     std::printf("\nstorm: unit 0's port vanished and came back %d times during its operation\n", cycles);
-    std::printf("channel 1 ended by its time-out: %s, after %.1f s; others OK: %s; RSS start %ld KB, max %ld KB "
-                "(+%ld KB); connected and programmed again: %s\n",
-                Verdict(timedOut), endedAfter, Verdict(othersDone), rssStart, rssMax, rssMax - rssStart, Verdict(back));
+    std::printf(
+        "channel 1 ended by its time-out: %s, after %.1f s; others OK: %s; RSS start %ld KB, max %ld KB "
+        "(+%ld KB); connected and programmed again: %s\n",
+        Verdict(timedOut), endedAfter, Verdict(othersDone), rssStart, rssMax, rssMax - rssStart, Verdict(back));
     ok &= timedOut && othersDone && back && rssMax - rssStart <= kRssGoalKb;
 
     // (2) Unit 0 answers the blank check with 16 KB without a frame end,
@@ -380,12 +384,14 @@ bool Storm() {
     const Clock::time_point floodStart = Clock::now();
     const bool othersOk = ProgramOnce(floor, {1, 2, 3});
     const double floodEnded = std::chrono::duration<double>(Clock::now() - floodStart).count();
-    const bool floodTimedOut = !ch1.Op.ChannelBusy && ch1.Op.ResultCode != 0 && ch1.Link.RxCount <= protocol::kRxBufferSize;
+    const bool floodTimedOut =
+        !ch1.Op.ChannelBusy && ch1.Op.ResultCode != 0 && ch1.Link.RxCount <= protocol::kRxBufferSize;
     const bool again = Reconnect(floor) && ProgramOnce(floor, {0, 1, 2, 3});
     std::printf("\nflood during an operation: unit 0 sent %zu bytes without a frame end\n", sim::kFloodBytes);
-    std::printf("channel 1 ended by its time-out: %s, after %.1f s; others OK: %s; RSS %ld -> %ld KB; connected and "
-                "programmed again: %s\n",
-                Verdict(floodTimedOut), floodEnded, Verdict(othersOk), rssBefore, RssKb(), Verdict(again));
+    std::printf(
+        "channel 1 ended by its time-out: %s, after %.1f s; others OK: %s; RSS %ld -> %ld KB; connected and "
+        "programmed again: %s\n",
+        Verdict(floodTimedOut), floodEnded, Verdict(othersOk), rssBefore, RssKb(), Verdict(again));
     std::fflush(stdout);
     return ok && floodTimedOut && othersOk && again;
 }

@@ -151,10 +151,12 @@ int main() {
 
     // Writing: produce the text and save it the way the program saves.
     double writeHex = BestOf(kOurRuns, [&] {
-        if (auto e = image::SaveIntelHexFile(hexPath, original, 0, 0, last)) std::fprintf(stderr, "%s\n", e->Text().c_str());
+        if (auto e = image::SaveIntelHexFile(hexPath, original, 0, 0, last))
+            std::fprintf(stderr, "%s\n", e->Text().c_str());
     });
     double writeSrec = BestOf(kOurRuns, [&] {
-        if (auto e = image::SaveSRecordFile(srecPath, original, 0, 0, last)) std::fprintf(stderr, "%s\n", e->Text().c_str());
+        if (auto e = image::SaveSRecordFile(srecPath, original, 0, 0, last))
+            std::fprintf(stderr, "%s\n", e->Text().c_str());
     });
     double produceHex = BestOf(kOurRuns, [&] { (void)image::WriteIntelHex(original, 0, 0, last).size(); });
     image::SaveBinaryFile(binPath, original, 0, last);
@@ -185,17 +187,21 @@ int main() {
     std::string crossCheck;
     if (haveObjcopy) {
         rows[0].objcopy = BestRun({"objcopy", "-I", "ihex", "-O", "binary", hexPath, outBin});
-        crossCheck += std::string("objcopy reads our HEX as the image: ") + (FileBytes(outBin) == original ? "yes" : "NO") + "\n";
+        crossCheck +=
+            std::string("objcopy reads our HEX as the image: ") + (FileBytes(outBin) == original ? "yes" : "NO") + "\n";
         rows[1].objcopy = BestRun({"objcopy", "-I", "srec", "-O", "binary", srecPath, outBin});
-        crossCheck += std::string("objcopy reads our S-record as the image: ") + (FileBytes(outBin) == original ? "yes" : "NO") + "\n";
+        crossCheck += std::string("objcopy reads our S-record as the image: ") +
+                      (FileBytes(outBin) == original ? "yes" : "NO") + "\n";
         rows[2].objcopy = BestRun({"objcopy", "-I", "binary", "-O", "ihex", binPath, outHex});
         rows[3].objcopy = BestRun({"objcopy", "-I", "binary", "-O", "srec", binPath, outSrec});
     }
     if (haveSrecCat) {
         rows[0].srecCat = BestRun({"srec_cat", hexPath, "-Intel", "-o", outBin, "-Binary"});
-        crossCheck += std::string("srec_cat reads our HEX as the image: ") + (FileBytes(outBin) == original ? "yes" : "NO") + "\n";
+        crossCheck += std::string("srec_cat reads our HEX as the image: ") +
+                      (FileBytes(outBin) == original ? "yes" : "NO") + "\n";
         rows[1].srecCat = BestRun({"srec_cat", srecPath, "-Motorola", "-o", outBin, "-Binary"});
-        crossCheck += std::string("srec_cat reads our S-record as the image: ") + (FileBytes(outBin) == original ? "yes" : "NO") + "\n";
+        crossCheck += std::string("srec_cat reads our S-record as the image: ") +
+                      (FileBytes(outBin) == original ? "yes" : "NO") + "\n";
         rows[2].srecCat = BestRun({"srec_cat", binPath, "-Binary", "-o", outHex, "-Intel"});
         rows[3].srecCat = BestRun({"srec_cat", binPath, "-Binary", "-o", outSrec, "-Motorola"});
     }
@@ -217,9 +223,10 @@ int main() {
     std::printf("%s", crossCheck.c_str());
     long toolPeak = 0;
     for (const auto& row : rows) toolPeak = std::max({toolPeak, row.objcopy.maxRssKB, row.srecCat.maxRssKB});
-    std::printf("peak memory: ours %.1f MB after writing, %.1f MB after loading (whole process, including the\n"
-                "  4 MiB source image and the 4 MB target); largest tool run %.1f MB\n",
-                peakAfterWrite / 1024.0, PeakRssKB() / 1024.0, toolPeak / 1024.0);
+    std::printf(
+        "peak memory: ours %.1f MB after writing, %.1f MB after loading (whole process, including the\n"
+        "  4 MiB source image and the 4 MB target); largest tool run %.1f MB\n",
+        peakAfterWrite / 1024.0, PeakRssKB() / 1024.0, toolPeak / 1024.0);
 
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

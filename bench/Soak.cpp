@@ -10,7 +10,8 @@
 //     programmed with the image;
 //   - RSS after the first 100 chips against the end (goal: within 5 %).
 //
-//   bench_soak [--chip NAME] [--chips N] [--seed S] [--fault-one-in N] [--progress N] [--image-kb K] [--hang-limit S] [--tick-ms T]
+//   bench_soak [--chip NAME] [--chips N] [--seed S] [--fault-one-in N] [--progress N] [--image-kb K] [--hang-limit S]
+//   [--tick-ms T]
 //     --chip NAME    the chip type (default HC32F030K8TA, 64 KB)
 //     --chips N      chips per channel (default 10000)
 //     --seed S       the fault draw (default 14)
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
     SoakOptions options;
     if (!ParseOptions(argc, argv, options)) return 2;
     std::printf("soak: 4 channels x %d chips, %s, %zu KB image, a fault on 1 chip in %d, seed %u, %lld ms tick\n",
-                options.chipsPerChannel, options.chip.c_str(), options.imageBytes / 1024, options.faultOneIn, options.seed,
-                static_cast<long long>(options.tick.count()));
+                options.chipsPerChannel, options.chip.c_str(), options.imageBytes / 1024, options.faultOneIn,
+                options.seed, static_cast<long long>(options.tick.count()));
     std::fflush(stdout);
 
     SoakRig rig;
@@ -124,17 +125,18 @@ int main(int argc, char** argv) {
     std::printf("clean chips that ended NG: %u, OK without the image: %u: %s\n", r.Sum(&SoakTally::cleanFailed),
                 r.Sum(&SoakTally::goodButWrong),
                 Verdict(r.Sum(&SoakTally::cleanFailed) == 0 && r.Sum(&SoakTally::goodButWrong) == 0));
-    for (const std::string& text : r.cleanFailureLogs) std::printf("a chip without a fault ended NG on %s", text.c_str());
+    for (const std::string& text : r.cleanFailureLogs)
+        std::printf("a chip without a fault ended NG on %s", text.c_str());
     const double growth = r.rssAfter100 ? 100.0 * (r.rssEnd - r.rssAfter100) / r.rssAfter100 : 0.0;
     const bool flat = r.rssAfter100 && growth <= 5.0;
     std::printf("RSS after 100 chips %ld KB, at the end %ld KB: %+.2f %% (goal within 5 %%): %s\n", r.rssAfter100,
                 r.rssEnd, growth, Verdict(flat));
     if (r.rssLogFull) {
         const double sinceFull = 100.0 * (r.rssEnd - r.rssLogFull) / r.rssLogFull;
-        std::printf("RSS once the log held its %zu lines in memory (chip %u) %ld KB, at the end %ld KB: %+.2f %%; "
-                    "from then on %ld..%ld KB at the progress lines\n",
-                    r.logKeepLines, r.chipsAtLogFull, r.rssLogFull, r.rssEnd, sinceFull, r.rssLogFullMin,
-                    r.rssLogFullMax);
+        std::printf(
+            "RSS once the log held its %zu lines in memory (chip %u) %ld KB, at the end %ld KB: %+.2f %%; "
+            "from then on %ld..%ld KB at the progress lines\n",
+            r.logKeepLines, r.chipsAtLogFull, r.rssLogFull, r.rssEnd, sinceFull, r.rssLogFullMin, r.rssLogFullMax);
     }
     return r.Sound() && flat ? 0 : 1;
 }

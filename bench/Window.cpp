@@ -209,7 +209,7 @@ bool MeasureHexView(Bench& b, const std::string& chip, const std::string& progra
     for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
     const std::string hex = programFolder + "image.hex";
     std::ofstream(hex, std::ios::binary) << image::WriteIntelHex(data, image.FlashStart, image.FlashStart,
-                                                                image.FlashEnd);
+                                                                 image.FlashEnd);
 
     auto* pages = b.Widget<QTabWidget>(b.form.Controls.Views.ViewPageCtrl);
     auto* view = b.Widget<QTableView>(b.form.Controls.Views.HexViewer);
@@ -247,8 +247,7 @@ bool MeasureHexView(Bench& b, const std::string& chip, const std::string& progra
     QCoreApplication::processEvents();
     if (!print) return true;
     std::printf("a. hex view: %s, %zu KB Flash (the largest in the catalogue), Intel HEX of %.1f MB, %d rows\n",
-                chip.c_str(), bytes / 1024, static_cast<double>(fs::file_size(hex)) / 1e6,
-                view->model()->rowCount());
+                chip.c_str(), bytes / 1024, static_cast<double>(fs::file_size(hex)) / 1e6, view->model()->rowCount());
     std::printf("   load (file read, parse, summary, view model): %.1f ms; window's own work after it: %.1f ms\n",
                 Ms(loaded - t0), Ms(settled - loaded));
     const double total = Ms(settled - t0) + open;
@@ -303,15 +302,18 @@ void MeasureLog(Bench& b) {
         return std::array<double, 4>{v.front(), v[v.size() / 2], v.back(), *std::max_element(v.begin(), v.end())};
     };
     const auto w = figures(perLine), c = figures(cpuPerLine);
-    std::printf("b. log: %d lines, %d per turn of the event loop, %d paints of the log; the model keeps %zu lines, "
-                "the widget %d blocks\n",
-                kLogLines, kLinesPerTurn, paints, b.form.Controls.Log.InfoMemo.lines().size(), memo->blockCount());
-    std::printf("   ms per line, wall until shown (with the log's 50 ms pacing): first 1,000 %.4f, middle %.4f, "
-                "last %.4f, worst batch %.4f\n",
-                w[0], w[1], w[2], w[3]);
-    std::printf("   ms per line, UI-thread CPU: first 1,000 %.4f, middle %.4f, last %.4f, worst batch %.4f  "
-                "(goal < 0.1 ms, flat: %s)\n",
-                c[0], c[1], c[2], c[3], Verdict(c[3] < 0.1 && c[2] < 2 * c[0] + 0.01));
+    std::printf(
+        "b. log: %d lines, %d per turn of the event loop, %d paints of the log; the model keeps %zu lines, "
+        "the widget %d blocks\n",
+        kLogLines, kLinesPerTurn, paints, b.form.Controls.Log.InfoMemo.lines().size(), memo->blockCount());
+    std::printf(
+        "   ms per line, wall until shown (with the log's 50 ms pacing): first 1,000 %.4f, middle %.4f, "
+        "last %.4f, worst batch %.4f\n",
+        w[0], w[1], w[2], w[3]);
+    std::printf(
+        "   ms per line, UI-thread CPU: first 1,000 %.4f, middle %.4f, last %.4f, worst batch %.4f  "
+        "(goal < 0.1 ms, flat: %s)\n",
+        c[0], c[1], c[2], c[3], Verdict(c[3] < 0.1 && c[2] < 2 * c[0] + 0.01));
     std::printf("   UI-thread CPU ms per line, every tenth batch:");
     for (size_t i = 0; i < cpuPerLine.size(); i += 10) std::printf(" %.4f", cpuPerLine[i]);
     std::printf("\n   all %d lines shown: %.0f ms wall, %.0f ms UI-thread CPU\n", kLogLines, wall, cpu);
@@ -338,10 +340,11 @@ struct Span {
 
 void PrintShare(const char* what, const Share& s) {
     const double percent = s.wall > 0 ? 100 * s.cpu / s.wall : 0;
-    std::printf("   %s: %d chips (%d good) in %.1f s; UI thread %.2f s CPU = %.2f %% of a core  (goal < 5 %%: %s), "
-                "%.0f wake-ups/s\n",
-                what, s.chips, s.good, s.wall, s.cpu, percent, Verdict(percent < 5),
-                s.wall > 0 ? static_cast<double>(s.wakeups) / s.wall : 0.0);
+    std::printf(
+        "   %s: %d chips (%d good) in %.1f s; UI thread %.2f s CPU = %.2f %% of a core  (goal < 5 %%: %s), "
+        "%.0f wake-ups/s\n",
+        what, s.chips, s.good, s.wall, s.cpu, percent, Verdict(percent < 5),
+        s.wall > 0 ? static_cast<double>(s.wakeups) / s.wall : 0.0);
 }
 
 Share MeasureIdle(std::chrono::seconds span) {

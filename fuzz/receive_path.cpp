@@ -24,12 +24,30 @@ namespace {
 using testing_support::FormWithPorts;
 
 // Every state the engine knows, and a few it does not.
-constexpr uint8_t kStates[] = {
-    protocol::StateDownload,    protocol::StateErase,       protocol::StateBlankCheck, protocol::StateProgram,
-    protocol::StateVerify,      protocol::StateReadFlash,   protocol::StateWriteOption, protocol::StateReadOption,
-    protocol::StateReadChipId,  protocol::StateWriteOtp,    protocol::StateReadOtp,    protocol::StateRamCode,
-    protocol::StateReadAddress, protocol::StateEnded,       protocol::StateFirmwareUpgrade, protocol::StateIdle,
-    1, 2, 4, 6, 8, 10, 99, 255};
+constexpr uint8_t kStates[] = {protocol::StateDownload,
+                               protocol::StateErase,
+                               protocol::StateBlankCheck,
+                               protocol::StateProgram,
+                               protocol::StateVerify,
+                               protocol::StateReadFlash,
+                               protocol::StateWriteOption,
+                               protocol::StateReadOption,
+                               protocol::StateReadChipId,
+                               protocol::StateWriteOtp,
+                               protocol::StateReadOtp,
+                               protocol::StateRamCode,
+                               protocol::StateReadAddress,
+                               protocol::StateEnded,
+                               protocol::StateFirmwareUpgrade,
+                               protocol::StateIdle,
+                               1,
+                               2,
+                               4,
+                               6,
+                               8,
+                               10,
+                               99,
+                               255};
 
 FormWithPorts& Form() {
     static FormWithPorts* form = [] {
@@ -64,21 +82,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t command = data[at++];
         const int channel = ((command >> 4) & 3) + 1;
         switch (command >> 6) {
-        case 0:
-        case 1: {
-            size_t n = (command >> 6) == 0 ? (command & 0x0F) + 1u : (at < size ? data[at++] + 1u : 0u);
-            if (n > size - at) n = size - at;
-            f.Port(channel).Deliver(std::vector<uint8_t>(data + at, data + at + n));
-            at += n;
-            break;
-        }
-        case 2:
-            for (int t = 0; t <= (command & 0x0F); ++t) f.form->Timer1Timer();
-            break;
-        case 3:
-            f.Port(channel).Hangup();
-            if (!f.Port(channel).IsOpen()) f.Port(channel).OpenPort();
-            break;
+            case 0:
+            case 1: {
+                size_t n = (command >> 6) == 0 ? (command & 0x0F) + 1u : (at < size ? data[at++] + 1u : 0u);
+                if (n > size - at) n = size - at;
+                f.Port(channel).Deliver(std::vector<uint8_t>(data + at, data + at + n));
+                at += n;
+                break;
+            }
+            case 2:
+                for (int t = 0; t <= (command & 0x0F); ++t) f.form->Timer1Timer();
+                break;
+            case 3:
+                f.Port(channel).Hangup();
+                if (!f.Port(channel).IsOpen()) f.Port(channel).OpenPort();
+                break;
         }
     }
     // Only what this input did is of interest: keep the process small.

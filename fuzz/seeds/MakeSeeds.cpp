@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 
 void Write(const fs::path& folder, const std::string& name, const Bytes& bytes) {
     fs::create_directories(folder);
-    std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                         static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 void Write(const fs::path& folder, const std::string& name, const std::string& text) {
     Write(folder, name, Bytes(text.begin(), text.end()));
@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
     const Bytes fail = Reply(0x80, {0x05});
     const Bytes data = Reply(0x80, Pattern(32, 6));
     const uint8_t online = 0x80 | 0x20;  // online and busy; add the state index
-    Write(root / "receive_path", "identify.bin", ReceiveInput({0, 0, 0, 0}, {{1, IdentityFrame()}, {3, IdentityFrame()}}));
+    Write(root / "receive_path", "identify.bin",
+          ReceiveInput({0, 0, 0, 0}, {{1, IdentityFrame()}, {3, IdentityFrame()}}));
     for (uint8_t state = 0; state < 16; ++state) {
         Write(root / "receive_path", "state" + std::to_string(state) + ".bin",
               ReceiveInput({static_cast<uint8_t>(online | state), static_cast<uint8_t>(online | state), 0x80, 0, 0, 4},

@@ -48,8 +48,8 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, const cha
         } else if (name == "--screenshot-delay") {
             const auto ms = kit::TryStrToInt64(value);
             if (!ms || *ms < 0 || *ms > kMaxScreenshotDelayMs)
-                result.error = "'" + value + "' is not a delay in milliseconds (0.." +
-                               std::to_string(kMaxScreenshotDelayMs) + ")";
+                result.error =
+                    "'" + value + "' is not a delay in milliseconds (0.." + std::to_string(kMaxScreenshotDelayMs) + ")";
             else
                 o.screenshotDelayMs = static_cast<int>(*ms);
         } else if (name == "--demo") {

@@ -10,7 +10,7 @@ namespace {
 
 std::string ItemText(const kit::RadioGroup& group, int index) {
     return index >= 0 && static_cast<size_t>(index) < group.items().size() ? group.items()[static_cast<size_t>(index)]
-                                                                            : std::string("(none)");
+                                                                           : std::string("(none)");
 }
 
 }  // namespace
@@ -28,7 +28,8 @@ void MainForm::DevButtonClick() {
     Ui().runModal(ChipSelFm);
     const int level = Controls.Chip.RadioGpVolt.itemIndex();
     // Before the first choice there is no name to show: the prompt stays.
-    if (State.Image.ChipSelected) Controls.Chip.MCUNameEdit.setText(State.ChipName);  // runs MCUNameEditChange on a new name
+    if (State.Image.ChipSelected)
+        Controls.Chip.MCUNameEdit.setText(State.ChipName);  // runs MCUNameEditChange on a new name
     // A new chip starts at the safe 3.3 V level; the operator must see that
     // a 5.0 V choice is gone.
     if (Controls.Chip.RadioGpVolt.itemIndex() != level)
@@ -70,8 +71,8 @@ void MainForm::MCUNameEditChange() {
     Controls.Chip.ChkBoxEnROP.setVisible(false);
     Controls.Chip.ChkBoxEnROP.setChecked(false);
     AppendInfo(chips::ChipSelectedInfo(Controls.Chip.MCUNameEdit.text()));
-    chips::ResetOptionBuffer(std::span<uint8_t, chips::kOptionBufferSize>(State.Buffers.Option.data(),
-                                                                          chips::kOptionBufferSize));
+    chips::ResetOptionBuffer(
+        std::span<uint8_t, chips::kOptionBufferSize>(State.Buffers.Option.data(), chips::kOptionBufferSize));
     ApplyChipSettings();
     const bool bootLoader = Controls.Chip.RadioGroupIF.itemIndex() == 1;
     Controls.Chip.LabelBDR.setVisible(bootLoader);
@@ -79,7 +80,8 @@ void MainForm::MCUNameEditChange() {
     Controls.Chip.ComBoxBDR.setItemIndex(State.Config.BslBaudIndex);
     const bool otp = State.Image.OtpPresent;
     Controls.Chip.CheckBoxOTP.setVisible(otp);
-    for (kit::MenuItem* item : {&Controls.Menus.ReadOTPMemory1, &Controls.Menus.WriteOTPMemory1, &Controls.Menus.SaveOTPDatatoFile1, &Controls.Menus.LoadOTPDataFile1})
+    for (kit::MenuItem* item : {&Controls.Menus.ReadOTPMemory1, &Controls.Menus.WriteOTPMemory1,
+                                &Controls.Menus.SaveOTPDatatoFile1, &Controls.Menus.LoadOTPDataFile1})
         item->setVisible(otp);
     Controls.Chip.CheckBoxOTP.setChecked(false);
 }
@@ -87,8 +89,8 @@ void MainForm::MCUNameEditChange() {
 void MainForm::ApplyChipSettings() {
     protocol::ConfigState& config = State.Config;
     image::ImageState& image = State.Image;
-    const chips::ChipSettings s =
-        chips::DeriveChipSettings(Controls.Chip.MCUNameEdit.text(), config.ChipCode, config.TypeIndex, image.FlashSizeKB);
+    const chips::ChipSettings s = chips::DeriveChipSettings(Controls.Chip.MCUNameEdit.text(), config.ChipCode,
+                                                            config.TypeIndex, image.FlashSizeKB);
     config.LinkFlags = static_cast<uint8_t>(config.LinkFlags & ~s.LinkFlagsClear);
     Controls.Chip.RadioGroupIF.setItemIndex(s.ProgrammingInterface);
     Controls.Chip.ButtonOpt.setVisible(s.ProtectionSettable);

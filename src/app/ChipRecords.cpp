@@ -151,7 +151,6 @@ std::string RecordsFileName(std::string_view isoTime) {
     return "records-" + std::string(isoTime.substr(0, 10)) + ".csv";
 }
 
-
 std::optional<std::string> AppendRecordLine(const std::string& path, const std::string& line) {
     int fd = kit::OpenExistingForAppending(path);
     if (fd < 0 && errno == ENOENT) {

@@ -24,8 +24,8 @@ struct ChipRecord {
     std::string ImageFile;  // the image file's name
     uint16_t FlashCrc = 0;  // of the image sent
     uint16_t FlashSum = 0;
-    std::string Serial;     // serial number written, empty when none
-    bool Good = false;      // OK / NG
+    std::string Serial;  // serial number written, empty when none
+    bool Good = false;   // OK / NG
     int ResultCode = 0;
     std::string Message;
     int64_t DurationMs = 0;

@@ -49,8 +49,8 @@ void THC32xChipSelFm::BitBtnOKClick() {
     const int series = ListBoxSeries.itemIndex();
     const int type = ListBoxChips.itemIndex();
     if (series < 0 || type < 0) return;
-    LastCommit = chips::CommitChip(EditSelChip.text(), Catalogue()[static_cast<size_t>(series)].code,
-                            static_cast<size_t>(type));
+    LastCommit =
+        chips::CommitChip(EditSelChip.text(), Catalogue()[static_cast<size_t>(series)].code, static_cast<size_t>(type));
     if (onCommit) onCommit(*LastCommit);
     ModalResult = kit::ModalResult::Ok;
 }

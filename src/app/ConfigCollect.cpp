@@ -64,9 +64,12 @@ void MainForm::CollectSettings(protocol::ConfigState& c, uint8_t* option, bool a
     std::function<void(const std::string&)> log;
     if (apply) log = [this](const std::string& text) { AppendInfo(text); };
     c.ChipInDelay = static_cast<uint16_t>(Sent(Controls.Limits.SpinEditIn, kDetectUnitMs, "Chip-in delay", " ms", log));
-    c.ChipOutDelay = static_cast<uint16_t>(Sent(Controls.Limits.SpinEditOut, kDetectUnitMs, "Chip-out delay", " ms", log));
-    c.PowerOnDelay = static_cast<uint8_t>(Sent(Controls.Outputs.SpinEditVddTim, kTimeUnitMs, "Power-on delay", " ms", log));
-    c.PowerOffDelay = static_cast<uint8_t>(Sent(Controls.Outputs.SpinEditRstTim, kTimeUnitMs, "Power-off delay", " ms", log));
+    c.ChipOutDelay =
+        static_cast<uint16_t>(Sent(Controls.Limits.SpinEditOut, kDetectUnitMs, "Chip-out delay", " ms", log));
+    c.PowerOnDelay =
+        static_cast<uint8_t>(Sent(Controls.Outputs.SpinEditVddTim, kTimeUnitMs, "Power-on delay", " ms", log));
+    c.PowerOffDelay =
+        static_cast<uint8_t>(Sent(Controls.Outputs.SpinEditRstTim, kTimeUnitMs, "Power-off delay", " ms", log));
     c.OutputFlags = Controls.Outputs.ChkBoxVDD.checked() ? 0 : kOutputPowerStaysOn;
     c.OutputFlags |= static_cast<uint8_t>(std::max(0, Controls.Outputs.RadioGrpRST.itemIndex()));
     if (Controls.Outputs.CheckBoxRun.checked()) c.OutputFlags |= kOutputStartChip;
@@ -77,7 +80,8 @@ void MainForm::CollectSettings(protocol::ConfigState& c, uint8_t* option, bool a
     c.ProductionLimit = Controls.Limits.CheckBoxCtrl.checked()
                             ? static_cast<uint32_t>(Sent(Controls.Limits.SpinEditNum, 1, "Production limit", "", log))
                             : kNoProductionLimit;
-    if (apply && c.ProductionLimit == 0) Controls.Limits.CheckBoxCtrl.setChecked(false);  // its handler turns the limit off
+    if (apply && c.ProductionLimit == 0)
+        Controls.Limits.CheckBoxCtrl.setChecked(false);  // its handler turns the limit off
     c.SerialWidth = kSerialWidthBytes;
     c.SerialOn = OnOff(Controls.SerialNumbers.CheckBoxSN.checked());
     c.SerialStep = static_cast<uint16_t>(kit::StrToInt(Controls.SerialNumbers.GainEdit.text()));
@@ -126,7 +130,9 @@ void MainForm::UpdateOptionSum() {
 }
 
 void MainForm::ChkBoxSNDPClick() {
-    for (protocol::Channel& ch : channels_) SerialEdit(ch.Number).setText(SerialText(SerialValue(SerialEdit(ch.Number)), Controls.SerialNumbers.ChkBoxSNDP.checked()));
+    for (protocol::Channel& ch : channels_)
+        SerialEdit(ch.Number).setText(
+            SerialText(SerialValue(SerialEdit(ch.Number)), Controls.SerialNumbers.ChkBoxSNDP.checked()));
 }
 
 }  // namespace app

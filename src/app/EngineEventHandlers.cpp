@@ -18,7 +18,8 @@ kit::Gauge& MainForm::GaugeOf(protocol::ChannelNumber n) {
 }
 
 kit::Edit& MainForm::SerialEdit(protocol::ChannelNumber n) {
-    kit::Edit* edits[] = {&Controls.SerialNumbers.SNEdit1, &Controls.SerialNumbers.SNEdit2, &Controls.SerialNumbers.SNEdit3, &Controls.SerialNumbers.SNEdit4};
+    kit::Edit* edits[] = {&Controls.SerialNumbers.SNEdit1, &Controls.SerialNumbers.SNEdit2,
+                          &Controls.SerialNumbers.SNEdit3, &Controls.SerialNumbers.SNEdit4};
     return *edits[n.Index()];
 }
 
@@ -71,12 +72,15 @@ void MainForm::Error(const std::string& text) { env_.ui.showError(text); }
 // The records and the read-back listen first, so that a chip's record is
 // written before any other listener hears of its end.
 void MainForm::ListenToEngine() {
-    listening_.push_back(Signals.Ended.connect([this](const protocol::Channel& channel, const protocol::OperationEnd& end) {
-        ReadBackEnded(channel, end);
-        RecordOperationEnd(channel, end);
-    }));
-    listening_.push_back(Signals.Reported.connect(
-        [this](const protocol::Channel& channel, const protocol::ReportFrame& frame) { RecordUnitReport(channel, frame); }));
+    listening_.push_back(
+        Signals.Ended.connect([this](const protocol::Channel& channel, const protocol::OperationEnd& end) {
+            ReadBackEnded(channel, end);
+            RecordOperationEnd(channel, end);
+        }));
+    listening_.push_back(
+        Signals.Reported.connect([this](const protocol::Channel& channel, const protocol::ReportFrame& frame) {
+            RecordUnitReport(channel, frame);
+        }));
 }
 
 protocol::AbortOutcome MainForm::AbortOperations(const std::string& reason) {

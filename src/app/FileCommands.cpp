@@ -121,24 +121,25 @@ std::optional<image::FileError> CheckAgainstChip(const std::string& path, image:
     if (data.empty() && result.CutBytes == 0) return image::FileError{path, 0, "the file holds no data"};
     if (split.Inside.empty()) {
         std::string where = data.empty() ? "beyond the end of the image" : image::FormatRanges(data);
-        return image::FileError{path, 0,
-                                "none of its data lies in the chip's Flash " + FlashRangeText(image) +
-                                    " (the file's data: " + where + ")"};
+        return image::FileError{
+            path, 0,
+            "none of its data lies in the chip's Flash " + FlashRangeText(image) + " (the file's data: " + where + ")"};
     }
     return std::nullopt;
 }
 
 // Logs the ranges of the image outside the chip's Flash and sets the
 // warning line when the file had data the chip never gets.
-void ReportOutsideChip(MainForm& form, const std::string& path,
-                       const std::vector<image::AddressRange>& outsideChip, bool skipped) {
+void ReportOutsideChip(MainForm& form, const std::string& path, const std::vector<image::AddressRange>& outsideChip,
+                       bool skipped) {
     const std::string flash = FlashRangeText(form.State.Image);
     if (!outsideChip.empty())
         form.AppendInfo("File \"" + path + "\": data outside the chip's Flash " + flash +
-                   " kept in the image but never programmed: " + image::FormatRanges(outsideChip));
+                        " kept in the image but never programmed: " + image::FormatRanges(outsideChip));
     if (outsideChip.empty() && !skipped) return;
-    form.Warnings.Set(WarningSource::ImageOutsideChip, "\"" + FileNameOnly(path) + "\" holds data outside the chip's Flash " +
-                                                      flash + ": they are never programmed (see the log)");
+    form.Warnings.Set(WarningSource::ImageOutsideChip, "\"" + FileNameOnly(path) +
+                                                           "\" holds data outside the chip's Flash " + flash +
+                                                           ": they are never programmed (see the log)");
 }
 
 }  // namespace

@@ -8,8 +8,7 @@
 namespace app {
 
 MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
-    if (!env_.ports.MakePort || !env_.ports.ListPorts)
-        throw std::invalid_argument("the main form needs a port source");
+    if (!env_.ports.MakePort || !env_.ports.ListPorts) throw std::invalid_argument("the main form needs a port source");
     programFolder_ = kit::WithTrailingSeparator(env_.programFolder);
     for (protocol::ChannelNumber n : protocol::kAllChannels)
         channels_.Add(std::make_unique<protocol::Channel>(n, env_.ports.MakePort(n)));
@@ -42,9 +41,11 @@ void MainForm::Timer1Timer() {
 }
 
 protocol::EngineContext MainForm::Engine() {
-    protocol::EngineContext context{State, *this, [this](protocol::Channel& ch) { AdvanceSerial(ch); }, Records(), RandomByte};
+    protocol::EngineContext context{State, *this, [this](protocol::Channel& ch) { AdvanceSerial(ch); }, Records(),
+                                    RandomByte};
     context.ReportReply = [this](protocol::Channel& channel, uint8_t) {
-        protocol::ReportContext report{*this, env_.clock, Production, ProgramFolder(), [this] { return InfoLogText(); }};
+        protocol::ReportContext report{*this, env_.clock, Production, ProgramFolder(),
+                                       [this] { return InfoLogText(); }};
         protocol::HandleReport(report, channel,
                                std::span<const uint8_t>(channel.Link.PacketBuffer.get(), channel.Link.ReplyLength));
     };
@@ -54,10 +55,13 @@ protocol::EngineContext MainForm::Engine() {
 }
 
 protocol::RecordSource MainForm::Records() const {
-    return {State.Config, State.Image, State.Buffers, {Controls.Chip.MCUNameEdit.text(), Controls.Log.ProductEdit.text()}};
+    return {
+        State.Config, State.Image, State.Buffers, {Controls.Chip.MCUNameEdit.text(), Controls.Log.ProductEdit.text()}};
 }
 
-void MainForm::AppendInfo(const std::string& text) { Controls.Log.InfoMemo.append("> " + env_.clock.LongTimeText() + " " + text); }
+void MainForm::AppendInfo(const std::string& text) {
+    Controls.Log.InfoMemo.append("> " + env_.clock.LongTimeText() + " " + text);
+}
 
 void MainForm::AppendPlain(const std::string& text) { Controls.Log.InfoMemo.append(text); }
 

@@ -178,7 +178,7 @@ public:
     // the Flash, an extension naming no format) is refused the same way; one
     // with some data outside the Flash loads, and the log and the warning
     // line name what the chip never gets.
-    void FileOpenBtnClick();     // fresh load: the chip's whole Flash (at least 256 KB) and the data memory to 0xFF first
+    void FileOpenBtnClick();  // fresh load: the chip's whole Flash (at least 256 KB) and the data memory to 0xFF first
     void SpdBtnLoadMoreClick();  // on top of the image already present
     enum class ObjectLoad { OnTop, Fresh };
     // Reads one object file into the Flash image and shows it. A fresh load
@@ -221,8 +221,8 @@ public:
     // the chip has OTP data memory, else none.
     std::vector<uint8_t> StageDataMemory() const;
     // Project fields kept between a load and the next save.
-    uint8_t SerialDisplayFlags = 0;      // image::kSerialDisplay..., of the last loaded file
-    uint32_t ProjectReservedWord = 0;    // stored and restored, used nowhere else
+    uint8_t SerialDisplayFlags = 0;    // image::kSerialDisplay..., of the last loaded file
+    uint32_t ProjectReservedWord = 0;  // stored and restored, used nowhere else
 
     // ---- port discovery and binding (PortBinding.cpp) ----
     void ScanPorts();
@@ -350,9 +350,9 @@ public:
 
     // The dialogs created with the window.
     THC32xChipSelFm ChipSelFm;
-    THC32xOptSetFrm OptSetFrm{{State.Config.ProtectByte, State.Config.ChipFlags,
-                                      std::span<uint8_t, chips::kOptionBufferSize>(State.Buffers.Option.data(),
-                                                                                   chips::kOptionBufferSize)}};
+    THC32xOptSetFrm OptSetFrm{
+        {State.Config.ProtectByte, State.Config.ChipFlags,
+         std::span<uint8_t, chips::kOptionBufferSize>(State.Buffers.Option.data(), chips::kOptionBufferSize)}};
 
     // The hex views of the image and of the data memory, over snapshots,
     // and the grids that show them.

@@ -95,7 +95,8 @@ void MainWindowControls::BuildControls() {
     SettingsGroup.TabSheet1.setCaption("序列号设置");
     SettingsGroup.TabSheet2.setCaption("数量设置和芯片检测");
     SettingsGroup.TabSheet3.setCaption("信号输出控制");
-    for (kit::Page* p : {&SettingsGroup.TabSheet1, &SettingsGroup.TabSheet2, &SettingsGroup.TabSheet3}) SettingsGroup.PageControlSet.addPage(*p);
+    for (kit::Page* p : {&SettingsGroup.TabSheet1, &SettingsGroup.TabSheet2, &SettingsGroup.TabSheet3})
+        SettingsGroup.PageControlSet.addPage(*p);
     SettingsGroup.PageControlSet.setActivePage(SettingsGroup.TabSheet1);
 
     SetEdit(SerialNumbers.SNEdit1, "序列号1初值：", "0x00000000", 10, false);
@@ -166,15 +167,16 @@ void MainWindowControls::BuildMenus() {
     Menus.MainMenu1.add(Menus.ElseMenu);
     Menus.MainMenu1.add(Menus.HelpMenu);
 
-    for (kit::MenuItem* item :
-         {&Menus.LoadObjectFile1, &Menus.LoadOptionByteFile1, &Menus.LoadOTPDataFile1, &Separator(), &Menus.SaveMemorytoFile1,
-          &Menus.SaveOptionByte1, &Menus.SaveOTPDatatoFile1, &Separator(), &Menus.ShowOptionByte1, &Separator(),
-          &Menus.SavetoProjectFile1, &Menus.LoadFromProjectFile1, &Separator(), &Menus.Exit1})
+    for (kit::MenuItem* item : {&Menus.LoadObjectFile1, &Menus.LoadOptionByteFile1, &Menus.LoadOTPDataFile1,
+                                &Separator(), &Menus.SaveMemorytoFile1, &Menus.SaveOptionByte1,
+                                &Menus.SaveOTPDatatoFile1, &Separator(), &Menus.ShowOptionByte1, &Separator(),
+                                &Menus.SavetoProjectFile1, &Menus.LoadFromProjectFile1, &Separator(), &Menus.Exit1})
         Menus.FileMenu.add(*item);
     for (kit::MenuItem* item :
-         {&Menus.Download1, &Separator(), &Menus.AutoProgram1, &Separator(), &Menus.BlankCheck1, &Menus.EraseChip1, &Menus.Programming1,
-          &Menus.Verification1, &Separator(), &Menus.ReadOptionByte1, &Menus.WriteOptionByte1, &Menus.WriteOTPMemory1, &Separator(),
-          &Menus.ReadChipID1, &Menus.ReadChipMemory1, &Menus.ReadOTPMemory1, &Separator(), &Menus.DoFirmwareUpgrade1})
+         {&Menus.Download1, &Separator(), &Menus.AutoProgram1, &Separator(), &Menus.BlankCheck1, &Menus.EraseChip1,
+          &Menus.Programming1, &Menus.Verification1, &Separator(), &Menus.ReadOptionByte1, &Menus.WriteOptionByte1,
+          &Menus.WriteOTPMemory1, &Separator(), &Menus.ReadChipID1, &Menus.ReadChipMemory1, &Menus.ReadOTPMemory1,
+          &Separator(), &Menus.DoFirmwareUpgrade1})
         Menus.CommandMenu.add(*item);
     Menus.ElseMenu.add(Menus.ReadAddress1);
     Menus.ElseMenu.add(Menus.RestProgrammer1);
@@ -182,7 +184,8 @@ void MainWindowControls::BuildMenus() {
     Menus.ElseMenu.add(Menus.ProductionStatistics1);
     Menus.HelpMenu.add(Menus.About1);
 
-    for (kit::MenuItem* hidden : {&Menus.LoadOTPDataFile1, &Menus.SaveOTPDatatoFile1, &Menus.WriteOTPMemory1, &Menus.ReadOTPMemory1})
+    for (kit::MenuItem* hidden :
+         {&Menus.LoadOTPDataFile1, &Menus.SaveOTPDatatoFile1, &Menus.WriteOTPMemory1, &Menus.ReadOTPMemory1})
         hidden->setVisible(false);
 
     Menus.PopupMenu2.add(Menus.ClearInformation1);

@@ -24,8 +24,8 @@ struct ButtonBarControls {
         SpdBtnBlankChk{"SpdBtnBlankChk"}, SpdBtnErase{"SpdBtnErase"}, SpdBtnProg{"SpdBtnProg"},
         SpdBtnVerify{"SpdBtnVerify"}, SpdBtnWrtOPB{"SpdBtnWrtOPB"};
     std::array<kit::Button*, 11> All() {
-        return {&SpdBtnExit, &SpdBtnOpen, &SpdBtnLoadMore, &SpdBtnDownLoad, &SpdBtnLdPrj, &AutoSpdBtn,
-                &SpdBtnBlankChk, &SpdBtnErase, &SpdBtnProg, &SpdBtnVerify, &SpdBtnWrtOPB};
+        return {&SpdBtnExit,     &SpdBtnOpen,  &SpdBtnLoadMore, &SpdBtnDownLoad, &SpdBtnLdPrj, &AutoSpdBtn,
+                &SpdBtnBlankChk, &SpdBtnErase, &SpdBtnProg,     &SpdBtnVerify,   &SpdBtnWrtOPB};
     }
 };
 
@@ -38,8 +38,8 @@ struct ViewControls {
 
 struct ChipGroupControls {
     kit::Group GroupBoxChip{"GroupBoxChip"};
-    kit::Label LabelMCU{"LabelMCU"}, LabelFlash{"LabelFlash"}, lbFlashSize{"lbFlashSize"},
-        LabelEep{"LabelEep"}, lbEEPSize{"lbEEPSize"}, LabelBDR{"LabelBDR"};
+    kit::Label LabelMCU{"LabelMCU"}, LabelFlash{"LabelFlash"}, lbFlashSize{"lbFlashSize"}, LabelEep{"LabelEep"},
+        lbEEPSize{"lbEEPSize"}, LabelBDR{"LabelBDR"};
     kit::Edit MCUNameEdit{"MCUNameEdit"};
     kit::Button DevButton{"DevButton"}, ButtonOpt{"ButtonOpt"};
     kit::RadioGroup RadioGpVolt{"RadioGpVolt"}, RadioGroupIF{"RadioGroupIF"};
@@ -56,8 +56,8 @@ struct SettingsGroupControls {
 
 // Serial numbers (the caption of an edit is the label beside it).
 struct SerialNumberControls {
-    kit::Edit SNEdit1{"SNEdit1"}, SNEdit2{"SNEdit2"}, SNEdit3{"SNEdit3"}, SNEdit4{"SNEdit4"},
-        GainEdit{"GainEdit"}, AddrEdit{"AddrEdit"};
+    kit::Edit SNEdit1{"SNEdit1"}, SNEdit2{"SNEdit2"}, SNEdit3{"SNEdit3"}, SNEdit4{"SNEdit4"}, GainEdit{"GainEdit"},
+        AddrEdit{"AddrEdit"};
     kit::CheckBox SNOrderChk{"SNOrderChk"}, CheckBoxSN{"CheckBoxSN"}, ChkBoxPCSN{"ChkBoxPCSN"},
         ChkBoxSNDP{"ChkBoxSNDP"};
 };
@@ -115,8 +115,7 @@ struct MenuControls {
         Exit1{"Exit1", "E&xit", "Ctrl+X"};
     kit::MenuItem Download1{"Download1", "&Download", "F4"}, AutoProgram1{"AutoProgram1", "&Auto Program", "F5"},
         BlankCheck1{"BlankCheck1", "&Blank Check", "F7"}, EraseChip1{"EraseChip1", "&Erase Chip", "F8"},
-        Programming1{"Programming1", "&Programming", "F9"},
-        Verification1{"Verification1", "&Verification", "F10"},
+        Programming1{"Programming1", "&Programming", "F9"}, Verification1{"Verification1", "&Verification", "F10"},
         ReadOptionByte1{"ReadOptionByte1", "Read  Option Byte", "Ctrl+O"},
         WriteOptionByte1{"WriteOptionByte1", "Write &Option Byte", "F11"},
         WriteOTPMemory1{"WriteOTPMemory1", "Write OTP Memory"},

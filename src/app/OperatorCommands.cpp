@@ -84,7 +84,8 @@ CommandResult MainForm::RunOperatorCommand(const OperatorCommand& command, uint1
         if (command.first == FirstPacket::Program || command.automatic == AutoFlag::Set) serials = SerialUse::Write;
         if (command.first == FirstPacket::Verify) serials = SerialUse::Verify;
     }
-    if (serials == SerialUse::Write && !PcSerialAddressAccepted()) return CommandResult::Refused(NotStarted::SettingsRefused);
+    if (serials == SerialUse::Write && !PcSerialAddressAccepted())
+        return CommandResult::Refused(NotStarted::SettingsRefused);
 
     if (command.first != FirstPacket::RamCode) NoteUnitsJob();  // the settings just collected
 

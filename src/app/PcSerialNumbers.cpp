@@ -30,8 +30,9 @@ std::string MainForm::PrepareChipContent(protocol::Channel& ch, SerialUse use) {
     if (use == SerialUse::Write) NoteSeriesStart(ch);
     ch.ChipContent = image::MakeChipImage(State.Buffers, State.Image, *serial, State.Config.SerialAddress,
                                           Controls.SerialNumbers.SNOrderChk.checked());
-    AppendInfo("芯片" + ch.Number.Text() + " ：" + (use == SerialUse::Write ? "Serial number " : "Verify serial number ") +
-               SerialRecordText(*serial) + ", Main Flash ACC CheckSum = " + image::Hex8(ch.ChipContent.FlashSum));
+    AppendInfo("芯片" + ch.Number.Text() + " ：" +
+               (use == SerialUse::Write ? "Serial number " : "Verify serial number ") + SerialRecordText(*serial) +
+               ", Main Flash ACC CheckSum = " + image::Hex8(ch.ChipContent.FlashSum));
     return SerialRecordText(*serial);
 }
 
@@ -47,7 +48,9 @@ void MainForm::NoteSeriesStart(const protocol::Channel& ch) {
 
 void MainForm::AdvanceSerial(protocol::Channel& ch) {
     // Only a chip that got a number takes it.
-    if (ch.ChipContent.Flash.empty() || !Controls.SerialNumbers.ChkBoxPCSN.checked() || !Controls.SerialNumbers.CheckBoxSN.checked()) return;
+    if (ch.ChipContent.Flash.empty() || !Controls.SerialNumbers.ChkBoxPCSN.checked() ||
+        !Controls.SerialNumbers.CheckBoxSN.checked())
+        return;
     const uint32_t written = ch.SerialStart;
     const uint32_t next = written + State.Config.SerialStep;
     ch.SerialStart = next;

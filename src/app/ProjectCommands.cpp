@@ -69,8 +69,9 @@ void MainForm::SpdBtnLdPrjClick() {
 }
 
 bool MainForm::SaveProjectFile(const std::string& path) {
-    SerialDisplayFlags = static_cast<uint8_t>((Controls.SerialNumbers.ChkBoxSNDP.checked() ? image::kSerialDisplayDecimal : 0) |
-                                              (Controls.SerialNumbers.SNOrderChk.checked() ? image::kSerialDisplayBigEndian : 0));
+    SerialDisplayFlags =
+        static_cast<uint8_t>((Controls.SerialNumbers.ChkBoxSNDP.checked() ? image::kSerialDisplayDecimal : 0) |
+                             (Controls.SerialNumbers.SNOrderChk.checked() ? image::kSerialDisplayBigEndian : 0));
     UpdateOptionSum();
     CollectConfig();
 
@@ -175,7 +176,8 @@ uint8_t MainForm::LoadProjectFile(const std::string& path) {
     ShowImageSummary(State.Buffers, img, img.FlashStart, img.FlashEnd, Log(), Controls.Status.StatusBar1);
     FlashGrid.ShowFlashImage(State.Buffers, img, img.FlashStart, img.FlashEnd);
     DataGrid.ShowDataMemory(Controls.Views.TabSheetEEP, State.Buffers, img, Log());
-    if (!Controls.Views.ViewPageCtrl.pages().empty()) Controls.Views.ViewPageCtrl.setActivePage(*Controls.Views.ViewPageCtrl.pages().front());
+    if (!Controls.Views.ViewPageCtrl.pages().empty())
+        Controls.Views.ViewPageCtrl.setActivePage(*Controls.Views.ViewPageCtrl.pages().front());
     ShowProjectSettings();
     img.ImageLoaded = true;
     // The project's image replaces the one the warnings spoke of.

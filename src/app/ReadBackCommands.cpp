@@ -165,7 +165,8 @@ void MainForm::ReadBackReply(protocol::Channel& ch, uint8_t code) {
     if (state == protocol::StateReadChipId)
         ChipIds[ch.Number.Index()] = readback::ChipIdText(reply.Data().first(readback::kChipIdBytes));
     if (state == protocol::StateReadFlash) AdoptReadBack(ch);
-    if (state == protocol::StateReadOtp) DataGrid.ShowOtpData(Controls.Views.TabSheetEEP, State.Buffers, State.Image, Log());
+    if (state == protocol::StateReadOtp)
+        DataGrid.ShowOtpData(Controls.Views.TabSheetEEP, State.Buffers, State.Image, Log());
     // The end comes last: its listeners see the image, identifier or data read.
     protocol::EndOperation(ch, *this, uint8_t{0});
 }

@@ -10,7 +10,9 @@ void MainForm::ChkBoxAutoClick() {
 
 void MainForm::CheckBoxSNClick() {
     const bool on = Controls.SerialNumbers.CheckBoxSN.checked();
-    for (kit::Control* c : std::initializer_list<kit::Control*>{&Controls.SerialNumbers.AddrEdit, &Controls.SerialNumbers.GainEdit, &Controls.SerialNumbers.SNOrderChk, &Controls.SerialNumbers.ChkBoxPCSN})
+    for (kit::Control* c :
+         std::initializer_list<kit::Control*>{&Controls.SerialNumbers.AddrEdit, &Controls.SerialNumbers.GainEdit,
+                                              &Controls.SerialNumbers.SNOrderChk, &Controls.SerialNumbers.ChkBoxPCSN})
         c->setEnabled(on);
     for (protocol::Channel& ch : channels_) SerialEdit(ch.Number).setEnabled(on);
     if (!on) Controls.SerialNumbers.ChkBoxPCSN.setChecked(false);

@@ -32,8 +32,9 @@ void MainForm::FormShow() {
     fs::create_directory(programFolder_ + "Log", ignored);
     if (!env_.executableFolder.empty() && env_.executableFolder != programFolder_)
         AppendInfo("Program folder (Log, records, firmware file): " + programFolder_);
-    Controls.Log.InfoMemo.setSpill(kInfoMemoKeepLines, std::make_shared<kit::LogSpill>(programFolder_ + "Log/ZOZ_spill_" +
-                                                                          std::to_string(getpid()) + ".tmp"));
+    Controls.Log.InfoMemo.setSpill(
+        kInfoMemoKeepLines,
+        std::make_shared<kit::LogSpill>(programFolder_ + "Log/ZOZ_spill_" + std::to_string(getpid()) + ".tmp"));
     LogSettings();
 
     State.OnlineCounter = 0;

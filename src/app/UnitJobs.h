@@ -32,8 +32,8 @@ inline constexpr size_t kUnitJobsMaxFileBytes = 256 * 1024;
 
 // The job a download gives a unit.
 struct UnitJob {
-    std::string Chip;        // the chip type's name
-    std::string ImageFile;   // the loaded file's name (ProductEdit)
+    std::string Chip;       // the chip type's name
+    std::string ImageFile;  // the loaded file's name (ProductEdit)
     uint16_t FlashCrc = 0;
     uint16_t FlashSum = 0;
     uint16_t ConfigSum = 0;  // protocol::JobConfigChecksum

@@ -18,17 +18,15 @@ constexpr std::array kF17 = {"HC32F170LATA"sv, "HC32F170FAUA"sv, "HC32F170JATA"s
                              "HC32F176JATA"sv, "HC32F176MATA"sv, "HC32F176KATA"sv};
 constexpr std::array kF19 = {"HC32F190FCUA"sv, "HC32F190JCTA"sv, "HC32F196JCTA"sv,
                              "HC32F196KCTA"sv, "HC32F196MCTA"sv, "HC32F196PCTA"sv};
-constexpr std::array kF46 = {"HC32F460PETB"sv, "HC32F460PEHB"sv, "HC32F460KETA"sv,
-                             "HC32F460PCTB"sv, "HC32F460KEUA"sv, "HC32F460JETA"sv,
-                             "HC32F460JEUA"sv, "HC32F460KCTA"sv, "HC32F460JCTA"sv};
+constexpr std::array kF46 = {"HC32F460PETB"sv, "HC32F460PEHB"sv, "HC32F460KETA"sv, "HC32F460PCTB"sv, "HC32F460KEUA"sv,
+                             "HC32F460JETA"sv, "HC32F460JEUA"sv, "HC32F460KCTA"sv, "HC32F460JCTA"sv};
 constexpr std::array kL07 = {"HC32L072PATA"sv, "HC32L072KATA"sv, "HC32L072JATA"sv, "HC32L072FAUA"sv,
                              "HC32L073PATA"sv, "HC32L073KATA"sv, "HC32L073JATA"sv};
 constexpr std::array kL11 = {"HC32L110C6UA"sv, "HC32L110C6PA"sv, "HC32L110B6PA"sv,
                              "HC32L110C4UA"sv, "HC32L110C4PA"sv, "HC32L110B4PA"sv};
 constexpr std::array kL13 = {"HC32L130J8TA"sv, "HC32L130J8UA"sv, "HC32L136K8TA"sv,
                              "HC32L136F8UA"sv, "HC32L136J8TA"sv, "HC32L136E8PA"sv};
-constexpr std::array kL15 = {"HC32L150KATA"sv, "HC32L150JATA"sv, "HC32L150FAUA"sv, "HC32L156KATA"sv,
-                             "HC32L156JATA"sv};
+constexpr std::array kL15 = {"HC32L150KATA"sv, "HC32L150JATA"sv, "HC32L150FAUA"sv, "HC32L156KATA"sv, "HC32L156JATA"sv};
 constexpr std::array kL17 = {"HC32L170FAUA"sv, "HC32L170JAUA"sv, "HC32L176PATA"sv,
                              "HC32L176MATA"sv, "HC32L176KATA"sv, "HC32L176JATA"sv};
 constexpr std::array kL19 = {"HC32L190FCUA"sv, "HC32L190JCUA"sv, "HC32L196PCTA"sv,
@@ -96,8 +94,8 @@ std::vector<CatalogueEntry> CatalogueListing() {
     for (size_t s = 0; s < kSeries.size(); ++s)
         for (size_t t = 0; t < kSeries[s].types.size(); ++t) {
             const auto type = kSeries[s].types[t];
-            out.push_back({s, t, kSeries[s].name, kSeries[s].code, type, FlashSizeKBFromName(type),
-                           SelectRamCode(type).which});
+            out.push_back(
+                {s, t, kSeries[s].name, kSeries[s].code, type, FlashSizeKBFromName(type), SelectRamCode(type).which});
         }
     return out;
 }

@@ -33,7 +33,6 @@ uint16_t FlashSizeKBFromName(std::string_view name);
 // The series whose type list holds the name (exact, case-sensitive), else 0.
 size_t DefaultSeriesIndex(std::string_view name);
 
-
 // One line of the catalogue listing, in catalogue order.
 struct CatalogueEntry {
     size_t seriesIndex;

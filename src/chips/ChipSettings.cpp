@@ -62,8 +62,7 @@ uint8_t MemClassFlagsFor(uint8_t chipCode, uint8_t typeIndex, uint16_t flashSize
     return bySize;
 }
 
-ChipSettings DeriveChipSettings(std::string_view chipName, uint8_t chipCode, uint8_t typeIndex,
-                                uint16_t flashSizeKB) {
+ChipSettings DeriveChipSettings(std::string_view chipName, uint8_t chipCode, uint8_t typeIndex, uint16_t flashSizeKB) {
     ChipSettings s;
     s.ProtectionSettable = chipCode == kSeriesCodeF46x;
     s.InterfaceSelectable = chipCode != kSeriesCodeF46x;

@@ -59,9 +59,9 @@ inline constexpr size_t kOptionBytesUsed = 128;
 
 // The values the selection dialog's OK stores, every time it is pressed.
 struct ChipCommit {
-    std::string ChipName;  // the edit's text, unchanged
-    uint8_t ChipCode = 0;  // series code of the selected series
-    uint8_t TypeIndex = 0; // list index, plus 0x80 for HC32F002 names
+    std::string ChipName;   // the edit's text, unchanged
+    uint8_t ChipCode = 0;   // series code of the selected series
+    uint8_t TypeIndex = 0;  // list index, plus 0x80 for HC32F002 names
     uint8_t DeviceTag = kDeviceTag;
     uint16_t FlashSizeKB = 0;
     uint8_t ChipFlags = 0;
@@ -85,14 +85,14 @@ ChipCommit CommitChip(std::string chipName, uint8_t chipCode, size_t listIndex);
 
 // What ApplyChipSettings sets, in its order.
 struct ChipSettings {
-    uint8_t LinkFlagsClear = 0x0C;  // bits 2 and 3 of LinkFlags are cleared
-    int ProgrammingInterface = 0;        // 0: SWD ("Use SWD"), 1: the boot loader ("Use BSL")
-    bool ProtectionSettable = false;     // the protection dialog opens (HC32F46x)
-    bool InterfaceSelectable = true;     // the operator may choose SWD or the boot loader
-    int InterfaceVoltage = 0;            // 0: 3.3 V, 1: 5.0 V
+    uint8_t LinkFlagsClear = 0x0C;    // bits 2 and 3 of LinkFlags are cleared
+    int ProgrammingInterface = 0;     // 0: SWD ("Use SWD"), 1: the boot loader ("Use BSL")
+    bool ProtectionSettable = false;  // the protection dialog opens (HC32F46x)
+    bool InterfaceSelectable = true;  // the operator may choose SWD or the boot loader
+    int InterfaceVoltage = 0;         // 0: 3.3 V, 1: 5.0 V
     bool InterfaceVoltageSelectable = true;
-    bool ReadProtectionOffered = true;   // read-out protection may be switched on
-    std::string FlashSizeText;           // "%d KB."
+    bool ReadProtectionOffered = true;  // read-out protection may be switched on
+    std::string FlashSizeText;          // "%d KB."
     uint8_t ChipMarker = kChipMarker;
     uint8_t ProtectByte = 0;
     uint8_t BslBaudIndex = 2;
@@ -109,8 +109,7 @@ struct ChipSettings {
 
 // chipName: the text of MCUNameEdit; chipCode, typeIndex, flashSizeKB: the
 // committed fields (a project load restores them without the dialog).
-ChipSettings DeriveChipSettings(std::string_view chipName, uint8_t chipCode, uint8_t typeIndex,
-                                uint16_t flashSizeKB);
+ChipSettings DeriveChipSettings(std::string_view chipName, uint8_t chipCode, uint8_t typeIndex, uint16_t flashSizeKB);
 
 // Name-prefix rules (first match wins, case-sensitive).
 uint8_t BslBaudIndexForName(std::string_view chipName);

@@ -29,8 +29,8 @@ inline constexpr uint8_t kChipFlagWriteProtection = 0x10;  // bit 4
 inline constexpr uint8_t kChipFlagEncryption = 0x20;       // bit 5
 inline constexpr uint8_t kProtectEncryption = 0x80;        // bit 7 of ProtectByte
 inline constexpr size_t kSecurityCodeOffset = 28;
-inline constexpr size_t kSecurityCodeShown = 12;     // bytes 28..39
-inline constexpr size_t kProtectionAreaSize = 48;    // bytes 0..47, rewritten by a choice
+inline constexpr size_t kSecurityCodeShown = 12;   // bytes 28..39
+inline constexpr size_t kProtectionAreaSize = 48;  // bytes 0..47, rewritten by a choice
 inline constexpr int kSecurityCodeMaxLength = 36;
 // The code shown for every level but 1.
 inline constexpr const char* kNoSecurityCode = "FF FF FF FF FF FF FF FF FF FF FF FF";

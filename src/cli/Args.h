@@ -10,10 +10,10 @@ namespace cli {
 
 // Exit statuses, the same for every subcommand.
 enum ExitStatus : int {
-    kExitOk = 0,       // every channel that started ended with success
-    kExitFailed = 1,   // a channel failed or timed out, or a check failed
-    kExitUsage = 2,    // usage or input error; nothing was sent
-    kExitNoUnit = 3,   // no unit online and idle
+    kExitOk = 0,      // every channel that started ended with success
+    kExitFailed = 1,  // a channel failed or timed out, or a check failed
+    kExitUsage = 2,   // usage or input error; nothing was sent
+    kExitNoUnit = 3,  // no unit online and idle
 };
 
 struct OptionSpec {

@@ -31,7 +31,8 @@ void Interruption::EndOperations(app::MainForm& form) {
     auto answer = app::MainForm::CloseAnswer::Close;
     form.Invoke([&] { answer = form.EndOperations(caught_.name); });
     if (answer == app::MainForm::CloseAnswer::WaitForUpgrades)
-        app::RunHeadless(form, [&form] { return !form.UpgradeRunning(); }, kUpgradeWaitLimit);
+        app::RunHeadless(
+            form, [&form] { return !form.UpgradeRunning(); }, kUpgradeWaitLimit);
 }
 
 }  // namespace cli

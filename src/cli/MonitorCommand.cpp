@@ -152,7 +152,8 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
         const uint8_t loaded = form.LoadProjectFile(o.project);
         if (loaded != image::kProjectOk) return finish(kExitUsage);  // unreadable, refused or corrupt: its box said why
         if (const auto status = Download(form, ui, out, interruption)) {
-            if (interruption.Came()) out.Result(JsonObject().Add("event", "result").Add("good", good).Add("failed", failed));
+            if (interruption.Came())
+                out.Result(JsonObject().Add("event", "result").Add("good", good).Add("failed", failed));
             return finish(*status);
         }
     }

@@ -131,18 +131,22 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     out.Line("File sum:        " + Hex(file.StoredSum, 8) + " (computed " + Hex(file.ComputedSum, 8) + ")");
     for (int n = 1; n <= 4; ++n)
         out.Line("Serial start " + std::to_string(n) + ":  " + m.SerialEdit(protocol::ChannelNumber(n)).text());
-    out.Line("Serial numbers:  " + OnOff(m.Controls.SerialNumbers.CheckBoxSN) + ", step " + m.Controls.SerialNumbers.GainEdit.text() + ", at " + m.Controls.SerialNumbers.AddrEdit.text() +
-             ", decimal " + OnOff(m.Controls.SerialNumbers.ChkBoxSNDP) + ", big-endian " + OnOff(m.Controls.SerialNumbers.SNOrderChk));
+    out.Line("Serial numbers:  " + OnOff(m.Controls.SerialNumbers.CheckBoxSN) + ", step " +
+             m.Controls.SerialNumbers.GainEdit.text() + ", at " + m.Controls.SerialNumbers.AddrEdit.text() +
+             ", decimal " + OnOff(m.Controls.SerialNumbers.ChkBoxSNDP) + ", big-endian " +
+             OnOff(m.Controls.SerialNumbers.SNOrderChk));
     out.Line("Voltage:         " + std::string(m.Controls.Chip.RadioGpVolt.itemIndex() == 1 ? "5.0V" : "3.3V"));
-    out.Line("Interface:       " + std::string(m.Controls.Chip.RadioGroupIF.itemIndex() == 1 ? "BSL" : "SWD") + ", baud item " +
-             std::to_string(m.Controls.Chip.ComBoxBDR.itemIndex()));
-    out.Line("Write protection: " + OnOff(m.Controls.Chip.CheckBoxOTP) + "; stop when not blank " + OnOff(m.Controls.Chip.ChkBoxBlkEr));
-    out.Line("Auto detect:     " + OnOff(m.Controls.Limits.ChkBoxAuto) + ", in " + m.Controls.Limits.SpinEditIn.text() + " ms, out " +
-             m.Controls.Limits.SpinEditOut.text() + " ms");
-    out.Line("Power:           on " + m.Controls.Outputs.SpinEditVddTim.text() + " ms, off " + m.Controls.Outputs.SpinEditRstTim.text() +
-             " ms, switched off " + OnOff(m.Controls.Outputs.ChkBoxVDD) + ", reset item " + std::to_string(m.Controls.Outputs.RadioGrpRST.itemIndex()));
-    out.Line("Run chip:        " + OnOff(m.Controls.Outputs.CheckBoxRun) + ", run then shut " + OnOff(m.Controls.Limits.ChkBoxRunSHT) + ", " +
-             m.Controls.Limits.SpinEditRTM.text() + " ms");
+    out.Line("Interface:       " + std::string(m.Controls.Chip.RadioGroupIF.itemIndex() == 1 ? "BSL" : "SWD") +
+             ", baud item " + std::to_string(m.Controls.Chip.ComBoxBDR.itemIndex()));
+    out.Line("Write protection: " + OnOff(m.Controls.Chip.CheckBoxOTP) + "; stop when not blank " +
+             OnOff(m.Controls.Chip.ChkBoxBlkEr));
+    out.Line("Auto detect:     " + OnOff(m.Controls.Limits.ChkBoxAuto) + ", in " + m.Controls.Limits.SpinEditIn.text() +
+             " ms, out " + m.Controls.Limits.SpinEditOut.text() + " ms");
+    out.Line("Power:           on " + m.Controls.Outputs.SpinEditVddTim.text() + " ms, off " +
+             m.Controls.Outputs.SpinEditRstTim.text() + " ms, switched off " + OnOff(m.Controls.Outputs.ChkBoxVDD) +
+             ", reset item " + std::to_string(m.Controls.Outputs.RadioGrpRST.itemIndex()));
+    out.Line("Run chip:        " + OnOff(m.Controls.Outputs.CheckBoxRun) + ", run then shut " +
+             OnOff(m.Controls.Limits.ChkBoxRunSHT) + ", " + m.Controls.Limits.SpinEditRTM.text() + " ms");
     out.Line("Limit:           " + OnOff(m.Controls.Limits.CheckBoxCtrl) + ", " + m.Controls.Limits.SpinEditNum.text());
     return kExitOk;
 }

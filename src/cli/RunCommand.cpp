@@ -386,11 +386,11 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     };
     const auto resultEvent = [&](uint64_t started, int ok, int failed) {
         out.Result(JsonObject()
-                      .Add("event", "result")
-                      .Add("started", started)
-                      .Add("ok", ok)
-                      .Add("failed", failed)
-                      .Add("onlineCounter", form.State.OnlineCounter));
+                       .Add("event", "result")
+                       .Add("started", started)
+                       .Add("ok", ok)
+                       .Add("failed", failed)
+                       .Add("onlineCounter", form.State.OnlineCounter));
     };
     if (interruption.Came()) {  // before anything was started
         interruption.EndOperations(form);

@@ -41,9 +41,9 @@ SettingOptions ParseSettingOptions(const Args& args) {
         if (starts.size() != 1 && starts.size() != o.serialStarts.size())
             throw UsageError("--serial-start takes one number or four, separated by commas");
         for (size_t n = 0; n < o.serialStarts.size(); ++n) {
-            o.serialStarts[n] = starts.size() == 1
-                                    ? ParseNumberOption("serial-start", starts[0]) + static_cast<uint32_t>(n) * o.serialStep
-                                    : ParseNumberOption("serial-start", starts[n]);
+            o.serialStarts[n] = starts.size() == 1 ? ParseNumberOption("serial-start", starts[0]) +
+                                                         static_cast<uint32_t>(n) * o.serialStep
+                                                   : ParseNumberOption("serial-start", starts[n]);
         }
     }
     o.bigEndian = args.Has("big-endian");
@@ -59,7 +59,8 @@ void ApplySettingOptions(app::MainForm& form, const SettingOptions& o) {
     form.Controls.SerialNumbers.AddrEdit.setText(Hex(o.serialAddress));
     form.Controls.SerialNumbers.GainEdit.setText(std::to_string(o.serialStep));
     size_t channel = 0;
-    for (protocol::Channel& ch : form.AllChannels()) form.SerialEdit(ch.Number).setText(Hex(o.serialStarts.at(channel++)));
+    for (protocol::Channel& ch : form.AllChannels())
+        form.SerialEdit(ch.Number).setText(Hex(o.serialStarts.at(channel++)));
 }
 
 }  // namespace cli

@@ -16,7 +16,9 @@ namespace demo {
 
 namespace {
 
-FirmwareResult Failure(const std::string& what) { return {FirmwareOutcome::Failed, what + ": " + std::strerror(errno)}; }
+FirmwareResult Failure(const std::string& what) {
+    return {FirmwareOutcome::Failed, what + ": " + std::strerror(errno)};
+}
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     size_t done = 0;

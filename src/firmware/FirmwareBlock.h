@@ -19,9 +19,7 @@ constexpr uint8_t FirmwareBlockNumber(uint16_t address) {
 }
 
 // Offset in the image of the first byte of the block at a unit address.
-constexpr size_t FirmwareImageOffset(uint16_t address) {
-    return 2u * static_cast<size_t>(address - kFirmwareStart);
-}
+constexpr size_t FirmwareImageOffset(uint16_t address) { return 2u * static_cast<size_t>(address - kFirmwareStart); }
 
 // image: 2048 bytes; data: the 2048 packet data bytes.
 void ScrambleFirmwareBlock(const uint8_t* image, uint8_t blockNumber, uint8_t* data);

@@ -72,10 +72,9 @@ FirmwareFile LoadFirmwareFile(const uint8_t* bytes, size_t size) {
                            std::to_string(needed) + " bytes, but " + std::to_string(size) + " were read");
         return result;
     }
-    if (result.FirmwareEnd < result.FirmwareStart ||
-        result.FirmwareEnd - result.FirmwareStart > kMaxFirmwareSpan) {
-        Refuse(result, "the end address " + Hex4(result.FirmwareEnd) + " lies outside " +
-                           Hex4(result.FirmwareStart) + ".." + Hex4(result.FirmwareStart + kMaxFirmwareSpan));
+    if (result.FirmwareEnd < result.FirmwareStart || result.FirmwareEnd - result.FirmwareStart > kMaxFirmwareSpan) {
+        Refuse(result, "the end address " + Hex4(result.FirmwareEnd) + " lies outside " + Hex4(result.FirmwareStart) +
+                           ".." + Hex4(result.FirmwareStart + kMaxFirmwareSpan));
         return result;
     }
     std::memcpy(result.KeyBlock.data(), file + kKeyAreaOffset, kKeyAreaSize);

@@ -19,9 +19,9 @@ constexpr size_t kFirmwareVersionSize = 32;  // zero-padded; the file fills the 
 constexpr uint16_t kMaxFirmwareSpan = 32768;
 
 struct FirmwareFile {
-    bool Valid = false;         // magic, layout, address range and checksum all correct
-    std::string Reason;         // why the file is not valid; empty when it is
-    bool Oversized = false;     // the file held more than 65,536 bytes; only those were read
+    bool Valid = false;      // magic, layout, address range and checksum all correct
+    std::string Reason;      // why the file is not valid; empty when it is
+    bool Oversized = false;  // the file held more than 65,536 bytes; only those were read
     std::array<uint8_t, kFirmwareVersionSize> FirmwareVersion{};
     uint16_t FirmwareStart = kFirmwareStart;
     uint16_t FirmwareEnd = 0;

@@ -51,8 +51,6 @@ UpgradeStep FirmwareUpgrade::OnReply(uint8_t result) {
 
 std::string UpgradeStartText(int channel) { return "开始升级编程器" + std::to_string(channel) + "固件......"; }
 
-std::string UpgradeCompletedText(int channel) {
-    return "Firmware " + std::to_string(channel) + " Upgrade Completed!";
-}
+std::string UpgradeCompletedText(int channel) { return "Firmware " + std::to_string(channel) + " Upgrade Completed!"; }
 
 }  // namespace firmware

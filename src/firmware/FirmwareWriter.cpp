@@ -25,8 +25,7 @@ std::vector<uint8_t> BuildFirmwareFile(const FirmwareFileParts& parts) {
         throw std::invalid_argument("the firmware file would exceed 65536 bytes");
 
     std::vector<uint8_t> file(FirmwareFileSize(stored), 0);
-    for (size_t i = 0; i < kMagicSize; ++i)
-        file[i] = MaskMagicByte(static_cast<uint8_t>(kFirmwareMagic[i]));
+    for (size_t i = 0; i < kMagicSize; ++i) file[i] = MaskMagicByte(static_cast<uint8_t>(kFirmwareMagic[i]));
     std::memcpy(&file[kVersionOffset], parts.Version.data(), parts.Version.size());
     const uint16_t key = parts.HeaderKey;
     PutWord(file, kHeaderKeyOffset, key);

@@ -10,12 +10,12 @@
 namespace firmware {
 
 struct FirmwareFileParts {
-    std::string Version;          // plain text, at most kVersionSize bytes, no zero byte
-    uint16_t End = 0;             // FirmwareEnd, unit address
+    std::string Version;  // plain text, at most kVersionSize bytes, no zero byte
+    uint16_t End = 0;     // FirmwareEnd, unit address
     uint16_t HeaderKey = 0;
-    std::array<uint8_t, kKeyAreaSize> KeyArea{};    // key block bytes 0..3239; 3240.. are 0
+    std::array<uint8_t, kKeyAreaSize> KeyArea{};      // key block bytes 0..3239; 3240.. are 0
     std::array<uint8_t, kTextFieldSize> TextField{};  // stored as given
-    std::vector<uint8_t> Image;   // plain image; its size is FirmwareLength
+    std::vector<uint8_t> Image;                       // plain image; its size is FirmwareLength
 };
 
 // The file's bytes; throws std::invalid_argument when a part does not fit.

@@ -96,7 +96,8 @@ void scheduleFlush(QPlainTextEdit* w, const kit::Memo& m, const std::shared_ptr<
     if (wait > 0)
         state->later->start(static_cast<int>(wait));
     else
-        QMetaObject::invokeMethod(w, [w, &m, state] { flushAll(w, m, state); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w, [w, &m, state] { flushAll(w, m, state); }, Qt::QueuedConnection);
 }
 
 // A batch, and the next one when the model holds more than a batch takes.

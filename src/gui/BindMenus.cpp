@@ -44,7 +44,8 @@ void Binder::bindMenu(QMenu* menu, kit::MenuItem& model) {
             action->setEnabled(item.enabled());
         });
         if (!item.isSeparator())
-            QObject::connect(action, &QAction::triggered, [invoke = invoke_, &item] { invoke([&item] { item.click(); }); });
+            QObject::connect(action, &QAction::triggered,
+                             [invoke = invoke_, &item] { invoke([&item] { item.click(); }); });
     }
 }
 

@@ -45,9 +45,8 @@ void Binder::bind(QCheckBox* w, kit::CheckBox& m) {
         showCommon(w, m);
     };
     observe(w, m, refresh);
-    QObject::connect(w, &QCheckBox::clicked, [apply = userChange(refresh), &m](bool on) {
-        apply([&m, on] { m.setChecked(on); });
-    });
+    QObject::connect(w, &QCheckBox::clicked,
+                     [apply = userChange(refresh), &m](bool on) { apply([&m, on] { m.setChecked(on); }); });
 }
 
 void Binder::bind(QGroupBox* box, kit::RadioGroup& m, int columns) {
@@ -78,9 +77,8 @@ void Binder::bind(QGroupBox* box, kit::RadioGroup& m, int columns) {
         showCommon(box, m);
     };
     observe(box, m, refresh);
-    QObject::connect(group, &QButtonGroup::idClicked, [apply = userChange(refresh), &m](int index) {
-        apply([&m, index] { m.setItemIndex(index); });
-    });
+    QObject::connect(group, &QButtonGroup::idClicked,
+                     [apply = userChange(refresh), &m](int index) { apply([&m, index] { m.setItemIndex(index); }); });
 }
 
 void Binder::bind(QComboBox* w, kit::ComboBox& m) {
@@ -100,9 +98,8 @@ void Binder::bind(QComboBox* w, kit::ComboBox& m) {
         showCommon(w, m);
     };
     observe(w, m, refresh);
-    QObject::connect(w, &QComboBox::activated, [apply = userChange(refresh), &m](int index) {
-        apply([&m, index] { m.setItemIndex(index); });
-    });
+    QObject::connect(w, &QComboBox::activated,
+                     [apply = userChange(refresh), &m](int index) { apply([&m, index] { m.setItemIndex(index); }); });
 }
 
 void Binder::bind(QLineEdit* w, kit::Edit& m, QLabel* caption) {

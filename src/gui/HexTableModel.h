@@ -23,7 +23,7 @@ public:
 
 private:
     kit::Grid& grid_;
-    int rows_ = 0;     // body rows (the grid's row 0 is the header)
+    int rows_ = 0;  // body rows (the grid's row 0 is the header)
     int columns_ = 0;
 };
 

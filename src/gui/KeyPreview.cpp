@@ -61,13 +61,10 @@ bool KeyPreview::eventFilter(QObject* target, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     switch (key->key()) {
-        case Qt::Key_Space:
-            return onKey_(' ', FocusedControlOf(focus, window_));
+        case Qt::Key_Space: return onKey_(' ', FocusedControlOf(focus, window_));
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return onKey_('\r', FocusedControlOf(focus, window_));
-        default:
-            return false;
+        case Qt::Key_Enter: return onKey_('\r', FocusedControlOf(focus, window_));
+        default: return false;
     }
 }
 

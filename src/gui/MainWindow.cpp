@@ -88,8 +88,7 @@ MainWindow::MainWindow(app::MainForm& form, QWidget* parent)
             Qt::QueuedConnection);
     });
     // Whatever came before the wake-up was set would never wake anyone.
-    if (!form.Events().empty())
-        QMetaObject::invokeMethod(this, &MainWindow::processPostedEvents, Qt::QueuedConnection);
+    if (!form.Events().empty()) QMetaObject::invokeMethod(this, &MainWindow::processPostedEvents, Qt::QueuedConnection);
 
     qApp->installEventFilter(new KeyPreview(this, [this](char key, const kit::FocusedControl& focus) {
         bool used = false;

@@ -73,8 +73,8 @@ private:
     QFrame* buttonBar_ = nullptr;
     QTimer* timer1_ = nullptr;
     StatisticsWindow* statistics_ = nullptr;  // made when first shown
-    std::string abortReason_;     // set by closeWithoutAsking
-    bool waitingForUpgrade_ = false;  // closes once the firmware upgrade has ended
+    std::string abortReason_;                 // set by closeWithoutAsking
+    bool waitingForUpgrade_ = false;          // closes once the firmware upgrade has ended
     bool shownOnce_ = false;
     bool startupDone_ = false;
 };

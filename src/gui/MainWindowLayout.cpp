@@ -46,11 +46,16 @@ W* named(W* w, const kit::Control& m) {
 
 QStyle::StandardPixmap glyphOf(const std::string& button) {
     static const std::pair<const char*, QStyle::StandardPixmap> glyphs[] = {
-        {"SpdBtnExit", QStyle::SP_DialogCloseButton},  {"SpdBtnOpen", QStyle::SP_DialogOpenButton},
-        {"SpdBtnLoadMore", QStyle::SP_FileDialogNewFolder}, {"SpdBtnDownLoad", QStyle::SP_ArrowDown},
-        {"SpdBtnLdPrj", QStyle::SP_DirOpenIcon},       {"AutoSpdBtn", QStyle::SP_MediaPlay},
-        {"SpdBtnBlankChk", QStyle::SP_FileDialogContentsView}, {"SpdBtnErase", QStyle::SP_TrashIcon},
-        {"SpdBtnProg", QStyle::SP_DialogSaveButton},    {"SpdBtnVerify", QStyle::SP_DialogApplyButton},
+        {"SpdBtnExit", QStyle::SP_DialogCloseButton},
+        {"SpdBtnOpen", QStyle::SP_DialogOpenButton},
+        {"SpdBtnLoadMore", QStyle::SP_FileDialogNewFolder},
+        {"SpdBtnDownLoad", QStyle::SP_ArrowDown},
+        {"SpdBtnLdPrj", QStyle::SP_DirOpenIcon},
+        {"AutoSpdBtn", QStyle::SP_MediaPlay},
+        {"SpdBtnBlankChk", QStyle::SP_FileDialogContentsView},
+        {"SpdBtnErase", QStyle::SP_TrashIcon},
+        {"SpdBtnProg", QStyle::SP_DialogSaveButton},
+        {"SpdBtnVerify", QStyle::SP_DialogApplyButton},
         {"SpdBtnWrtOPB", QStyle::SP_MessageBoxWarning},
     };
     for (const auto& [name, glyph] : glyphs)
@@ -133,7 +138,8 @@ QWidget* MainWindow::buildChipGroup(QWidget* parent) {
     rows->addLayout(name);
 
     auto* sizes = new QHBoxLayout;
-    for (kit::Label* label : {&f.Controls.Chip.LabelFlash, &f.Controls.Chip.lbFlashSize, &f.Controls.Chip.LabelEep, &f.Controls.Chip.lbEEPSize}) {
+    for (kit::Label* label : {&f.Controls.Chip.LabelFlash, &f.Controls.Chip.lbFlashSize, &f.Controls.Chip.LabelEep,
+                              &f.Controls.Chip.lbEEPSize}) {
         auto* w = boundKeepingPlace<QLabel>(group, *label);
         sizes->addWidget(w, label == &f.Controls.Chip.lbFlashSize || label == &f.Controls.Chip.lbEEPSize ? 1 : 0);
     }
@@ -160,7 +166,8 @@ QWidget* MainWindow::buildChipGroup(QWidget* parent) {
     rows->addLayout(radios);
 
     auto* checks = new QHBoxLayout;
-    for (kit::CheckBox* check : {&f.Controls.Chip.ChkBoxBlkEr, &f.Controls.Chip.ChkBoxEnROP, &f.Controls.Chip.CheckBoxOTP}) {
+    for (kit::CheckBox* check :
+         {&f.Controls.Chip.ChkBoxBlkEr, &f.Controls.Chip.ChkBoxEnROP, &f.Controls.Chip.CheckBoxOTP}) {
         checks->addWidget(boundKeepingPlace<QCheckBox>(group, *check));
     }
     checks->addStretch();
@@ -174,7 +181,8 @@ QWidget* MainWindow::buildSettingsGroup(QWidget* parent) {
     auto* box = new QVBoxLayout(group);
     box->setContentsMargins(6, 4, 6, 6);
     auto* pages = named(new QTabWidget(group), f.Controls.SettingsGroup.PageControlSet);
-    binder_.bind(pages, f.Controls.SettingsGroup.PageControlSet, {buildSerialNumberPage(pages), buildLimitPage(pages), buildOutputPage(pages)});
+    binder_.bind(pages, f.Controls.SettingsGroup.PageControlSet,
+                 {buildSerialNumberPage(pages), buildLimitPage(pages), buildOutputPage(pages)});
     box->addWidget(pages);
     return group;
 }
@@ -217,9 +225,7 @@ QWidget* MainWindow::buildLimitPage(QWidget* parent) {
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(8, 6, 8, 6);
     grid->setVerticalSpacing(4);
-    auto check = [&](kit::CheckBox& model, int row) {
-        grid->addWidget(bound<QCheckBox>(page, model), row, 0);
-    };
+    auto check = [&](kit::CheckBox& model, int row) { grid->addWidget(bound<QCheckBox>(page, model), row, 0); };
     // captionFirst: the caption stands before the spin edit, else after it.
     auto spin = [&](kit::SpinEdit& model, int row, bool captionFirst) {
         auto* caption = new QLabel(page);

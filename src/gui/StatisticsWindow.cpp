@@ -14,7 +14,11 @@ constexpr int kWidth = 640, kHeight = 480, kChartHeight = 200;
 const QColor kGood(0x2e, 0x9e, 0x4a), kFailed(0xd0, 0x36, 0x2c), kHour(0x3a, 0x6e, 0xc8);
 
 QString Row(const QString& name, const app::YieldFigures& f) {
-    return QStringLiteral("%1  %2  %3  %4%").arg(name, -10).arg(f.Good, 7).arg(f.Failed, 7).arg(f.YieldPercent(), 6, 'f', 1);
+    return QStringLiteral("%1  %2  %3  %4%")
+        .arg(name, -10)
+        .arg(f.Good, 7)
+        .arg(f.Failed, 7)
+        .arg(f.YieldPercent(), 6, 'f', 1);
 }
 
 // A table of the figures under a title; returns the y below it.
@@ -39,8 +43,12 @@ int DrawTable(QPainter& p, int x, int y, const QString& title, const app::Produc
     // Blank checks, verifies, ...: counted, but no chips made.
     for (const auto& [operation, counts] : f.OtherOperations) {
         y += line;
-        p.drawText(x, y, QStringLiteral("%1  %2  %3  %4").arg(QString::fromStdString(operation), -10)
-                             .arg(counts.Good, 7).arg(counts.Failed, 7).arg(QStringLiteral("-"), 7));
+        p.drawText(x, y,
+                   QStringLiteral("%1  %2  %3  %4")
+                       .arg(QString::fromStdString(operation), -10)
+                       .arg(counts.Good, 7)
+                       .arg(counts.Failed, 7)
+                       .arg(QStringLiteral("-"), 7));
     }
     return y + line;
 }

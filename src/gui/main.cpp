@@ -92,8 +92,7 @@ int main(int argc, char** argv) {
             std::cerr << program << ": cannot start the simulated units: " << e.what() << "\n";
             return 1;
         }
-        if (!demoUnits->FirmwareProblem().empty())
-            std::cerr << program << ": " << demoUnits->FirmwareProblem() << "\n";
+        if (!demoUnits->FirmwareProblem().empty()) std::cerr << program << ": " << demoUnits->FirmwareProblem() << "\n";
     }
     // The only place that chooses the machine's own serial ports.
     const std::string portPattern = demoUnits ? demoUnits->PortPattern() : options.portPattern;

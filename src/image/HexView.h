@@ -64,8 +64,7 @@ private:
 
 // Rebuilds the Flash view over the addresses first..last: one row per 16
 // bytes from first aligned down to 16, at most kMaxHexRows rows.
-void ShowFlashImage(HexView& view, const ImageBuffers& buffers, const ImageState& state, uint32_t first,
-                    uint32_t last);
+void ShowFlashImage(HexView& view, const ImageBuffers& buffers, const ImageState& state, uint32_t first, uint32_t last);
 
 // Whether the data-memory tab is shown; shown, its caption is kDataTabCaption.
 enum class DataTab { Hidden, Shown };

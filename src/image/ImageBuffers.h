@@ -14,7 +14,7 @@ constexpr size_t kOptionBufferSize = 256;
 constexpr size_t kOptionBytesUsed = 128;
 
 struct ImageBuffers {
-    std::vector<uint8_t> Flash = std::vector<uint8_t>(kFlashImageSize, 0);   // index 0 = FlashStart
+    std::vector<uint8_t> Flash = std::vector<uint8_t>(kFlashImageSize, 0);  // index 0 = FlashStart
     std::vector<uint8_t> Data = std::vector<uint8_t>(kDataBufferSize, 0);
     std::vector<uint8_t> Option = std::vector<uint8_t>(kOptionBufferSize, 0);  // index 0 = 0x1FFFF800
 };

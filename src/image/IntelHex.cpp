@@ -38,45 +38,43 @@ LoadOutcome ReadIntelHex(std::string_view text, const std::string& fileName, con
         if (count < 5) return fail(line.Number, "record too short");
         const size_t length = record[0];
         if (count != length + 5)
-            return fail(line.Number, "bad length: the record says " + std::to_string(length) + " data bytes but holds " +
-                                         std::to_string(count - 5));
+            return fail(line.Number, "bad length: the record says " + std::to_string(length) +
+                                         " data bytes but holds " + std::to_string(count - 5));
         uint8_t sum = 0;
         for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + record[i]);
         if (sum != 0) {
             const uint8_t expected = static_cast<uint8_t>(record[count - 1] - sum);
-            return fail(line.Number, "bad checksum " + records::HexByteMessage(record[count - 1]) + ", expected " + records::HexByteMessage(expected));
+            return fail(line.Number, "bad checksum " + records::HexByteMessage(record[count - 1]) + ", expected " +
+                                         records::HexByteMessage(expected));
         }
         const uint32_t offset = static_cast<uint32_t>(record[1]) << 8 | record[2];
         const uint8_t type = record[3];
         const uint8_t* data = record + 4;
         auto needLength = [&](size_t wanted) {
             if (length == wanted) return true;
-            fail(line.Number, "bad length for a type " + records::HexByteMessage(type).substr(2) + " record: " + std::to_string(length) +
-                                  " data bytes, must be " + std::to_string(wanted));
+            fail(line.Number, "bad length for a type " + records::HexByteMessage(type).substr(2) + " record: " +
+                                  std::to_string(length) + " data bytes, must be " + std::to_string(wanted));
             return false;
         };
         switch (type) {
-        case 0x00:
-            runs.Add(upper + offset, data, length);
-            break;
-        case 0x01:
-            if (!needLength(0)) return outcome;
-            ended = true;
-            break;
-        case 0x02:
-            if (!needLength(2)) return outcome;
-            upper = (static_cast<uint64_t>(data[0]) << 8 | data[1]) << 4;
-            break;
-        case 0x04:
-            if (!needLength(2)) return outcome;
-            upper = (static_cast<uint64_t>(data[0]) << 8 | data[1]) << 16;
-            break;
-        case 0x03:
-        case 0x05:
-            if (!needLength(4)) return outcome;
-            break;
-        default:
-            return fail(line.Number, "unknown record type " + records::HexByteMessage(type));
+            case 0x00: runs.Add(upper + offset, data, length); break;
+            case 0x01:
+                if (!needLength(0)) return outcome;
+                ended = true;
+                break;
+            case 0x02:
+                if (!needLength(2)) return outcome;
+                upper = (static_cast<uint64_t>(data[0]) << 8 | data[1]) << 4;
+                break;
+            case 0x04:
+                if (!needLength(2)) return outcome;
+                upper = (static_cast<uint64_t>(data[0]) << 8 | data[1]) << 16;
+                break;
+            case 0x03:
+            case 0x05:
+                if (!needLength(4)) return outcome;
+                break;
+            default: return fail(line.Number, "unknown record type " + records::HexByteMessage(type));
         }
         if (ended) break;
     }
@@ -141,8 +139,8 @@ std::string WriteIntelHex(std::span<const uint8_t> buffer, uint64_t bufferBase, 
     return text;
 }
 
-std::optional<FileError> SaveIntelHexFile(const std::string& path, std::span<const uint8_t> buffer,
-                                          uint64_t bufferBase, uint64_t first, uint64_t last) {
+std::optional<FileError> SaveIntelHexFile(const std::string& path, std::span<const uint8_t> buffer, uint64_t bufferBase,
+                                          uint64_t first, uint64_t last) {
     const std::string text = WriteIntelHex(buffer, bufferBase, first, last);
     if (auto error = kit::WriteFileAtomically(path, text)) return FileError{path, 0, *error};
     return std::nullopt;

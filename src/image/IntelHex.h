@@ -36,7 +36,7 @@ LoadOutcome LoadIntelHexFile(const std::string& path, const LoadTarget& target);
 std::string WriteIntelHex(std::span<const uint8_t> buffer, uint64_t bufferBase, uint64_t first, uint64_t last);
 
 // WriteIntelHex saved to path through kit::WriteFileAtomically.
-std::optional<FileError> SaveIntelHexFile(const std::string& path, std::span<const uint8_t> buffer,
-                                          uint64_t bufferBase, uint64_t first, uint64_t last);
+std::optional<FileError> SaveIntelHexFile(const std::string& path, std::span<const uint8_t> buffer, uint64_t bufferBase,
+                                          uint64_t first, uint64_t last);
 
 }  // namespace image

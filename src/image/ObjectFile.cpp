@@ -35,8 +35,7 @@ std::string FormatRanges(const std::vector<AddressRange>& ranges) {
     return text;
 }
 
-std::optional<FileError> ReadFileStart(const std::string& path, size_t limit, std::string& contents,
-                                       size_t* fileSize) {
+std::optional<FileError> ReadFileStart(const std::string& path, size_t limit, std::string& contents, size_t* fileSize) {
     const int fd = kit::OpenForReading(path);
     if (fd < 0) return FileError{path, 0, std::string("cannot open the file: ") + std::strerror(errno)};
     struct stat st {};

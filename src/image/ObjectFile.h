@@ -44,10 +44,10 @@ struct LoadTarget {
 };
 
 struct LoadResult {
-    bool Stored = false;          // at least one byte went into the buffer
-    uint64_t First = 0;           // lowest address stored (valid when Stored)
-    uint64_t Last = 0;            // highest address stored (valid when Stored)
-    uint64_t BytesStored = 0;     // data bytes copied (overlaps counted each time)
+    bool Stored = false;       // at least one byte went into the buffer
+    uint64_t First = 0;        // lowest address stored (valid when Stored)
+    uint64_t Last = 0;         // highest address stored (valid when Stored)
+    uint64_t BytesStored = 0;  // data bytes copied (overlaps counted each time)
     // Data addresses of the file that lie outside the buffer, ascending,
     // overlapping and adjacent ranges merged.
     std::vector<AddressRange> Skipped;

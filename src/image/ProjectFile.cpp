@@ -56,8 +56,7 @@ public:
     }
     // keyAfterLast: whether a key byte follows the last whole 1024 bytes (all
     // sections but CFG).
-    void Section(std::span<const uint8_t> data, const uint8_t* pad, const RandomByteSource& random,
-                 bool keyAfterLast) {
+    void Section(std::span<const uint8_t> data, const uint8_t* pad, const RandomByteSource& random, bool keyAfterLast) {
         uint8_t key = random();
         Byte(key);
         for (size_t g = 0; g < data.size(); ++g) {
@@ -152,8 +151,7 @@ std::optional<std::pair<uint8_t, std::string>> SizeProblem(const ProjectFile& p)
     if (uint32_t{block.Chip.FlashSizeKB} * 1024 > kProjectMaxFlashBytes)
         return {{kProjectBadFlashSize, FlashSizeMessage(std::to_string(block.Chip.FlashSizeKB) +
                                                         " KB in the configuration block, above the 4 MB image")}};
-    if (p.DataSize > kProjectMaxDataSize)
-        return {{kProjectBadDataSize, DataSizeMessage(p.DataSize, "in the header")}};
+    if (p.DataSize > kProjectMaxDataSize) return {{kProjectBadDataSize, DataSizeMessage(p.DataSize, "in the header")}};
     if (block.Chip.DataSize > kProjectMaxDataSize)
         return {{kProjectBadDataSize, DataSizeMessage(block.Chip.DataSize, "in the configuration block")}};
     if (p.Data.size() > kProjectMaxDataSize)

@@ -48,46 +48,47 @@ LoadOutcome ReadSRecord(std::string_view text, const std::string& fileName, cons
         std::string fault = records::DecodeHex(line, 2, record, kMaxRecordBytes, count);
         if (!fault.empty()) return fail(line.Number, fault);
         const size_t addressBytes = kAddressBytes[type];
-        if (count < 2 + addressBytes) return fail(line.Number, "record too short for an S" + std::to_string(type) + " record");
+        if (count < 2 + addressBytes)
+            return fail(line.Number, "record too short for an S" + std::to_string(type) + " record");
         const size_t length = record[0];  // bytes after the count: address, data, checksum
         if (count != length + 1)
-            return fail(line.Number, "bad length: the record says " + std::to_string(length) + " bytes follow but holds " +
-                                         std::to_string(count - 1));
+            return fail(line.Number, "bad length: the record says " + std::to_string(length) +
+                                         " bytes follow but holds " + std::to_string(count - 1));
         uint8_t sum = 0;
         for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + record[i]);
         if (sum != 0xFF) {
             const uint8_t expected = static_cast<uint8_t>(0xFF - (sum - record[count - 1]));
-            return fail(line.Number, "bad checksum " + records::HexByteMessage(record[count - 1]) + ", expected " + records::HexByteMessage(expected));
+            return fail(line.Number, "bad checksum " + records::HexByteMessage(record[count - 1]) + ", expected " +
+                                         records::HexByteMessage(expected));
         }
         uint64_t address = 0;
         for (size_t i = 0; i < addressBytes; ++i) address = address << 8 | record[1 + i];
         const uint8_t* data = record + 1 + addressBytes;
         const size_t dataLength = count - 2 - addressBytes;
         switch (type) {
-        case 1:
-        case 2:
-        case 3:
-            runs.Add(address, data, dataLength);
-            ++dataRecords;
-            break;
-        case 5:
-        case 6: {
-            if (dataLength != 0)
-                return fail(line.Number, "bad length for an S" + std::to_string(type) + " record: it holds no data");
-            // The count field is 16 or 24 bits wide; a longer file counts modulo that.
-            const uint64_t mask = type == 5 ? 0xFFFF : 0xFFFFFF;
-            if (address != (dataRecords & mask))
-                return fail(line.Number, "record count " + std::to_string(address) + " does not match the " +
-                                             std::to_string(dataRecords) + " data records before it");
-            break;
-        }
-        case 7:
-        case 8:
-        case 9:
-            ended = true;
-            break;
-        default:  // S0 header: its text is not used
-            break;
+            case 1:
+            case 2:
+            case 3:
+                runs.Add(address, data, dataLength);
+                ++dataRecords;
+                break;
+            case 5:
+            case 6: {
+                if (dataLength != 0)
+                    return fail(line.Number,
+                                "bad length for an S" + std::to_string(type) + " record: it holds no data");
+                // The count field is 16 or 24 bits wide; a longer file counts modulo that.
+                const uint64_t mask = type == 5 ? 0xFFFF : 0xFFFFFF;
+                if (address != (dataRecords & mask))
+                    return fail(line.Number, "record count " + std::to_string(address) + " does not match the " +
+                                                 std::to_string(dataRecords) + " data records before it");
+                break;
+            }
+            case 7:
+            case 8:
+            case 9: ended = true; break;
+            default:  // S0 header: its text is not used
+                break;
         }
         if (ended) break;
     }
@@ -161,8 +162,8 @@ std::string WriteSRecord(std::span<const uint8_t> buffer, uint64_t bufferBase, u
     return text;
 }
 
-std::optional<FileError> SaveSRecordFile(const std::string& path, std::span<const uint8_t> buffer,
-                                         uint64_t bufferBase, uint64_t first, uint64_t last, std::string_view header) {
+std::optional<FileError> SaveSRecordFile(const std::string& path, std::span<const uint8_t> buffer, uint64_t bufferBase,
+                                         uint64_t first, uint64_t last, std::string_view header) {
     const std::string text = WriteSRecord(buffer, bufferBase, first, last, header);
     if (auto error = kit::WriteFileAtomically(path, text)) return FileError{path, 0, *error};
     return std::nullopt;

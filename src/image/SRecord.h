@@ -35,8 +35,7 @@ std::string WriteSRecord(std::span<const uint8_t> buffer, uint64_t bufferBase, u
                          std::string_view header = {});
 
 // WriteSRecord saved to path through kit::WriteFileAtomically.
-std::optional<FileError> SaveSRecordFile(const std::string& path, std::span<const uint8_t> buffer,
-                                         uint64_t bufferBase, uint64_t first, uint64_t last,
-                                         std::string_view header = {});
+std::optional<FileError> SaveSRecordFile(const std::string& path, std::span<const uint8_t> buffer, uint64_t bufferBase,
+                                         uint64_t first, uint64_t last, std::string_view header = {});
 
 }  // namespace image

@@ -49,7 +49,8 @@ ChipImage MakeChipImage(const ImageBuffers& buffers, const ImageState& state, ui
         if (indices[k] < chip.Flash.size()) chip.Flash[indices[k]] = bytes[k];
     const IndexRange range = FlashIndexRange(state, state.FileStart, state.FileEnd);
     const std::span<const uint8_t> checked =
-        range.empty() ? std::span<const uint8_t>() : std::span<const uint8_t>(chip.Flash).subspan(range.begin, range.end - range.begin);
+        range.empty() ? std::span<const uint8_t>()
+                      : std::span<const uint8_t>(chip.Flash).subspan(range.begin, range.end - range.begin);
     chip.FlashCrc = Crc16CcittFalse(checked);
     chip.FlashSum = TwosComplement(ByteSum16(checked));
     return chip;

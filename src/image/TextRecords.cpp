@@ -44,8 +44,7 @@ std::string DecodeHex(const Line& line, size_t from, uint8_t* out, size_t maxByt
         const uint8_t lo = kHexValue[text[at + 1]];
         if ((hi | lo) & 0x80) {
             const size_t bad = hi & 0x80 ? at : at + 1;
-            return "non-hex character " + CharacterName(text[bad]) + " in column " +
-                   std::to_string(line.Column + bad);
+            return "non-hex character " + CharacterName(text[bad]) + " in column " + std::to_string(line.Column + bad);
         }
         if (i == maxBytes) return "record too long";
         out[i] = static_cast<uint8_t>(hi << 4 | lo);

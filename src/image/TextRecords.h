@@ -52,8 +52,8 @@ std::string CharacterName(unsigned char c);
 struct Line {
     const char* Text = nullptr;
     size_t Length = 0;
-    size_t Column = 1;    // 1-based column of Text[0] in the file's line
-    size_t Number = 0;    // 1-based line number
+    size_t Column = 1;  // 1-based column of Text[0] in the file's line
+    size_t Number = 0;  // 1-based line number
 };
 
 // Walks a file's lines; accepts LF and CR LF.

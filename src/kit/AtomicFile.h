@@ -20,7 +20,8 @@ namespace kit {
 std::optional<std::string> WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
 inline std::optional<std::string> WriteFileAtomically(const std::string& path, std::string_view text) {
-    return WriteFileAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return WriteFileAtomically(path,
+                               std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 // The n-th name a new file may take (n from 0, all in one folder); empty

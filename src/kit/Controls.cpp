@@ -98,10 +98,8 @@ bool UsesSpaceAndEnter(ControlKind kind) {
         case ControlKind::Window:
         case ControlKind::Memo:  // read-only
         case ControlKind::Grid:
-        case ControlKind::Gauge:
-            return false;
-        default:
-            return true;
+        case ControlKind::Gauge: return false;
+        default: return true;
     }
 }
 

@@ -90,7 +90,20 @@ private:
 
 // The kind of control that holds the keyboard focus, as the view reports
 // it; Window: no control, the window itself.
-enum class ControlKind { Window, Memo, Grid, Gauge, Button, Edit, SpinEdit, CheckBox, RadioGroup, ListBox, ComboBox, Other };
+enum class ControlKind {
+    Window,
+    Memo,
+    Grid,
+    Gauge,
+    Button,
+    Edit,
+    SpinEdit,
+    CheckBox,
+    RadioGroup,
+    ListBox,
+    ComboBox,
+    Other
+};
 
 // The focused control: its kind and its model's name (empty when unknown).
 struct FocusedControl {

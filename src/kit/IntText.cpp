@@ -25,8 +25,8 @@ std::optional<int64_t> parse(const std::string& text, int bits) {
     }
     if (i >= text.size()) return std::nullopt;
 
-    const unsigned __int128 limit = hex ? ((unsigned __int128)1 << bits) - 1
-                                        : ((unsigned __int128)1 << (bits - 1)) - (negative ? 0 : 1);
+    const unsigned __int128 limit =
+        hex ? ((unsigned __int128)1 << bits) - 1 : ((unsigned __int128)1 << (bits - 1)) - (negative ? 0 : 1);
     unsigned __int128 value = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];

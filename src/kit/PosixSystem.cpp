@@ -53,7 +53,7 @@ std::string StationConfigFolder(const EnvLookup&) { return "/etc"; }
 namespace {
 
 std::string NonRootWriter(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return {};
     if (info.st_uid != 0) return "owned by user " + std::to_string(info.st_uid) + ", not root";
     if (info.st_mode & S_IWOTH) return "writable by every user";

@@ -43,11 +43,14 @@ std::string Utf8ToGbk(const std::string& utf8) {
         i += length;
         char gbk[8];
         BOOL lossy = FALSE;
-        const int n = wide.empty() ? 0
-                                   : WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                                         gbk, sizeof gbk, nullptr, &lossy);
-        if (n > 0 && !lossy) out.append(gbk, static_cast<size_t>(n));
-        else out += '?';
+        const int n = wide.empty()
+                          ? 0
+                          : WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                                gbk, sizeof gbk, nullptr, &lossy);
+        if (n > 0 && !lossy)
+            out.append(gbk, static_cast<size_t>(n));
+        else
+            out += '?';
     }
     return out;
 }
@@ -75,8 +78,10 @@ std::string GbkToUtf8(const std::string& gbk) {
         char utf8[16];
         const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8, sizeof utf8,
                                           nullptr, nullptr);
-        if (n > 0) out.append(utf8, static_cast<size_t>(n));
-        else out += "\xEF\xBF\xBD";
+        if (n > 0)
+            out.append(utf8, static_cast<size_t>(n));
+        else
+            out += "\xEF\xBF\xBD";
         i += 2;
     }
     return out;

@@ -20,13 +20,13 @@ namespace protocol {
 // The engine's per-channel fields: which step the outstanding packet
 // belongs to and how the operation is supervised.
 struct ChannelOperation {
-    uint8_t ChannelState = 0;    // OperationState of the outstanding packet
-    bool ChannelBusy = false;    // an operation is armed (its time-out runs)
-    bool AutoSequence = false;   // automatic programming: each step continues with the next
-    uint16_t TimeoutTicks = 0;   // 10 ms ticks left
-    uint16_t BlockCounter = 0;   // transfer position, in KB
+    uint8_t ChannelState = 0;   // OperationState of the outstanding packet
+    bool ChannelBusy = false;   // an operation is armed (its time-out runs)
+    bool AutoSequence = false;  // automatic programming: each step continues with the next
+    uint16_t TimeoutTicks = 0;  // 10 ms ticks left
+    uint16_t BlockCounter = 0;  // transfer position, in KB
     uint16_t BlockTotal = 0;
-    uint8_t DownloadPhase = 0;   // 0: configuration block, 1: image blocks
+    uint8_t DownloadPhase = 0;  // 0: configuration block, 1: image blocks
     // What the last operation ended with: 0 for success, else the code its
     // failure was reported with (1 for a time-out or a chip left not blank).
     uint8_t ResultCode = 0;
@@ -63,7 +63,7 @@ public:
     }
 
     const ChannelNumber Number;
-    ChannelLink Link;            // frame buffers and RxCount
+    ChannelLink Link;  // frame buffers and RxCount
     ChannelOperation Op;
     ChannelProgress Progress;    // published through EngineEvents::ProgressChanged
     bool ChannelOnline = false;  // the unit answered the identification

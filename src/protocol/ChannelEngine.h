@@ -20,12 +20,12 @@ using ReplyHook = std::function<void(Channel& channel, uint8_t code)>;
 // What the engine's handlers use besides the channel itself.
 struct EngineContext {
     SharedState& State;
-    EngineEvents& Events;                  // everything the front-end is told
+    EngineEvents& Events;  // everything the front-end is told
     // After each chip a channel finished programming (automatic sequence or
     // program alone): that channel's serial number moves on.
     std::function<void(Channel&)> AdvanceSerial;
-    RecordSource Records;                  // what the chip header and configuration block are built from
-    const RandomByteSource& RandomByte;    // their filler bytes
+    RecordSource Records;                // what the chip header and configuration block are built from
+    const RandomByteSource& RandomByte;  // their filler bytes
     // The report handler: frames a unit sends by itself (states 25,
     // 48, 240 and every state without a handler of its own).
     ReplyHook ReportReply = nullptr;

@@ -65,15 +65,15 @@ bool SendDownloadStep(Channel& channel, EngineContext& context) {
         return Send(channel, BuildConfigPacket(Packet(channel), Selectors(context), block,
                                                context.State.Image.OtpPresent, context.State.Buffers.Data));
     }
-    return Send(channel,
-                BuildImageBlockPacket(Packet(channel), Selectors(context), SharedFlash(context), channel.Op.BlockCounter));
+    return Send(channel, BuildImageBlockPacket(Packet(channel), Selectors(context), SharedFlash(context),
+                                               channel.Op.BlockCounter));
 }
 
 bool SendProgramStep(Channel& channel, EngineContext& context) {
     const FreshHeader header(context, channel);
-    return Send(channel, BuildProgramPacket(Packet(channel), Selectors(context), header.Source(context),
-                                            ChipFlash(channel, context),
-                                            channel.Op.BlockCounter, channel.Op.BlockTotal));
+    return Send(channel,
+                BuildProgramPacket(Packet(channel), Selectors(context), header.Source(context),
+                                   ChipFlash(channel, context), channel.Op.BlockCounter, channel.Op.BlockTotal));
 }
 
 bool SendReadStep(Channel& channel, EngineContext& context) {

@@ -13,7 +13,7 @@ inline constexpr uint8_t kSettingOff = 0x00;
 
 // Bits of ChipFlags.
 inline constexpr uint8_t kChipFlag5Volt = 0x01;
-inline constexpr uint8_t kChipFlagLevelBits = 0x03;  // cleared together for 3.3 V
+inline constexpr uint8_t kChipFlagLevelBits = 0x03;        // cleared together for 3.3 V
 inline constexpr uint8_t kChipFlagWriteProtection = 0x10;  // write OTP data or option/protection bytes
 
 // Bits of LinkFlags.

@@ -15,12 +15,12 @@ class Channel;
 // How an operation ended: the step it ended in, the code it ended with
 // (Channel::Op.ResultCode) and the reason in words.
 struct OperationEnd {
-    uint8_t State = 0;        // OperationState of the step that ended it
-    bool Automatic = false;   // part of an automatic sequence
-    uint8_t Code = 0;         // 0 for success
+    uint8_t State = 0;       // OperationState of the step that ended it
+    bool Automatic = false;  // part of an automatic sequence
+    uint8_t Code = 0;        // 0 for success
     bool TimedOut = false;
-    bool Aborted = false;     // ended by AbortOperations (Code is kResultAborted)
-    bool Failed = false;      // set by EndOperation: any code but 0, a time-out or an abort
+    bool Aborted = false;  // ended by AbortOperations (Code is kResultAborted)
+    bool Failed = false;   // set by EndOperation: any code but 0, a time-out or an abort
     // A receive error drops the operation where it stood: the channel goes
     // idle, but its state and progress stay as they were.
     bool Dropped = false;

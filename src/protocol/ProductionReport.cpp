@@ -29,7 +29,6 @@ bool HeaderAddsUp(std::span<const uint8_t> packet) {
 
 std::string Prefix(ChannelNumber channel) { return "Channel " + std::to_string(channel.Value()) + " : "; }
 
-
 void FinalReport(ReportContext& context, Channel& channel, uint8_t result) {
     ProductionCounters& counters = context.Counters;
     const size_t index = channel.Number.Index();
@@ -47,7 +46,8 @@ void FinalReport(ReportContext& context, Channel& channel, uint8_t result) {
     WriteProductionLog(context);
     channel.Progress.Position = channel.Progress.Maximum;
     context.Events.ProgressChanged(channel);
-    context.Events.LogLine(Prefix(channel.Number) + "Progrmming Completed : " + FinalResultText(channel.Number, result));
+    context.Events.LogLine(Prefix(channel.Number) +
+                           "Progrmming Completed : " + FinalResultText(channel.Number, result));
 }
 
 // A report's own scale: the position may lie past the maximum.

@@ -52,10 +52,10 @@ struct ProductionCounters {
 // Every report the handler took is told through Events.ChipReported once
 // it has been handled (a final report is already counted).
 struct ReportContext {
-    EngineEvents& Events;          // the log, the progress, the error box
-    const kit::Clock& Clock;       // names the production log files
+    EngineEvents& Events;     // the log, the progress, the error box
+    const kit::Clock& Clock;  // names the production log files
     ProductionCounters& Counters;
-    std::string ProgramFolder;     // where production log files go, with a trailing separator
+    std::string ProgramFolder;  // where production log files go, with a trailing separator
     // The whole information log, one line each (a production log file's text).
     std::function<std::string()> LogText;
 };

@@ -63,8 +63,8 @@ constexpr uint32_t MODEM_EVENT_RLSD = 8;
 constexpr uint32_t MODEM_EVENT_RING = 4;
 
 // Line error flags of OnReceiveError.
-constexpr uint32_t CE_RXOVER = 0x01;    // bytes lost: the input buffer was full
-constexpr uint32_t CE_OVERRUN = 0x02;   // bytes lost: the UART was not read in time
+constexpr uint32_t CE_RXOVER = 0x01;   // bytes lost: the input buffer was full
+constexpr uint32_t CE_OVERRUN = 0x02;  // bytes lost: the UART was not read in time
 constexpr uint32_t CE_RXPARITY = 0x04;
 constexpr uint32_t CE_FRAME = 0x08;
 constexpr uint32_t CE_BREAK = 0x10;

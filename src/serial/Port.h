@@ -26,8 +26,8 @@ public:
 
     virtual const std::string& CommName() const = 0;
     virtual void SetCommName(const std::string& name) = 0;
-    virtual void OpenPort() = 0;    // throws ECommsError
-    virtual void ClosePort() = 0;   // never throws; harmless when closed
+    virtual void OpenPort() = 0;   // throws ECommsError
+    virtual void ClosePort() = 0;  // never throws; harmless when closed
     virtual bool IsOpen() const = 0;
     // Copies the bytes; false when closed or length is 0.
     virtual bool SendData(const uint8_t* data, uint16_t length) = 0;

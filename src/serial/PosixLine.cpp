@@ -58,8 +58,8 @@ bool ApplyLineSettings(int fd, const LineSettings& line) {
     struct termios2 t {};
     if (ioctl(fd, TCGETS2, &t) != 0) return false;
 
-    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK |
-                   IGNPAR | IUCLC | IMAXBEL);
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK | IGNPAR |
+                   IUCLC | IMAXBEL);
     // Bytes failing the parity check arrive as 0 bytes; the error is counted.
     if (line.ParityCheck) t.c_iflag |= INPCK;
     if (line.Outx_XonXoffFlow) t.c_iflag |= IXON;

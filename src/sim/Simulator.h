@@ -38,7 +38,7 @@ struct LineTrace {
     Kind kind;
     int unit;
     std::chrono::steady_clock::time_point at;
-    size_t bytes = 0;                     // Read: bytes read; Drained: bytes written since the last drain
+    size_t bytes = 0;                    // Read: bytes read; Drained: bytes written since the last drain
     std::chrono::microseconds after{0};  // Device
 };
 

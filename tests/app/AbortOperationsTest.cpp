@@ -23,8 +23,10 @@ struct AbortBench : FormWithPorts {
         protocol::OperationEnd end;
     };
     std::vector<Ended> ended;
-    kit::Connection listening = form->Signals.Ended.connect(
-        [this](const protocol::Channel& ch, const protocol::OperationEnd& end) { ended.push_back({ch.Number.Value(), end}); });
+    kit::Connection listening =
+        form->Signals.Ended.connect([this](const protocol::Channel& ch, const protocol::OperationEnd& end) {
+            ended.push_back({ch.Number.Value(), end});
+        });
 
     AbortBench() {
         for (int n = 1; n <= 4; ++n) {
@@ -117,7 +119,8 @@ TEST(OperatorCommands, ReturnTheChannelsStartedOrWhyNone) {
         {"read-back: channel 1", true, true, 2, &app::MainForm::ReadChipMemory1Click, app::NotStarted::None, 1},
         {"read-back: no unit", true, true, 0, &app::MainForm::ReadOTPMemory1Click, app::NotStarted::NoUnit, 0},
         {"reset", true, true, 3, &app::MainForm::RestProgrammer1Click, app::NotStarted::None, 3},
-        {"firmware: no file", true, true, 2, &app::MainForm::DoFirmwareUpgrade1Click, app::NotStarted::NoFirmwareFile, 0},
+        {"firmware: no file", true, true, 2, &app::MainForm::DoFirmwareUpgrade1Click, app::NotStarted::NoFirmwareFile,
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

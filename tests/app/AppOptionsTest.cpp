@@ -36,8 +36,8 @@ TEST(AppOptions, DemoScansOnlyItsOwnUnits) {
     const auto r = ParseAppOptions({"--demo"}, "/dev/pts/*");
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.options.portPattern, "");
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--demo", "--ports", "/dev/ttyS*"},
-                                                                  {"--ports=/dev/ttyS*", "--demo"}})
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--demo", "--ports", "/dev/ttyS*"}, {"--ports=/dev/ttyS*", "--demo"}})
         EXPECT_EQ(ParseAppOptions(args).error, "options --demo and --ports exclude each other");
 }
 

@@ -18,9 +18,8 @@ void ChooseNext(testing_support::ScriptedUi& ui, std::string name, size_t series
 }
 
 int CountLines(const std::vector<std::string>& log, const std::string& text) {
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& line) {
-        return line.find(text) != std::string::npos;
-    }));
+    return static_cast<int>(std::count_if(
+        log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 }  // namespace

@@ -25,10 +25,10 @@ TEST(ChipSelectionDialog, TypedNameCommitsWhatTheChipRulesCommit) {
     };
     // Listed names in each series, and typed names the series does not list.
     const Case cases[] = {
-        {"HC32F002C4PZ", 0}, {"HC32F002D4UZ", 0}, {"HC32F005C6PB", 0}, {"HC32F030E8PA", 1}, {"HC32F170LATA", 2},
-        {"HC32F196PCTA", 3}, {"HC32F460JETA", 4}, {"HC32L073JATA", 5}, {"HC32L110C4UA", 6}, {"HC32L136E8PA", 7},
-        {"HC32L150KATA", 8}, {"HC32L170FAUA", 9}, {"HC32L196KCTA", 10}, {"HC32F120H6TA", 11},
-        {"HC32L136K8TA", 4}, {"HC32F002C4PZ", 6}, {"HC32", 0},           {"hc32l110c4ua", 2},
+        {"HC32F002C4PZ", 0}, {"HC32F002D4UZ", 0}, {"HC32F005C6PB", 0},  {"HC32F030E8PA", 1},  {"HC32F170LATA", 2},
+        {"HC32F196PCTA", 3}, {"HC32F460JETA", 4}, {"HC32L073JATA", 5},  {"HC32L110C4UA", 6},  {"HC32L136E8PA", 7},
+        {"HC32L150KATA", 8}, {"HC32L170FAUA", 9}, {"HC32L196KCTA", 10}, {"HC32F120H6TA", 11}, {"HC32L136K8TA", 4},
+        {"HC32F002C4PZ", 6}, {"HC32", 0},         {"hc32l110c4ua", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " in series " + std::to_string(c.series));

@@ -47,14 +47,22 @@ TEST(CollectConfig, SpinEditsAreClampedScaledAndShowWhatIsSent) {
     auto resetTime = [](app::MainWindowControls& c) -> kit::SpinEdit& { return c.Outputs.SpinEditRstTim; };
     auto powerTime = [](app::MainWindowControls& c) -> kit::SpinEdit& { return c.Outputs.SpinEditVddTim; };
     const Case cases[] = {
-        {chipIn, "500", 16, "480", in},              {chipIn, "300", 10, "300", in},
-        {chipIn, "1500", 50, "1500", in},            {chipIn, "abc", 10, "300", in, true},
-        {chipIn, "100", 10, "300", in, true},        {chipIn, "99999", 50, "1500", in, true},
-        {chipOut, "2000", 66, "1980", out},          {chipOut, "510", 17, "510", out},
-        {resetTime, "10", 1, "10", off},            {resetTime, "2000", 200, "2000", off},
-        {resetTime, "5", 1, "10", off, true},       {powerTime, "2000", 200, "2000", on},
-        {powerTime, "3000", 200, "2000", on, true},  {powerTime, "2560", 200, "2000", on, true},
-        {powerTime, "99999999", 200, "2000", on, true}, {runTime, "1999", 199, "1990", run},
+        {chipIn, "500", 16, "480", in},
+        {chipIn, "300", 10, "300", in},
+        {chipIn, "1500", 50, "1500", in},
+        {chipIn, "abc", 10, "300", in, true},
+        {chipIn, "100", 10, "300", in, true},
+        {chipIn, "99999", 50, "1500", in, true},
+        {chipOut, "2000", 66, "1980", out},
+        {chipOut, "510", 17, "510", out},
+        {resetTime, "10", 1, "10", off},
+        {resetTime, "2000", 200, "2000", off},
+        {resetTime, "5", 1, "10", off, true},
+        {powerTime, "2000", 200, "2000", on},
+        {powerTime, "3000", 200, "2000", on, true},
+        {powerTime, "2560", 200, "2000", on, true},
+        {powerTime, "99999999", 200, "2000", on, true},
+        {runTime, "1999", 199, "1990", run},
         {runTime, "50", 10, "100", run, true},
     };
     for (const Case& c : cases) {
@@ -85,9 +93,9 @@ TEST(CollectConfig, SpinEditsAreClampedScaledAndShowWhatIsSent) {
 TEST(CollectConfig, FlagsFromTheChipAndOutputControls) {
     FormWithPorts f;
     auto& m = *f.form;
-    m.CollectConfig();  // start-up settings
-    EXPECT_EQ(m.State.Config.ChipFlags, 0x01);   // 5.0 V
-    EXPECT_EQ(m.State.Config.LinkFlags, 0x7C);   // SWD, big-endian serial numbers
+    m.CollectConfig();                            // start-up settings
+    EXPECT_EQ(m.State.Config.ChipFlags, 0x01);    // 5.0 V
+    EXPECT_EQ(m.State.Config.LinkFlags, 0x7C);    // SWD, big-endian serial numbers
     EXPECT_EQ(m.State.Config.OutputFlags, 0x00);  // power off, reset low
     EXPECT_EQ(m.State.Config.AutoDetect, 0x0F);
     EXPECT_EQ(m.State.Config.BlankFlags, 0);
@@ -259,8 +267,17 @@ TEST(CollectConfig, HC32F46xLevelsWriteTheirOptionBytes) {
     const Case cases[] = {
         {0, {{0, 0x5A}, {4, 0x5A}, {16, 0x5A}, {28, 0x5A}}},
         {1, {{0, 0x93}, {1, 0x98}, {2, 0x55}, {3, 0xDC}, {4, 0x5A}, {16, 0xFF}, {27, 0xFF}, {28, 0x5A}}},
-        {2, {{0, 0x5A}, {4, 0xBD}, {5, 0x99}, {6, 0x29}, {7, 0xB7}, {16, 0x00}, {27, 0x00}, {28, 0xFF}, {39, 0xFF},
-             {40, 0x5A}}},
+        {2,
+         {{0, 0x5A},
+          {4, 0xBD},
+          {5, 0x99},
+          {6, 0x29},
+          {7, 0xB7},
+          {16, 0x00},
+          {27, 0x00},
+          {28, 0xFF},
+          {39, 0xFF},
+          {40, 0x5A}}},
         {3, {{4, 0xBD}, {16, 0x00}, {39, 0xFF}, {40, 0x5A}}},
     };
     for (const Case& c : cases) {
@@ -291,7 +308,8 @@ TEST(UpdateOptionSum, SumsByteZeroAndTheOddBytesUpTo15) {
     m.UpdateOptionSum();
     EXPECT_EQ(m.State.Config.OptionSum, 0x08F7);
     EXPECT_EQ(m.State.Config.OptionSumInv, 0xF708);
-    for (size_t i = 0; i < m.State.Buffers.Option.size(); ++i) m.State.Buffers.Option[i] = static_cast<uint8_t>(i + 0x10);
+    for (size_t i = 0; i < m.State.Buffers.Option.size(); ++i)
+        m.State.Buffers.Option[i] = static_cast<uint8_t>(i + 0x10);
     m.UpdateOptionSum();
     // 0x10 + 0x11 + 0x13 + ... + 0x1F
     EXPECT_EQ(m.State.Config.OptionSum, 0x10 + 8 * 0x10 + 64);
@@ -308,8 +326,10 @@ TEST(SettingsHandlers, EnableAndShowTheDependentControls) {
     EXPECT_TRUE(m.Controls.Limits.SpinEditIn.enabled());
 
     m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
-    for (kit::Control* c : std::vector<kit::Control*>{&m.Controls.SerialNumbers.AddrEdit, &m.Controls.SerialNumbers.SNEdit1, &m.Controls.SerialNumbers.SNEdit4, &m.Controls.SerialNumbers.GainEdit,
-                                                       &m.Controls.SerialNumbers.SNOrderChk, &m.Controls.SerialNumbers.ChkBoxPCSN})
+    for (kit::Control* c :
+         std::vector<kit::Control*>{&m.Controls.SerialNumbers.AddrEdit, &m.Controls.SerialNumbers.SNEdit1,
+                                    &m.Controls.SerialNumbers.SNEdit4, &m.Controls.SerialNumbers.GainEdit,
+                                    &m.Controls.SerialNumbers.SNOrderChk, &m.Controls.SerialNumbers.ChkBoxPCSN})
         EXPECT_TRUE(c->enabled()) << c->name();
     EXPECT_EQ(m.State.Config.SerialOn, 0x0F);
     m.Controls.SerialNumbers.ChkBoxPCSN.setChecked(true);

@@ -47,8 +47,8 @@ struct Bench : FormWithPorts {
 TEST(EndingWhileBusy, TheWindowsCloseAsksAndASignalDoesNot) {
     const struct Row {
         const char* name;
-        bool busy;        // an erase runs on every channel
-        bool upgrade;     // channel 4 is being upgraded instead
+        bool busy;           // an erase runs on every channel
+        bool upgrade;        // channel 4 is being upgraded instead
         const char* signal;  // nullptr: the close button
         bool yes;
         Answer answer;

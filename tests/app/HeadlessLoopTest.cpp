@@ -31,7 +31,8 @@ TEST(HeadlessLoop, RunsPostedEventsUntilDone) {
         std::this_thread::sleep_for(30ms);
         h.events.post([&] { ran = true; });
     });
-    EXPECT_TRUE(app::RunHeadless(h.form, [&] { return ran; }, 5s));
+    EXPECT_TRUE(app::RunHeadless(
+        h.form, [&] { return ran; }, 5s));
     poster.join();
 }
 
@@ -39,7 +40,8 @@ TEST(HeadlessLoop, GivesUpWhenTheTimeIsUpAndGuardsEachEvent) {
     Headless h;
     h.events.post([] { throw std::runtime_error("broken handler"); });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(app::RunHeadless(h.form, [] { return false; }, 100ms));
+    EXPECT_FALSE(app::RunHeadless(
+        h.form, [] { return false; }, 100ms));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
     EXPECT_EQ(h.ui.texts("error"), (std::vector<std::string>{"broken handler."}));
 }

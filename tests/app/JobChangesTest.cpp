@@ -58,8 +58,7 @@ TEST(JobChanges, LoadsAndTheChipChoiceAreRefusedWhileAChannelIsBusy) {
         {"load project", [&] { form.Controls.Buttons.SpdBtnLdPrj.click(); }},
         {"choose chip", [&] { form.Controls.Chip.DevButton.click(); }},
         {"object file without the dialog", [&] { EXPECT_FALSE(form.LoadObjectFile(second)); }},
-        {"project without the dialog",
-         [&] { EXPECT_EQ(form.LoadProjectFile(second), image::kProjectRefused); }},
+        {"project without the dialog", [&] { EXPECT_EQ(form.LoadProjectFile(second), image::kProjectRefused); }},
     };
     for (const Row& row : rows) {
         const size_t errors = f.ui.texts("error").size();

@@ -20,8 +20,8 @@ TEST(JobWarningsTest, ShowsTheMostImportantPresentWarningAndReportsOnlyChanges) 
 
     warnings.Set(WarningSource::SerialNumbers, "serials");
     warnings.Set(WarningSource::ImageFromChip, "from chip 2");
-    warnings.Set(WarningSource::SerialNumbers, "serials again");     // hidden behind ImageFromChip: not heard
-    warnings.Set(WarningSource::ImageFromChip, "from chip 2");       // the same text: not heard
+    warnings.Set(WarningSource::SerialNumbers, "serials again");  // hidden behind ImageFromChip: not heard
+    warnings.Set(WarningSource::ImageFromChip, "from chip 2");    // the same text: not heard
     warnings.Set(WarningSource::ImageOutsideChip, "outside");
     EXPECT_EQ(warnings.Shown(), "outside");
     EXPECT_EQ(warnings.Text(WarningSource::SerialNumbers), "serials again");

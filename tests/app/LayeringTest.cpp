@@ -46,7 +46,9 @@ TEST(Layering, EachFolderIncludesOnlyTheLayersItLinks) {
                     << where << " includes " << target << "/, which src/" << folder
                     << " does not link (cmake/Layers.cmake)";
             }
-            if (folder != "gui") { EXPECT_FALSE(std::regex_search(line, qtInclude)) << where << " includes Qt"; }
+            if (folder != "gui") {
+                EXPECT_FALSE(std::regex_search(line, qtInclude)) << where << " includes Qt";
+            }
         }
     }
 }

@@ -64,24 +64,24 @@ struct CommandRow {
 
 TEST(OperatorCommands, EachCommandStartsItsOperation) {
     const CommandRow rows[] = {
-        {"download", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnDownLoad.click(); }, "编程器1 ：下载RAMCode数据......",
-         StateRamCode, 300, 0xA3, 0, -1, true, true},
-        {"auto", [](app::MainForm& f) { f.Controls.Buttons.AutoSpdBtn.click(); }, "芯片1 ：芯片查空......", StateBlankCheck, 500, 0x93,
-         5, 1, true, true},
-        {"blank", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnBlankChk.click(); }, "芯片1 ：芯片查空......", StateBlankCheck, 500,
-         0x93, 5, 0, false, false},
-        {"erase", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnErase.click(); }, "芯片1 ：芯片擦除......", StateErase, 1002, 0x93, 3,
-         0, false, false},
-        {"program", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnProg.click(); }, "芯片1 ：开始芯片编程 ......", StateProgram, 512,
-         0x95, 0, 0, false, false},
-        {"verify", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnVerify.click(); }, "芯片1 ：开始数据校验......", StateVerify, 512,
-         0x9B, 0, 0, false, true},
-        {"read option", [](app::MainForm& f) { f.Controls.Menus.ReadOptionByte1.click(); }, "芯片1 ：读Option Byte ......",
-         StateReadOption, 500, 0x93, 0x33, -1, false, false},
-        {"write option", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnWrtOPB.click(); }, "芯片1 ：设置芯片保护数据......",
-         StateWriteOption, 500, 0x93, 0x35, 0, false, false},
-        {"write OTP", [](app::MainForm& f) { f.Controls.Menus.WriteOTPMemory1.click(); }, "芯片1 ：编程芯片OTP数据 ......",
-         StateWriteOtp, 4, 0x99, 0x5000, 0, false, false},
+        {"download", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnDownLoad.click(); },
+         "编程器1 ：下载RAMCode数据......", StateRamCode, 300, 0xA3, 0, -1, true, true},
+        {"auto", [](app::MainForm& f) { f.Controls.Buttons.AutoSpdBtn.click(); }, "芯片1 ：芯片查空......",
+         StateBlankCheck, 500, 0x93, 5, 1, true, true},
+        {"blank", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnBlankChk.click(); }, "芯片1 ：芯片查空......",
+         StateBlankCheck, 500, 0x93, 5, 0, false, false},
+        {"erase", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnErase.click(); }, "芯片1 ：芯片擦除......",
+         StateErase, 1002, 0x93, 3, 0, false, false},
+        {"program", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnProg.click(); }, "芯片1 ：开始芯片编程 ......",
+         StateProgram, 512, 0x95, 0, 0, false, false},
+        {"verify", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnVerify.click(); }, "芯片1 ：开始数据校验......",
+         StateVerify, 512, 0x9B, 0, 0, false, true},
+        {"read option", [](app::MainForm& f) { f.Controls.Menus.ReadOptionByte1.click(); },
+         "芯片1 ：读Option Byte ......", StateReadOption, 500, 0x93, 0x33, -1, false, false},
+        {"write option", [](app::MainForm& f) { f.Controls.Buttons.SpdBtnWrtOPB.click(); },
+         "芯片1 ：设置芯片保护数据......", StateWriteOption, 500, 0x93, 0x35, 0, false, false},
+        {"write OTP", [](app::MainForm& f) { f.Controls.Menus.WriteOTPMemory1.click(); },
+         "芯片1 ：编程芯片OTP数据 ......", StateWriteOtp, 4, 0x99, 0x5000, 0, false, false},
     };
     for (const CommandRow& row : rows) {
         for (bool autoBefore : {false, true}) {
@@ -131,7 +131,8 @@ TEST(OperatorCommands, Preconditions) {
     }
     {
         CommandBench b;
-        b.form->Controls.SerialNumbers.SNEdit1.setText("12x");  // a number that does not convert stops the command in CollectConfig
+        b.form->Controls.SerialNumbers.SNEdit1.setText(
+            "12x");  // a number that does not convert stops the command in CollectConfig
         b.form->Controls.SerialNumbers.CheckBoxSN.setChecked(true);
         b.form->Invoke([&] { b.form->Controls.Buttons.SpdBtnBlankChk.click(); });
         EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
@@ -219,8 +220,9 @@ TEST(OperatorCommands, KeysAndMenuItems) {
     EXPECT_TRUE(b.Channel(1).Op.AutoSequence);
     EXPECT_EQ(b.focused, 1);
     const std::pair<kit::MenuItem*, const char*> keys[] = {
-        {&b.form->Controls.Menus.Download1, "F4"},         {&b.form->Controls.Menus.AutoProgram1, "F5"},        {&b.form->Controls.Menus.BlankCheck1, "F7"},
-        {&b.form->Controls.Menus.EraseChip1, "F8"},        {&b.form->Controls.Menus.Programming1, "F9"},        {&b.form->Controls.Menus.Verification1, "F10"},
+        {&b.form->Controls.Menus.Download1, "F4"},         {&b.form->Controls.Menus.AutoProgram1, "F5"},
+        {&b.form->Controls.Menus.BlankCheck1, "F7"},       {&b.form->Controls.Menus.EraseChip1, "F8"},
+        {&b.form->Controls.Menus.Programming1, "F9"},      {&b.form->Controls.Menus.Verification1, "F10"},
         {&b.form->Controls.Menus.WriteOptionByte1, "F11"}, {&b.form->Controls.Menus.ReadOptionByte1, "Ctrl+O"},
     };
     for (const auto& [item, key] : keys) {

@@ -66,7 +66,8 @@ struct Bench {
     serial::Port* Port(int n) { return Channel(n).Port(); }
     std::vector<std::string> Log() const { return form->Controls.Log.InfoMemo.lines(); }
     bool PumpUntil(const std::function<bool()>& done) {
-        return testing_support::PumpUntil(events, [this] { form->ProcessEvents(); }, done);
+        return testing_support::PumpUntil(
+            events, [this] { form->ProcessEvents(); }, done);
     }
 };
 

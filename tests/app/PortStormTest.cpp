@@ -42,8 +42,7 @@ struct Floor {
 
     Floor() {
         form = std::make_unique<app::MainForm>(app::MainFormEnv{
-            ui, events, clock, dir.folder(),
-            testing_support::MemoryPorts(ports, {"/dev/ttyACM0", "/dev/ttyACM1"})});
+            ui, events, clock, dir.folder(), testing_support::MemoryPorts(ports, {"/dev/ttyACM0", "/dev/ttyACM1"})});
         form->FormShow();  // finds both ports and asks each unit
         Identify(1);
         Identify(2);
@@ -119,7 +118,7 @@ TEST(PortStorm, ForeignFramesFloodingAnOfflineChannelKeepTheLogBounded) {
     const uint64_t before = f.form->Controls.Log.InfoMemo.lineCount();
     for (int i = 0; i < 30000; ++i) f.ports[0]->Deliver(foreign);
     EXPECT_EQ(f.form->Controls.Log.InfoMemo.lineCount(), before + 30000);  // every line is kept ...
-    EXPECT_LT(f.form->Controls.Log.InfoMemo.lines().size(), 15000u);      // ... but not in memory
+    EXPECT_LT(f.form->Controls.Log.InfoMemo.lines().size(), 15000u);       // ... but not in memory
     EXPECT_EQ(f.form->Controls.Log.InfoMemo.lines().back(), "> 14:03:59 未找到设备!");
 }
 

@@ -67,7 +67,8 @@ TEST(ProductionStats, FiguresOfASmallRecordsFile) {
 
     // Which operations make chips.
     for (const char* op : {"auto", "program", "unit"}) EXPECT_TRUE(app::IsProductionOperation(op)) << op;
-    for (const char* op : {"blank", "erase", "verify", "protect", ""}) EXPECT_FALSE(app::IsProductionOperation(op)) << op;
+    for (const char* op : {"blank", "erase", "verify", "protect", ""})
+        EXPECT_FALSE(app::IsProductionOperation(op)) << op;
 
     EXPECT_FALSE(app::ReadRecordsFile(dir.folder() + "none.csv", error));
     EXPECT_NE(error.find("none.csv"), std::string::npos);

@@ -37,25 +37,46 @@ std::vector<uint8_t> Encoded(const std::function<void(image::ProjectFile&)>& cha
 struct Case {
     const char* name;
     std::function<std::vector<uint8_t>(std::vector<uint8_t>)> damage;  // of a saved file
-    const char* kind;     // the box it shows
-    const char* message;  // the start of its text
+    const char* kind;                                                  // the box it shows
+    const char* message;                                               // the start of its text
 };
 
 TEST(ProjectCommandsRefusal, ARefusedFileChangesNothing) {
     const std::vector<Case> cases = {
-        {"one byte of the image", [](auto b) { b.at(5000) ^= 0x01; return b; }, "message",
-         "Project File Data Has Been Corrupted!"},
-        {"the sum itself", [](auto b) { b.at(b.size() - 257) ^= 0x80; return b; }, "message",
-         "Project File Data Has Been Corrupted!"},
-        {"the magic", [](auto b) { b.at(0) = 'b'; return b; }, "message", "Not Valid Brelko Project File"},
-        {"the MFM tag", [](auto b) { b.at(3432) ^= 0xFF; return b; }, "message",
-         "Project File Data Has Been Corrupted!"},
-        {"cut before its sum", [](auto b) { b.resize(b.size() - 300); return b; }, "message",
-         "Project File Data Has Been Corrupted!"},
-        {"DataSize above 4096",
-         [](auto) { return Encoded([](image::ProjectFile& p) { p.DataSize = 5000; }); }, "message", ""},
-        {"Flash size not whole KB",
-         [](auto) { return Encoded([](image::ProjectFile& p) { p.Flash.resize(1000); }); }, "message", ""},
+        {"one byte of the image",
+         [](auto b) {
+             b.at(5000) ^= 0x01;
+             return b;
+         },
+         "message", "Project File Data Has Been Corrupted!"},
+        {"the sum itself",
+         [](auto b) {
+             b.at(b.size() - 257) ^= 0x80;
+             return b;
+         },
+         "message", "Project File Data Has Been Corrupted!"},
+        {"the magic",
+         [](auto b) {
+             b.at(0) = 'b';
+             return b;
+         },
+         "message", "Not Valid Brelko Project File"},
+        {"the MFM tag",
+         [](auto b) {
+             b.at(3432) ^= 0xFF;
+             return b;
+         },
+         "message", "Project File Data Has Been Corrupted!"},
+        {"cut before its sum",
+         [](auto b) {
+             b.resize(b.size() - 300);
+             return b;
+         },
+         "message", "Project File Data Has Been Corrupted!"},
+        {"DataSize above 4096", [](auto) { return Encoded([](image::ProjectFile& p) { p.DataSize = 5000; }); },
+         "message", ""},
+        {"Flash size not whole KB", [](auto) { return Encoded([](image::ProjectFile& p) { p.Flash.resize(1000); }); },
+         "message", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

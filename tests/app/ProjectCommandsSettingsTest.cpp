@@ -71,8 +71,8 @@ TEST(ProjectSettings, SerialsOffLimitsAndHexDisplay) {
         bool boxTicked;
         const char* count;
     };
-    for (const Case& k : {Case{0x0F, 0xFFFFFFFF, false, "0"}, Case{0x0F, 0, false, "0"},
-                          Case{0x00, 20, true, "20"}, Case{0x00, 0xFFFFFFFF, false, "0"}}) {
+    for (const Case& k : {Case{0x0F, 0xFFFFFFFF, false, "0"}, Case{0x0F, 0, false, "0"}, Case{0x00, 20, true, "20"},
+                          Case{0x00, 0xFFFFFFFF, false, "0"}}) {
         SCOPED_TRACE(k.limit);
         FormWithPorts f;
         auto& m = *f.form;
@@ -113,7 +113,9 @@ TEST(ProjectSettings, WritingTheBoxesBackRunsTheirHandlers) {
 
         // CheckBoxSNClick: the serial-number controls, and unchecking ChkBoxPCSN
         for (kit::Control* dependent :
-             std::vector<kit::Control*>{&m.Controls.SerialNumbers.AddrEdit, &m.Controls.SerialNumbers.GainEdit, &m.Controls.SerialNumbers.SNOrderChk, &m.Controls.SerialNumbers.ChkBoxPCSN, &m.Controls.SerialNumbers.SNEdit2})
+             std::vector<kit::Control*>{&m.Controls.SerialNumbers.AddrEdit, &m.Controls.SerialNumbers.GainEdit,
+                                        &m.Controls.SerialNumbers.SNOrderChk, &m.Controls.SerialNumbers.ChkBoxPCSN,
+                                        &m.Controls.SerialNumbers.SNEdit2})
             EXPECT_EQ(dependent->enabled(), on) << dependent->name();
         EXPECT_EQ(m.Controls.SerialNumbers.ChkBoxPCSN.checked(), on);
         EXPECT_EQ(c.SerialOn, on ? 0x0F : 0);

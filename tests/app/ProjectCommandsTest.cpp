@@ -20,9 +20,8 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 }
 
 int CountLines(const std::vector<std::string>& log, const std::string& text) {
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& line) {
-        return line.find(text) != std::string::npos;
-    }));
+    return static_cast<int>(std::count_if(
+        log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 // Every setting a project carries, away from its default.
@@ -157,8 +156,8 @@ TEST(ProjectCommands, EdgeCasesOfTheSetUp) {
     EXPECT_EQ(n.Controls.SerialNumbers.SNEdit1.text(), "0x8000abcd");
     EXPECT_TRUE(n.State.Image.OtpPresent);
     EXPECT_EQ(n.State.Image.DataSize, 1024);
-    EXPECT_TRUE(std::equal(m.State.Buffers.Data.begin(), m.State.Buffers.Data.begin() + 1024,
-                           n.State.Buffers.Data.begin()));
+    EXPECT_TRUE(
+        std::equal(m.State.Buffers.Data.begin(), m.State.Buffers.Data.begin() + 1024, n.State.Buffers.Data.begin()));
     EXPECT_EQ(n.Controls.Views.EEPDataView.rowCount(), 1 + 64);
 }
 

@@ -38,8 +38,8 @@ inline void ChooseChipWithImage(FormWithPorts& f, const std::string& chip, size_
     for (size_t i = 0; i < flash.size(); ++i) flash[i] = static_cast<uint8_t>(i * 7 + i / 1024 + seed);
     // What an object-file load computes and shows.
     app::MainForm& m = *f.form;
-    app::ShowImageSummary(m.State.Buffers, m.State.Image, m.State.Image.FlashStart, m.State.Image.FlashEnd,
-                          m.Log(), m.Controls.Status.StatusBar1);
+    app::ShowImageSummary(m.State.Buffers, m.State.Image, m.State.Image.FlashStart, m.State.Image.FlashEnd, m.Log(),
+                          m.Controls.Status.StatusBar1);
     m.State.Image.ImageLoaded = true;
 }
 
@@ -76,16 +76,23 @@ struct FormSnapshot {
         chipName = m.State.ChipName;
         chipKind = m.State.ChipKind;
         for (int n = 1; n <= 4; ++n) serialStarts[n - 1] = m.Channel(protocol::ChannelNumber(n)).SerialStart;
-        for (const kit::Edit* e : {&m.Controls.Chip.MCUNameEdit, &m.Controls.Log.ProductEdit, &m.Controls.SerialNumbers.SNEdit1, &m.Controls.SerialNumbers.SNEdit2, &m.Controls.SerialNumbers.SNEdit3, &m.Controls.SerialNumbers.SNEdit4,
-                                   &m.Controls.SerialNumbers.GainEdit, &m.Controls.SerialNumbers.AddrEdit})
+        for (const kit::Edit* e :
+             {&m.Controls.Chip.MCUNameEdit, &m.Controls.Log.ProductEdit, &m.Controls.SerialNumbers.SNEdit1,
+              &m.Controls.SerialNumbers.SNEdit2, &m.Controls.SerialNumbers.SNEdit3, &m.Controls.SerialNumbers.SNEdit4,
+              &m.Controls.SerialNumbers.GainEdit, &m.Controls.SerialNumbers.AddrEdit})
             controls.push_back(e->name() + "=" + e->text());
-        for (const kit::CheckBox* c : {&m.Controls.SerialNumbers.CheckBoxSN, &m.Controls.SerialNumbers.ChkBoxSNDP, &m.Controls.SerialNumbers.SNOrderChk, &m.Controls.Chip.CheckBoxOTP, &m.Controls.Chip.ChkBoxBlkEr,
-                                       &m.Controls.Limits.ChkBoxAuto, &m.Controls.Outputs.ChkBoxVDD, &m.Controls.Outputs.CheckBoxRun, &m.Controls.Limits.ChkBoxRunSHT, &m.Controls.Limits.CheckBoxCtrl})
+        for (const kit::CheckBox* c :
+             {&m.Controls.SerialNumbers.CheckBoxSN, &m.Controls.SerialNumbers.ChkBoxSNDP,
+              &m.Controls.SerialNumbers.SNOrderChk, &m.Controls.Chip.CheckBoxOTP, &m.Controls.Chip.ChkBoxBlkEr,
+              &m.Controls.Limits.ChkBoxAuto, &m.Controls.Outputs.ChkBoxVDD, &m.Controls.Outputs.CheckBoxRun,
+              &m.Controls.Limits.ChkBoxRunSHT, &m.Controls.Limits.CheckBoxCtrl})
             controls.push_back(c->name() + "=" + (c->checked() ? "1" : "0"));
-        for (const kit::SpinEdit* s : {&m.Controls.Limits.SpinEditIn, &m.Controls.Limits.SpinEditOut, &m.Controls.Outputs.SpinEditVddTim, &m.Controls.Outputs.SpinEditRstTim,
-                                       &m.Controls.Limits.SpinEditRTM, &m.Controls.Limits.SpinEditNum})
+        for (const kit::SpinEdit* s :
+             {&m.Controls.Limits.SpinEditIn, &m.Controls.Limits.SpinEditOut, &m.Controls.Outputs.SpinEditVddTim,
+              &m.Controls.Outputs.SpinEditRstTim, &m.Controls.Limits.SpinEditRTM, &m.Controls.Limits.SpinEditNum})
             controls.push_back(s->name() + "=" + s->text());
-        for (const kit::RadioGroup* r : {&m.Controls.Chip.RadioGpVolt, &m.Controls.Chip.RadioGroupIF, &m.Controls.Outputs.RadioGrpRST})
+        for (const kit::RadioGroup* r :
+             {&m.Controls.Chip.RadioGpVolt, &m.Controls.Chip.RadioGroupIF, &m.Controls.Outputs.RadioGrpRST})
             controls.push_back(r->name() + "=" + std::to_string(r->itemIndex()));
         views.push_back("status=" + m.Controls.Status.StatusBar1.panels().at(2).text);
         views.push_back("hexrows=" + std::to_string(m.FlashView.rows()));

@@ -6,8 +6,8 @@
 
 namespace {
 
-using readback::ReadBackRange;
 using app::TSetAddressForm;
+using readback::ReadBackRange;
 
 TEST(ReadAddressDialog, FirstShowingOffersAddressZeroAndTheMinimumLength) {
     ReadBackRange range;

@@ -26,12 +26,14 @@ struct Fixture {
 
     explicit Fixture(bool withFirmware = false) {
         if (withFirmware) testing_support::PutFirmwareFile(dir.folder(), testing_support::FirmwareFileBytes("V2.14"));
-        form = std::make_unique<app::MainForm>(app::MainFormEnv{ui, events, clock, dir.folder(), testing_support::NoPorts()});
+        form = std::make_unique<app::MainForm>(
+            app::MainFormEnv{ui, events, clock, dir.folder(), testing_support::NoPorts()});
     }
     std::vector<std::string> LogFiles() const {
         std::vector<std::string> names;
         if (fs::exists(dir.path() / "Log"))
-            for (const auto& e : fs::directory_iterator(dir.path() / "Log")) names.push_back(e.path().filename().string());
+            for (const auto& e : fs::directory_iterator(dir.path() / "Log"))
+                names.push_back(e.path().filename().string());
         return names;
     }
 };
@@ -153,15 +155,24 @@ TEST(Window, SpaceAndEnterStartOnlyWhereTheFocusedControlHasNoUseForThem) {
         bool starts;
     };
     const Case cases[] = {
-        {' ', {K::Window, ""}, true},           {'\r', {K::Window, ""}, true},
-        {' ', {K::Memo, "InfoMemo"}, true},     {'\r', {K::Grid, "HexViewer"}, true},
-        {' ', {K::Gauge, "Gauge2"}, true},      {'\r', {K::Button, "AutoSpdBtn"}, true},
-        {' ', {K::Button, "SpdBtnExit"}, false}, {'\r', {K::Button, "FreshBtn"}, false},
-        {'\r', {K::Edit, "SNEdit1"}, false},    {' ', {K::Edit, "GainEdit"}, false},
-        {'\r', {K::SpinEdit, "SpinEditVddTim"}, false}, {' ', {K::CheckBox, "ChkBoxBlkEr"}, false},
-        {' ', {K::RadioGroup, "RadioGpVolt"}, false},   {'\r', {K::ComboBox, "ComboBoxCOM"}, false},
-        {'\r', {K::ListBox, "ListBoxType"}, false},     {' ', {K::Other, "PageControlSet"}, false},
-        {'a', {K::Window, ""}, false},          {'\n', {K::Memo, "InfoMemo"}, false},
+        {' ', {K::Window, ""}, true},
+        {'\r', {K::Window, ""}, true},
+        {' ', {K::Memo, "InfoMemo"}, true},
+        {'\r', {K::Grid, "HexViewer"}, true},
+        {' ', {K::Gauge, "Gauge2"}, true},
+        {'\r', {K::Button, "AutoSpdBtn"}, true},
+        {' ', {K::Button, "SpdBtnExit"}, false},
+        {'\r', {K::Button, "FreshBtn"}, false},
+        {'\r', {K::Edit, "SNEdit1"}, false},
+        {' ', {K::Edit, "GainEdit"}, false},
+        {'\r', {K::SpinEdit, "SpinEditVddTim"}, false},
+        {' ', {K::CheckBox, "ChkBoxBlkEr"}, false},
+        {' ', {K::RadioGroup, "RadioGpVolt"}, false},
+        {'\r', {K::ComboBox, "ComboBoxCOM"}, false},
+        {'\r', {K::ListBox, "ListBoxType"}, false},
+        {' ', {K::Other, "PageControlSet"}, false},
+        {'a', {K::Window, ""}, false},
+        {'\n', {K::Memo, "InfoMemo"}, false},
     };
     for (const Case& c : cases) {
         Fixture f;

@@ -44,19 +44,19 @@ TEST(UnitJobs, ForeignOrSpoiledTextIsNoJobFile) {
     for (size_t i = 0; i <= app::kUnitJobsMaxEntries; ++i) tooMany += "p" + std::to_string(i) + good.substr(1);
     const std::string cases[] = {
         "",
-        "rombexzoz units-job 2\n" + good,               // a later version
-        "records\n" + good,                             // another file
-        header + "p\tu\tc\ti\t0x0001\t0x0002\n",        // a field short
+        "rombexzoz units-job 2\n" + good,                    // a later version
+        "records\n" + good,                                  // another file
+        header + "p\tu\tc\ti\t0x0001\t0x0002\n",             // a field short
         header + "p\tu\tc\ti\t0x0001\t0x0002\t0x0003\tx\n",  // one too many
-        header + "p\tu\tc\ti\t0x00a1\t0x0002\t0x0003\n",  // lower-case digit
+        header + "p\tu\tc\ti\t0x00a1\t0x0002\t0x0003\n",     // lower-case digit
         header + "p\tu\tc\ti\t1\t0x0002\t0x0003\n",
         header + "p\tu\tc\ti\t0x10000\t0x0002\t0x0003\n",
         header + "p\tu\\x\tc\ti\t0x0001\t0x0002\t0x0003\n",  // unknown escape
         header + "p\tu\\\tc\ti\t0x0001\t0x0002\t0x0003\n",   // escape at the field's end
         header + "\tu\tc\ti\t0x0001\t0x0002\t0x0003\n",      // no port
         header + "p\t" + std::string(app::kUnitJobsMaxField + 1, 'u') + "\tc\ti\t0x0001\t0x0002\t0x0003\n",
-        header + good.substr(0, good.size() - 1),       // the last line cut short
-        header + good + "\n",                            // an empty line
+        header + good.substr(0, good.size() - 1),  // the last line cut short
+        header + good + "\n",                      // an empty line
         tooMany,
     };
     for (const std::string& text : cases) EXPECT_FALSE(app::ParseUnitJobs(text)) << text;

@@ -50,9 +50,9 @@ TEST(Catalogue, TypePositionsAreTheTypeIndex) {
         const char* type;
     };
     const At cases[] = {
-        {0, 0, "HC32F002C4PZ"}, {0, 4, "HC32F003C4UA"},  {0, 10, "HC32F005C6PB"}, {1, 5, "HC32F030H8TA"},
-        {4, 0, "HC32F460PETB"}, {4, 3, "HC32F460PCTB"},  {4, 8, "HC32F460JCTA"},  {6, 3, "HC32L110C4UA"},
-        {7, 2, "HC32L136K8TA"}, {8, 0, "HC32L150KATA"},  {9, 0, "HC32L170FAUA"},  {10, 5, "HC32L196KCTA"},
+        {0, 0, "HC32F002C4PZ"},  {0, 4, "HC32F003C4UA"}, {0, 10, "HC32F005C6PB"}, {1, 5, "HC32F030H8TA"},
+        {4, 0, "HC32F460PETB"},  {4, 3, "HC32F460PCTB"}, {4, 8, "HC32F460JCTA"},  {6, 3, "HC32L110C4UA"},
+        {7, 2, "HC32L136K8TA"},  {8, 0, "HC32L150KATA"}, {9, 0, "HC32L170FAUA"},  {10, 5, "HC32L196KCTA"},
         {11, 3, "HC32F120F6TA"},
     };
     for (const At& c : cases) EXPECT_EQ(Catalogue()[c.series].types[c.index], c.type);
@@ -65,7 +65,8 @@ TEST(Catalogue, ListingHasEveryTypeWithSizeAndRamCode) {
     EXPECT_EQ(listing.front().typeName, "HC32F002C4PZ");
     EXPECT_EQ(listing.front().flashSizeKB, 18);
     EXPECT_EQ(listing.front().ramCode, RamCode::A);
-    const auto l150 = std::find_if(listing.begin(), listing.end(), [](auto& e) { return e.typeName == "HC32L150KATA"; });
+    const auto l150 =
+        std::find_if(listing.begin(), listing.end(), [](auto& e) { return e.typeName == "HC32L150KATA"; });
     ASSERT_NE(l150, listing.end());
     EXPECT_EQ(l150->seriesIndex, 8u);
     EXPECT_EQ(l150->listIndex, 0u);
@@ -91,12 +92,11 @@ TEST(FlashSize, TenthCharacterWithTheF002AndShortNameRules) {
         uint16_t kb;
     };
     const Case cases[] = {
-        {"HC32F003C4UA", 16},   {"HC32F005C6UA", 32},   {"HC32F030K8TA", 64},   {"HC32L170FAUA", 128},
-        {"XXXXXXXXXB", 128},    {"HC32F460PCTB", 256},  {"XXXXXXXXXD", 384},    {"HC32F460PETB", 512},
-        {"XXXXXXXXXF", 768},    {"XXXXXXXXXG", 1024},   {"XXXXXXXXXI", 2048},   {"XXXXXXXXXK", 3072},
-        {"XXXXXXXXXa", 1024},   {"XXXXXXXXXe", 1024},   {"HC32L136K8", 64},     {"HC32L136K", 1024},
-        {"", 1024},             {"HC32F002C4PZ", 18},   {"HC32F002D4UZ", 18},   {"HC32F002C6PZ", 32},
-        {"HC32F002C8", 32},     {"HC32F002C", 32},      {"HC32F002", 32},       {"hc32f002c4pz", 16},
+        {"HC32F003C4UA", 16},  {"HC32F005C6UA", 32}, {"HC32F030K8TA", 64},  {"HC32L170FAUA", 128}, {"XXXXXXXXXB", 128},
+        {"HC32F460PCTB", 256}, {"XXXXXXXXXD", 384},  {"HC32F460PETB", 512}, {"XXXXXXXXXF", 768},   {"XXXXXXXXXG", 1024},
+        {"XXXXXXXXXI", 2048},  {"XXXXXXXXXK", 3072}, {"XXXXXXXXXa", 1024},  {"XXXXXXXXXe", 1024},  {"HC32L136K8", 64},
+        {"HC32L136K", 1024},   {"", 1024},           {"HC32F002C4PZ", 18},  {"HC32F002D4UZ", 18},  {"HC32F002C6PZ", 32},
+        {"HC32F002C8", 32},    {"HC32F002C", 32},    {"HC32F002", 32},      {"hc32f002c4pz", 16},
     };
     for (const Case& c : cases) EXPECT_EQ(chips::FlashSizeKBFromName(c.name), c.kb) << '"' << c.name << '"';
 }
@@ -108,10 +108,18 @@ TEST(RamCode, ImagesHaveTheirExactSizesAndAreChosenBySevenCharacters) {
         size_t size;
     };
     const Case cases[] = {
-        {"HC32F002C4PZ", RamCode::A, 1970}, {"HC32F005C6PB", RamCode::A, 1970}, {"HC32L10xxxxx", RamCode::A, 1970},
-        {"HC32L110C4UA", RamCode::C, 2034}, {"HC32L150KATA", RamCode::B, 3138}, {"HC32L156JATA", RamCode::B, 3138},
-        {"HC32F14", RamCode::B, 3138},      {"HC32F030K8TA", RamCode::C, 2034}, {"HC32F460PETB", RamCode::C, 2034},
-        {"HC32F0", RamCode::C, 2034},       {"", RamCode::C, 2034},             {"hc32f002c4pz", RamCode::C, 2034},
+        {"HC32F002C4PZ", RamCode::A, 1970},
+        {"HC32F005C6PB", RamCode::A, 1970},
+        {"HC32L10xxxxx", RamCode::A, 1970},
+        {"HC32L110C4UA", RamCode::C, 2034},
+        {"HC32L150KATA", RamCode::B, 3138},
+        {"HC32L156JATA", RamCode::B, 3138},
+        {"HC32F14", RamCode::B, 3138},
+        {"HC32F030K8TA", RamCode::C, 2034},
+        {"HC32F460PETB", RamCode::C, 2034},
+        {"HC32F0", RamCode::C, 2034},
+        {"", RamCode::C, 2034},
+        {"hc32f002c4pz", RamCode::C, 2034},
     };
     for (const Case& c : cases) {
         const auto image = chips::SelectRamCode(c.name);
@@ -122,8 +130,7 @@ TEST(RamCode, ImagesHaveTheirExactSizesAndAreChosenBySevenCharacters) {
     const auto a = chips::SelectRamCode("HC32F00").bytes;
     const auto b = chips::SelectRamCode("HC32L15").bytes;
     const auto c = chips::SelectRamCode("HC32F46").bytes;
-    for (auto image : {a, b, c})
-        EXPECT_GT(std::set<uint8_t>(image.begin(), image.end()).size(), 200u);
+    for (auto image : {a, b, c}) EXPECT_GT(std::set<uint8_t>(image.begin(), image.end()).size(), 200u);
     EXPECT_FALSE(std::equal(a.begin(), a.end(), c.begin()));
     EXPECT_FALSE(std::equal(c.begin(), c.end(), b.begin()));
 }

@@ -123,8 +123,9 @@ TEST(CliInterruption, ASignalAbortsRecordsAndEndsWith128PlusItsNumber) {
                                        R"("position":5,)", s.signal);
         EXPECT_EQ(run.status, 128 + s.signal);
         ASSERT_FALSE(run.lines.empty());
-        EXPECT_EQ(run.lines.back(), R"({"event":"result","started":4,"ok":0,"failed":4,"onlineCounter":0,"exitStatus":)" +
-                                         std::to_string(128 + s.signal) + "}");
+        EXPECT_EQ(run.lines.back(),
+                  R"({"event":"result","started":4,"ok":0,"failed":4,"onlineCounter":0,"exitStatus":)" +
+                      std::to_string(128 + s.signal) + "}");
         EXPECT_EQ(Count(run.lines, R"("ok":false,"code":225,"message":"aborted: )"), 4u);
         const auto records = p.Records();
         ASSERT_EQ(records.size(), 4u);
@@ -146,7 +147,8 @@ TEST(CliInterruption, AFirmwareUpgradeIsWaitedForAndEndsWell) {
     EXPECT_GE(Count(run.lines, "waiting for the firmware upgrade to end (SIGTERM)"), 1u);
     EXPECT_EQ(Count(run.lines, R"("ok":true,"code":0,)"), 4u);
     ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines.back(), R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":0,"exitStatus":143})");
+    EXPECT_EQ(run.lines.back(),
+              R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":0,"exitStatus":143})");
     EXPECT_NE(p.Log().find("waiting for the firmware upgrade to end"), std::string::npos);
 }
 

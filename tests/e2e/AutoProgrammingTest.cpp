@@ -143,7 +143,8 @@ TEST(AutoProgramming, EachSocketWritesItsOwnSerialNumbers) {
     m.Controls.SerialNumbers.AddrEdit.setText("0xFF00");
     m.Controls.SerialNumbers.SNOrderChk.setChecked(false);  // least significant first
     m.Controls.SerialNumbers.GainEdit.setText("1");
-    kit::Edit* edits[] = {&m.Controls.SerialNumbers.SNEdit1, &m.Controls.SerialNumbers.SNEdit2, &m.Controls.SerialNumbers.SNEdit3, &m.Controls.SerialNumbers.SNEdit4};
+    kit::Edit* edits[] = {&m.Controls.SerialNumbers.SNEdit1, &m.Controls.SerialNumbers.SNEdit2,
+                          &m.Controls.SerialNumbers.SNEdit3, &m.Controls.SerialNumbers.SNEdit4};
     for (int n = 0; n < 4; ++n) edits[n]->setText("0x" + std::to_string(n + 1) + "00");
     const auto serialAt = [&job](int unit) {
         const std::vector<uint8_t> chip = job.ChipFlash(unit);
@@ -171,7 +172,8 @@ TEST(AutoProgramming, EachSocketWritesItsOwnSerialNumbers) {
     ASSERT_TRUE(job.RunToEnd());
     EXPECT_EQ(serialAt(2), 0x302u);
     EXPECT_EQ(m.Controls.SerialNumbers.SNEdit3.text(), "0x00000303") << "program alone moves the number on";
-    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), m.State.Buffers.Flash.begin())) << "the shown image is the file's";
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), m.State.Buffers.Flash.begin()))
+        << "the shown image is the file's";
     EXPECT_TRUE(job.ui.texts("yesabort").empty());
 }
 

@@ -28,7 +28,10 @@ TEST(ConfigBlockCross, TheUnitReadsWhatTheAppWrote) {
              f.SerialStart[3] = 0xFFFFFFFE;
              f.Texts = {"HC32F460KETA-LQFP64", "产品固件 " + std::string(60, 'x')};
          }},
-        {"Chinese texts that fit", [](RecordFixture& f) { f.Texts = {"HC32L110B4PA", "固件.s19"}; }},
+        {"Chinese texts that fit",
+         [](RecordFixture& f) {
+             f.Texts = {"HC32L110B4PA", "固件.s19"};
+         }},
     };
     const protocol::RandomByteSource random = protocol::MakeRandomByteSource();  // real filler
     for (const Case& c : cases) {

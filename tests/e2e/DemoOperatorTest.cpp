@@ -25,10 +25,10 @@ struct DemoLine {
     kit::Connection reports;
 
     DemoLine() {
-        reports = form.Signals.Reported.connect([this](const protocol::Channel& channel,
-                                                        const protocol::ReportFrame& frame) {
-            op.Reported(channel.Number, frame);
-        });
+        reports =
+            form.Signals.Reported.connect([this](const protocol::Channel& channel, const protocol::ReportFrame& frame) {
+                op.Reported(channel.Number, frame);
+            });
         form.FormShow();
         EXPECT_TRUE(Run([this] { return Online() == 4; }));
         EXPECT_TRUE(ChooseChip(form, ui, "HC32F030K8TA"));
@@ -38,10 +38,13 @@ struct DemoLine {
     }
     // Plays the UI thread with the operator ticking, as the window's timer does.
     bool Run(const std::function<bool()>& done, std::chrono::milliseconds timeout = kE2eTimeout) {
-        return app::RunHeadless(form, [&] {
-            op.Tick(form.AllChannels());
-            return done();
-        }, timeout);
+        return app::RunHeadless(
+            form,
+            [&] {
+                op.Tick(form.AllChannels());
+                return done();
+            },
+            timeout);
     }
     int Online() {
         int count = 0;
@@ -55,9 +58,8 @@ struct DemoLine {
     }
     size_t LinesWith(const std::string& part) const {
         const auto& lines = form.Controls.Log.InfoMemo.lines();
-        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(part) != std::string::npos;
-        }));
+        return static_cast<size_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
     }
 };
 

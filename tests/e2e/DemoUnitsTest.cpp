@@ -49,7 +49,8 @@ TEST(Demo, FourUnitsOnlineWithAFirmwareFileAndNothingLeftBehind) {
             for (protocol::Channel& ch : form.AllChannels()) count += ch.ChannelOnline ? 1 : 0;
             return count;
         };
-        EXPECT_TRUE(PumpUntil(events, [&] { form.ProcessEvents(); }, [&] { return online() == 4; }, kE2eTimeout));
+        EXPECT_TRUE(PumpUntil(
+            events, [&] { form.ProcessEvents(); }, [&] { return online() == 4; }, kE2eTimeout));
         EXPECT_EQ(form.Controls.Ports.ComboBoxCOM.items().size(), 4u);
         EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;  // no missing-firmware box
     }

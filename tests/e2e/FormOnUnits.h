@@ -49,7 +49,9 @@ struct FormOnUnits {
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kE2eTimeout) {
         return app::RunHeadless(*form, done, timeout);
     }
-    void RunFor(std::chrono::milliseconds span) { RunUntil([] { return false; }, span); }
+    void RunFor(std::chrono::milliseconds span) {
+        RunUntil([] { return false; }, span);
+    }
 
     protocol::Channel& Channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
     kit::Gauge& Gauge(int n) { return form->GaugeOf(protocol::ChannelNumber(n)); }

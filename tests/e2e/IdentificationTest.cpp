@@ -16,9 +16,9 @@ using testing_support::FormOnUnits;
 using Lines = std::vector<std::string>;
 
 const Lines kFourFound = {
-    "查找设备1............", "查找设备2............", "查找设备3............", "查找设备4............",
-    "找到设备1 ：Rombex200ZOZ V2.14!", "找到设备2 ：Rombex200ZOZ V2.14!", "找到设备3 ：Rombex200ZOZ V2.14!",
-    "找到设备4 ：Rombex200ZOZ V2.14!",
+    "查找设备1............",           "查找设备2............",           "查找设备3............",
+    "查找设备4............",           "找到设备1 ：Rombex200ZOZ V2.14!", "找到设备2 ：Rombex200ZOZ V2.14!",
+    "找到设备3 ：Rombex200ZOZ V2.14!", "找到设备4 ：Rombex200ZOZ V2.14!",
 };
 
 TEST(EndToEnd, FourUnitsComeOnlineAndClosingLogsThem) {

@@ -60,8 +60,8 @@ struct SoakTally {
     uint32_t simGood = 0;  // the unit's chip holds the image afterwards
     uint32_t faults[kSoakFaultKinds] = {};
     uint32_t passed[kSoakFaultKinds] = {};  // faulted chips that still ended OK
-    uint32_t cleanFailed = 0;       // NG without a fault (must stay 0)
-    uint32_t goodButWrong = 0;      // OK while the chip does not hold the image (must stay 0)
+    uint32_t cleanFailed = 0;               // NG without a fault (must stay 0)
+    uint32_t goodButWrong = 0;              // OK while the chip does not hold the image (must stay 0)
 };
 
 struct SoakResult {
@@ -107,7 +107,8 @@ struct SoakResult {
         return n;
     }
     bool Sound() const {
-        return hang.empty() && setupError.empty() && FaultsThatMustFailPassed() == 0 && Sum(&SoakTally::cleanFailed) == 0 && Sum(&SoakTally::goodButWrong) == 0 &&
+        return hang.empty() && setupError.empty() && FaultsThatMustFailPassed() == 0 &&
+               Sum(&SoakTally::cleanFailed) == 0 && Sum(&SoakTally::goodButWrong) == 0 &&
                onlineCounter == Sum(&SoakTally::good) && Sum(&SoakTally::good) == Sum(&SoakTally::simGood);
     }
 };

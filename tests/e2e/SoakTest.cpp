@@ -39,10 +39,11 @@ TEST(Soak, ChipAfterChipWithRandomFaults) {
             EXPECT_EQ(r.Passed(k), 0u) << kSoakFaults[k] << " chips ended OK";
         }
     EXPECT_GT(r.Faults(), 0u);  // the seed gives faults within the default run
-    std::printf("soak: %u chips, %u faults injected, %u good, %u failed, OnlineCounter %u, %u reconnects, RSS %ld KB "
-                "after 100 chips, %ld KB at the end, %.1f s\n",
-                r.Sum(&SoakTally::chips), r.Faults(), r.Sum(&SoakTally::good), r.Sum(&SoakTally::failed),
-                r.onlineCounter, r.reconnects, r.rssAfter100, r.rssEnd, r.seconds);
+    std::printf(
+        "soak: %u chips, %u faults injected, %u good, %u failed, OnlineCounter %u, %u reconnects, RSS %ld KB "
+        "after 100 chips, %ld KB at the end, %.1f s\n",
+        r.Sum(&SoakTally::chips), r.Faults(), r.Sum(&SoakTally::good), r.Sum(&SoakTally::failed), r.onlineCounter,
+        r.reconnects, r.rssAfter100, r.rssEnd, r.seconds);
 }
 
 }  // namespace

@@ -58,9 +58,8 @@ struct Line : FormOnUnits {
     }
     size_t LinesWith(const std::string& part) {
         const auto& lines = form->Controls.Log.InfoMemo.lines();
-        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(part) != std::string::npos;
-        }));
+        return static_cast<size_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
     }
 };
 
@@ -116,7 +115,8 @@ TEST(UnitsJob, OwnChipsNameTheDownloadedJobAfterANewFileAndARestart) {
     ASSERT_TRUE(line.RunUntil([&] { return line.AllIdle(); }));
     EXPECT_FALSE(line.form->UnitsJobMismatch());
     const size_t warnings = line.LinesWith(kWarning);
-    line.form->Controls.SerialNumbers.GainEdit.setText(line.form->Controls.SerialNumbers.GainEdit.text() == "2" ? "3" : "2");
+    line.form->Controls.SerialNumbers.GainEdit.setText(line.form->Controls.SerialNumbers.GainEdit.text() == "2" ? "3"
+                                                                                                                : "2");
     line.form->Invoke([&] { line.form->SpdBtnBlankChkClick(); });
     EXPECT_EQ(line.LinesWith(kWarning), warnings + 1);
     const auto settings = line.form->UnitsJobMismatch();

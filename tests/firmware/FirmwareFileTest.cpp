@@ -61,8 +61,8 @@ Bytes HandFile(uint16_t length, size_t stored, const Bytes& image, uint16_t end 
 
 firmware::FirmwareFile Load(const Bytes& f) { return firmware::LoadFirmwareFile(f.data(), f.size()); }
 
-const Bytes kImage17 = {0x10, 0x20, 0x30, 0x40, 0x33, 0x44, 0x00, 0xFF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
-                        0xAB, 0xCD};
+const Bytes kImage17 = {0x10, 0x20, 0x30, 0x40, 0x33, 0x44, 0x00, 0xFF, 0x01,
+                        0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xAB, 0xCD};
 
 TEST(FirmwareFile, HandBuiltFileReadsAndDescrambles) {
     const Bytes f = HandFile(17, 32, kImage17);
@@ -81,8 +81,8 @@ TEST(FirmwareFile, HandBuiltFileReadsAndDescrambles) {
     EXPECT_EQ(r.KeyBlock[0], 0x11);
     EXPECT_EQ(r.KeyBlock[5], 0x44);
     // Group 0 with key 11 22, group 1 with key 33 44, groups 2..7 with zero keys.
-    const Bytes plain = {0x01, 0x02, 0x21, 0x62, 0x00, 0x00, 0x33, 0xBB, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
-                         0xAB, 0xCD};
+    const Bytes plain = {0x01, 0x02, 0x21, 0x62, 0x00, 0x00, 0x33, 0xBB, 0x01,
+                         0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xAB, 0xCD};
     EXPECT_EQ(Bytes(r.FirmwareBuffer.begin(), r.FirmwareBuffer.begin() + 18), plain);
     // Two runs of four groups: 32 bytes descrambled, the bytes after them as read.
     EXPECT_EQ(r.FirmwareBuffer[31], 0);
@@ -110,14 +110,10 @@ TEST(FirmwareFile, ChecksumCoverage) {
         bool valid;
     };
     const Case cases[] = {
-        {"checksum off by one", 4216, 1, false},
-        {"byte 8 is not counted", 8, 0x10, true},
-        {"byte 9 is not counted", 9, 0x01, true},
-        {"first filler byte counted", 3378, 1, false},
-        {"last filler byte counted", 4215, 1, false},
-        {"reserved word counted", 36, 1, false},
-        {"text field counted", 50, 1, false},
-        {"image byte counted", 3350, 1, false},
+        {"checksum off by one", 4216, 1, false},      {"byte 8 is not counted", 8, 0x10, true},
+        {"byte 9 is not counted", 9, 0x01, true},     {"first filler byte counted", 3378, 1, false},
+        {"last filler byte counted", 4215, 1, false}, {"reserved word counted", 36, 1, false},
+        {"text field counted", 50, 1, false},         {"image byte counted", 3350, 1, false},
     };
     for (const Case& c : cases) {
         Bytes f = good;
@@ -261,16 +257,17 @@ TEST(FirmwareFile, UnitNeedsUpgrade) {
         {"Rombex200ZOZ V2.13", "V2.12", false},
         {"Rombex200ZOZ V2.13", "V2.13b", false},  // only the unit's length is compared
         {"Rombex200ZOZ V2.13b", "V2.13", false},
-        {"Rombex200ZOZ V2.9", "V2.13", false},    // text order, not number order
-        {"Rombex200ZOZ 2.13", "V2.14", false},    // no blank followed by "V"
+        {"Rombex200ZOZ V2.9", "V2.13", false},  // text order, not number order
+        {"Rombex200ZOZ 2.13", "V2.14", false},  // no blank followed by "V"
         {"Rombex200ZOZV2.13", "V2.14", false},
         {"", "V2.14", false},
-        {"A VX B V1.0", "V2", false},             // the first blank-"V" counts
+        {"A VX B V1.0", "V2", false},                       // the first blank-"V" counts
         {std::string("Rombex\0 V1.0", 12), "V2.0", false},  // the text ends at its zero
         {"Rombex V1.0 (build 7)", "V1.1", true},
-        {"Rombex V\xE9", "V1", false},            // bytes compare unsigned
+        {"Rombex V\xE9", "V1", false},  // bytes compare unsigned
     };
-    for (const Case& c : cases) EXPECT_EQ(firmware::UnitNeedsUpgrade(c.unit, c.file), c.needs) << c.unit << " / " << c.file;
+    for (const Case& c : cases)
+        EXPECT_EQ(firmware::UnitNeedsUpgrade(c.unit, c.file), c.needs) << c.unit << " / " << c.file;
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(FirmwareWriter, LayoutIsByteExact) {
     EXPECT_EQ(f[3350], 0xA4 ^ 29);
     EXPECT_EQ(f[3351], 0xA5 ^ 36);
     EXPECT_EQ(f[3346 + 17], 17 * 7 + 1);  // a padding byte of group 4, scrambled too
-    EXPECT_EQ(f[3378], 0xFF);  // filler starts right after the 32 image bytes
+    EXPECT_EQ(f[3378], 0xFF);             // filler starts right after the 32 image bytes
 
     uint32_t sum = 0;
     for (size_t i = 0; i < 4216; ++i)

@@ -330,8 +330,9 @@ TEST_F(ChipDialogsTest, DialogTextsFitTheirWidgets) {
     auto checkChipGroup = [&](const char* shot) {
         QCoreApplication::sendPostedEvents();
         for (kit::Control* c : std::initializer_list<kit::Control*>{
-                 &form.Controls.Chip.lbFlashSize, &form.Controls.Chip.ButtonOpt, &form.Controls.Chip.RadioGroupIF, &form.Controls.Chip.ChkBoxEnROP, &form.Controls.Chip.ChkBoxBlkEr,
-                 &form.Controls.Chip.LabelBDR, &form.Controls.Chip.ComBoxBDR, &form.Controls.Chip.MCUNameEdit}) {
+                 &form.Controls.Chip.lbFlashSize, &form.Controls.Chip.ButtonOpt, &form.Controls.Chip.RadioGroupIF,
+                 &form.Controls.Chip.ChkBoxEnROP, &form.Controls.Chip.ChkBoxBlkEr, &form.Controls.Chip.LabelBDR,
+                 &form.Controls.Chip.ComBoxBDR, &form.Controls.Chip.MCUNameEdit}) {
             auto* w = Widget<QWidget>(*c);
             if (w->isVisible()) {
                 EXPECT_GE(w->width(), w->sizeHint().width()) << c->name();

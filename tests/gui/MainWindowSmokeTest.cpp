@@ -190,7 +190,8 @@ TEST_F(MainWindowTest, GaugesFollowTheModelWithoutPaintingEveryStep) {
 TEST_F(MainWindowTest, AFloodOfLinesGoesIntoTheWidgetInPacedBatches) {
     Start();
     auto* memo = Widget<QPlainTextEdit>(form.Controls.Log.InfoMemo);
-    ASSERT_TRUE(WaitFor([&] { return static_cast<uint64_t>(memo->blockCount()) == form.Controls.Log.InfoMemo.lineCount(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return static_cast<uint64_t>(memo->blockCount()) == form.Controls.Log.InfoMemo.lineCount(); }));
     int edits = 0;
     QObject::connect(memo->document(), &QTextDocument::contentsChange, memo, [&edits] { ++edits; });
     QElapsedTimer elapsed;
@@ -223,12 +224,24 @@ TEST_F(MainWindowTest, MenusCarryTheirShortcutsAndHiddenItems) {
         for (QAction* item : top->menu()->actions())
             if (!item->isSeparator()) actions[item->text()] = item;
     const std::map<QString, QString> shortcuts = {
-        {"&Load Object File", "F3"},       {"&Save Memory to File", "F2"}, {"Show &Option Byte", "Ctrl+S"},
-        {"Save to Project File", "Ctrl+F2"}, {"Load From Project File", "Ctrl+F3"}, {"E&xit", "Ctrl+X"},
-        {"&Download", "F4"},               {"&Auto Program", "F5"},        {"&Blank Check", "F7"},
-        {"&Erase Chip", "F8"},             {"&Programming", "F9"},         {"&Verification", "F10"},
-        {"Read  Option Byte", "Ctrl+O"},   {"Write &Option Byte", "F11"},  {"&Read Chip ID", "Ctrl+I"},
-        {"Read Chip Memory", "F12"},       {"About", "F1"},                {"Rest Programmer", ""},
+        {"&Load Object File", "F3"},
+        {"&Save Memory to File", "F2"},
+        {"Show &Option Byte", "Ctrl+S"},
+        {"Save to Project File", "Ctrl+F2"},
+        {"Load From Project File", "Ctrl+F3"},
+        {"E&xit", "Ctrl+X"},
+        {"&Download", "F4"},
+        {"&Auto Program", "F5"},
+        {"&Blank Check", "F7"},
+        {"&Erase Chip", "F8"},
+        {"&Programming", "F9"},
+        {"&Verification", "F10"},
+        {"Read  Option Byte", "Ctrl+O"},
+        {"Write &Option Byte", "F11"},
+        {"&Read Chip ID", "Ctrl+I"},
+        {"Read Chip Memory", "F12"},
+        {"About", "F1"},
+        {"Rest Programmer", ""},
     };
     for (const auto& [text, keys] : shortcuts) {
         ASSERT_TRUE(actions.count(text)) << text.toStdString();
@@ -276,9 +289,11 @@ TEST_F(MainWindowTest, SpaceAndEnterStartOnlyOutsideTheSettings) {
 
     using K = kit::ControlKind;
     const std::pair<const kit::Control*, K> kinds[] = {
-        {&form.Controls.SerialNumbers.SNEdit1, K::Edit},       {&form.Controls.Outputs.SpinEditVddTim, K::SpinEdit}, {&form.Controls.Chip.ChkBoxBlkEr, K::CheckBox},
-        {&form.Controls.Ports.ComboBoxCOM, K::ComboBox}, {&form.Controls.Log.InfoMemo, K::Memo},          {&form.Controls.Views.HexViewer, K::Grid},
-        {&form.Controls.Log.Gauge1, K::Gauge},       {&form.Controls.Ports.FreshBtn, K::Button},         {&form.Controls.Buttons.AutoSpdBtn, K::Button},
+        {&form.Controls.SerialNumbers.SNEdit1, K::Edit}, {&form.Controls.Outputs.SpinEditVddTim, K::SpinEdit},
+        {&form.Controls.Chip.ChkBoxBlkEr, K::CheckBox},  {&form.Controls.Ports.ComboBoxCOM, K::ComboBox},
+        {&form.Controls.Log.InfoMemo, K::Memo},          {&form.Controls.Views.HexViewer, K::Grid},
+        {&form.Controls.Log.Gauge1, K::Gauge},           {&form.Controls.Ports.FreshBtn, K::Button},
+        {&form.Controls.Buttons.AutoSpdBtn, K::Button},
     };
     for (const auto& [model, kind] : kinds) {
         const kit::FocusedControl focus = gui::FocusedControlOf(Widget<QWidget>(*model), &window);
@@ -300,7 +315,8 @@ TEST_F(MainWindowTest, SpaceAndEnterStartOnlyOutsideTheSettings) {
     // Enter in a spin edit reaches its inner line edit, which is the spin edit.
     auto* spin = Widget<gui::SpinEditWidget>(form.Controls.Limits.SpinEditRTM);
     ASSERT_TRUE(focusOn(spin));
-    EXPECT_EQ(gui::FocusedControlOf(QApplication::focusWidget(), &window).Name, form.Controls.Limits.SpinEditRTM.name());
+    EXPECT_EQ(gui::FocusedControlOf(QApplication::focusWidget(), &window).Name,
+              form.Controls.Limits.SpinEditRTM.name());
     PressKey(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(starts(), 0u);
 

@@ -36,9 +36,7 @@ TEST(ByteSum16, PlainSumAndItsComplement) {
         uint16_t sum;
         uint16_t complement;
     } cases[] = {
-        {std::vector<uint8_t>(100, 0), 0x0000, 0x0000},
-        {{0x01}, 0x0001, 0xFFFF},
-        {{0xFF, 0x02}, 0x0101, 0xFEFF},
+        {std::vector<uint8_t>(100, 0), 0x0000, 0x0000},    {{0x01}, 0x0001, 0xFFFF}, {{0xFF, 0x02}, 0x0101, 0xFEFF},
         {std::vector<uint8_t>(257, 0xFF), 0xFFFF, 0x0001},  // 257 * 255 = 0xFFFF
         {std::vector<uint8_t>(258, 0xFF), 0x00FE, 0xFF02},  // wraps past 16 bits
     };

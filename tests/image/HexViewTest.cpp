@@ -66,8 +66,9 @@ TEST_F(HexViewFixture, TextColumnShowsDelAsItselfAndControlAndHighBytesAsDots) {
                              0x0A, 0x9F, 0x21, 0x5A, 0x01, 0xC0, 0x7F, 0x30};
     std::copy(std::begin(row), std::end(row), buffers->Flash.begin() + 0x20);
     image::ShowFlashImage(view, *buffers, state, 0x20, 0x2F);
-    EXPECT_EQ(grid.cell(1, 17), "\x7F.. ~..A..!Z..\x7F"
-                                "0");
+    EXPECT_EQ(grid.cell(1, 17),
+              "\x7F.. ~..A..!Z..\x7F"
+              "0");
     EXPECT_EQ(grid.cell(1, 1), "7F");
     EXPECT_EQ(grid.cell(1, 2), "1F");
     EXPECT_EQ(grid.cell(1, 3), "80");

@@ -33,15 +33,9 @@ TEST_F(SummaryFixture, ChosenChipWithLoadedFile) {
     EXPECT_EQ(state.FlashCrc, 0xEADA);
     EXPECT_EQ(state.FlashSum, 0x8080);
     const std::vector<LoggedLine> expected = {
-        {false, kSep},
-        {true, "目标Flash首地址 = 0x0000."},
-        {true, "目标Flash尾地址 = 0x7FFF."},
-        {false, kSep},
-        {true, "目标文件首地址 = 0x0180."},
-        {true, "目标文件尾地址 = 0x01FF."},
-        {false, kSep},
-        {true, "主 Flash CRC CheckSum = 0xEADA"},
-        {true, "主 Flash ACC CheckSum = 0x8080"},
+        {false, kSep}, {true, "目标Flash首地址 = 0x0000."},      {true, "目标Flash尾地址 = 0x7FFF."},
+        {false, kSep}, {true, "目标文件首地址 = 0x0180."},       {true, "目标文件尾地址 = 0x01FF."},
+        {false, kSep}, {true, "主 Flash CRC CheckSum = 0xEADA"}, {true, "主 Flash ACC CheckSum = 0x8080"},
         {false, kSep},
     };
     EXPECT_EQ(log.lines, expected);
@@ -62,15 +56,9 @@ TEST_F(SummaryFixture, DataMemoryAndLongAddressesAfterAProjectLoad) {
     panels = image::LogImageSummary(*buffers, state, state.FlashStart, state.FlashEnd, log.sink);
 
     const std::vector<LoggedLine> expected = {
-        {false, kSep},
-        {true, "目标Flash首地址 = 0x8000000."},
-        {true, "目标Flash尾地址 = 0x8007FFF."},
-        {false, kSep},
-        {true, "目标EEP Data首地址 = 0x1000."},
-        {true, "目标EEP Data尾地址 = 0x11FF."},
-        {false, kSep},
-        {true, "主 Flash CRC CheckSum = 0xEADA"},
-        {true, "主 Flash ACC CheckSum = 0x8080"},
+        {false, kSep}, {true, "目标Flash首地址 = 0x8000000."},   {true, "目标Flash尾地址 = 0x8007FFF."},
+        {false, kSep}, {true, "目标EEP Data首地址 = 0x1000."},   {true, "目标EEP Data尾地址 = 0x11FF."},
+        {false, kSep}, {true, "主 Flash CRC CheckSum = 0xEADA"}, {true, "主 Flash ACC CheckSum = 0x8080"},
         {false, kSep},
     };
     EXPECT_EQ(log.lines, expected);

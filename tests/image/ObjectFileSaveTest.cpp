@@ -23,9 +23,7 @@ std::string Contents(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Put(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void Put(const std::filesystem::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
@@ -121,9 +119,9 @@ TEST(ObjectFileSave, AFailedSaveLeavesTheOldFileIntact) {
     // A save that succeeds replaces the file and keeps its permissions.
     ASSERT_FALSE(kit::WriteFileAtomically(path.string(), std::string("new")));
     EXPECT_EQ(Contents(path), "new");
-    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read);
+    EXPECT_EQ(
+        std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
 
     // Through a symbolic link: the file it points to changes, the link stays.
     const auto link = dir.path() / "link.hex";

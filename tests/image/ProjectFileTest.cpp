@@ -118,12 +118,12 @@ TEST(ProjectFileLayout, FixedSetUpByteByByte) {
         {264, Bytes(16, 0)},
         {280, {0x00, 0x00, 0x00, 0x08, 0x00, 0x10, 0x40, 0x00, 0xA5, 0xA5, 0xA5, 0xA5}},
         {292, Bytes(13, 0)},
-        {305, {0x04}},  // chip kind 4, no OTP
+        {305, {0x04}},                                                // chip kind 4, no OTP
         {306, {0x34, 0x12, 0, 0, 0xEF, 0xBE, 0, 0, 0x02, 0x01, 0, 0,  //
                0x04, 0x03, 0, 0, 0xF7, 0x08, 0, 0, 0x08, 0xF7, 0, 0}},
         {330, Bytes(24, 0)},
-        {2403, {0x2E, 0x2B, 0x2A}},  // "CFG" ^ 0x6D
-        {3431, {0xD3, 0xD8, 0xD3}},  // "MFM" ^ 0x9E
+        {2403, {0x2E, 0x2B, 0x2A}},   // "CFG" ^ 0x6D
+        {3431, {0xD3, 0xD8, 0xD3}},   // "MFM" ^ 0x9E
         {69035, {0xF6, 0xF6, 0xE3}},  // "EEP" ^ 0xB3
         {69038, {0x00, 0x00}},        // no data section without OTP
     };
@@ -229,11 +229,24 @@ TEST(ProjectFileRoundTrip, SetUpsLoadBackWhole) {
              p.Flash.back() = 1;
          }},
         {"serial starts with bit 31 set",
-         [](ProjectFile& p) { p.SerialStart2 = 2147483648u; p.SerialStart3 = 0xFFFFFFFF; p.SerialStart4 = 0x80000000; }},
+         [](ProjectFile& p) {
+             p.SerialStart2 = 2147483648u;
+             p.SerialStart3 = 0xFFFFFFFF;
+             p.SerialStart4 = 0x80000000;
+         }},
         {"Chinese product text", [&](ProjectFile& p) { p.ProductText = chinese + ".hex"; }},
-        {"empty texts", [](ProjectFile& p) { p.ProductText.clear(); p.ChipName.clear(); p.ModelName.clear(); }},
+        {"empty texts",
+         [](ProjectFile& p) {
+             p.ProductText.clear();
+             p.ChipName.clear();
+             p.ModelName.clear();
+         }},
         {"checksum words of 0xFFFF", [](ProjectFile& p) { p.FlashSum = p.FlashCrc = p.DataSum = p.DataCrc = 0xFFFF; }},
-        {"chip kind 0x0F with OTP", [](ProjectFile& p) { p.ChipKind = 0x0F; p.OtpPresent = true; }},
+        {"chip kind 0x0F with OTP",
+         [](ProjectFile& p) {
+             p.ChipKind = 0x0F;
+             p.OtpPresent = true;
+         }},
         {"another model code", [](ProjectFile& p) { p.DeviceTag = 0x07; }},
     };
     for (const auto& c : cases) {
@@ -291,11 +304,10 @@ TEST(ProjectFileRoundTrip, TextsAreCutAndEnded) {
 TEST(ProjectFileDamage, OneChangedByteBeforeTheChecksumIsCaught) {
     const Bytes good = image::EncodeProjectFile(FixedSetUp(), FixedRandom());
     ASSERT_EQ(good.size(), 69300u);
-    std::vector<size_t> offsets = {0,    5,    6,    7,    8,    30,   60,   100,  156,  200,  250,  256,
-                                   257,  258,  261,  262,  270,  280,  288,  300,  304,  305,  310,  353,
-                                   354,  1377, 2402, 2403, 2405, 2406, 2407, 2918, 3430, 3431, 3433, 3434,
-                                   3435, 4459, 4460, 40000, 68000, 69034, 69035, 69037, 69038, 69039,
-                                   69040, 69043};
+    std::vector<size_t> offsets = {0,    5,    6,    7,     8,     30,    60,    100,   156,   200,   250,   256,
+                                   257,  258,  261,  262,   270,   280,   288,   300,   304,   305,   310,   353,
+                                   354,  1377, 2402, 2403,  2405,  2406,  2407,  2918,  3430,  3431,  3433,  3434,
+                                   3435, 4459, 4460, 40000, 68000, 69034, 69035, 69037, 69038, 69039, 69040, 69043};
     for (size_t at = 1; at < 69040; at += 211) offsets.push_back(at);
     for (size_t at : offsets) {
         Bytes damaged = good;
@@ -308,9 +320,9 @@ TEST(ProjectFileDamage, OneChangedByteBeforeTheChecksumIsCaught) {
     const struct {
         size_t offset;
         uint8_t result;
-    } codes[] = {{0, image::kProjectBadMagic},     {6, image::kProjectBadChecksum}, {2403, image::kProjectBadCfgTag},
-                 {3431, image::kProjectBadMfmTag}, {69035, image::kProjectBadEepTag},
-                 {69040, image::kProjectBadChecksum},
+    } codes[] = {{0, image::kProjectBadMagic},       {6, image::kProjectBadChecksum},
+                 {2403, image::kProjectBadCfgTag},   {3431, image::kProjectBadMfmTag},
+                 {69035, image::kProjectBadEepTag},  {69040, image::kProjectBadChecksum},
                  {40000, image::kProjectBadChecksum}};
     for (const auto& c : codes) {
         Bytes damaged = good;
@@ -336,9 +348,8 @@ TEST(ProjectFileDamage, FilesEndingBeforeTheirChecksumAreCorrupt) {
         EXPECT_EQ(r.Result, image::kProjectBadMagic) << length;
         EXPECT_EQ(r.Message, image::kProjectNotValid);
     }
-    for (size_t length : {size_t{6}, size_t{300}, size_t{2402}, size_t{2403}, size_t{2405}, size_t{3000},
-                          size_t{3430}, size_t{3433}, size_t{50000}, size_t{69034}, size_t{69037}, size_t{69039},
-                          size_t{69043}}) {
+    for (size_t length : {size_t{6}, size_t{300}, size_t{2402}, size_t{2403}, size_t{2405}, size_t{3000}, size_t{3430},
+                          size_t{3433}, size_t{50000}, size_t{69034}, size_t{69037}, size_t{69039}, size_t{69043}}) {
         const auto r = image::DecodeProjectFile(Slice(good, 0, length));
         EXPECT_EQ(r.Result, image::kProjectTruncated) << length;
         EXPECT_EQ(r.Message, image::kProjectCorrupted) << length;
@@ -372,13 +383,25 @@ TEST(ProjectFileRefusal, SizesThatDoNotFitTheBuffers) {
          image::kProjectBadFlashSize, "4195328 bytes, above the 4 MB image"},
         {"Flash not whole KB", [](ProjectFile& p) { p.Flash.assign(1000, 0); }, image::kProjectBadFlashSize,
          "1000 bytes, not a multiple of 1024"},
-        {"block Flash size above 4 MB", [](ProjectFile& p) { p.ConfigBlock[24] = 0x01; p.ConfigBlock[25] = 0x10; },
+        {"block Flash size above 4 MB",
+         [](ProjectFile& p) {
+             p.ConfigBlock[24] = 0x01;
+             p.ConfigBlock[25] = 0x10;
+         },
          image::kProjectBadFlashSize, "4097 KB"},
         {"header DataSize above 4096", [](ProjectFile& p) { p.DataSize = 4097; }, image::kProjectBadDataSize,
          "4097 bytes in the header"},
-        {"block DataSize above 4096", [](ProjectFile& p) { p.ConfigBlock[30] = 0x01; p.ConfigBlock[31] = 0x10; },
+        {"block DataSize above 4096",
+         [](ProjectFile& p) {
+             p.ConfigBlock[30] = 0x01;
+             p.ConfigBlock[31] = 0x10;
+         },
          image::kProjectBadDataSize, "4097 bytes in the configuration block"},
-        {"data section above 4096", [](ProjectFile& p) { p.OtpPresent = true; p.Data.assign(5000, 1); },
+        {"data section above 4096",
+         [](ProjectFile& p) {
+             p.OtpPresent = true;
+             p.Data.assign(5000, 1);
+         },
          image::kProjectBadDataSize, "5000 bytes of OTP data"},
     };
     for (const auto& c : cases) {

@@ -14,6 +14,10 @@ struct LoggedLine {
 
 struct RecordingLog {
     std::vector<LoggedLine> lines;
-    image::InfoLog sink{[this](const std::string& t) { lines.push_back({true, t}); },
-                        [this](const std::string& t) { lines.push_back({false, t}); }};
+    image::InfoLog sink{[this](const std::string& t) {
+                            lines.push_back({true, t});
+                        },
+                        [this](const std::string& t) {
+                            lines.push_back({false, t});
+                        }};
 };

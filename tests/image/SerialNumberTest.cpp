@@ -60,11 +60,11 @@ TEST_F(SerialFixture, TheAddressIsCheckedWhereTheBytesLand) {
         uint32_t flashStart, flashEnd, address;
         bool accepted;
     } cases[] = {
-        {0, 0xFFFF, 0x08001FF0, true},   // the default lands at 0x1FF0
-        {0, 0xFFFF, 0xFFFC, true},       // the last four bytes
-        {0, 0xFFFF, 0xFFFD, false},      // one byte past the end
-        {0, 0xFFFF, 0x00020000, false},  // past the end of a 64 KB chip
-        {0, 0xFFFFF, 0x080FFFFE, false}, // wraps to index 0
+        {0, 0xFFFF, 0x08001FF0, true},    // the default lands at 0x1FF0
+        {0, 0xFFFF, 0xFFFC, true},        // the last four bytes
+        {0, 0xFFFF, 0xFFFD, false},       // one byte past the end
+        {0, 0xFFFF, 0x00020000, false},   // past the end of a 64 KB chip
+        {0, 0xFFFFF, 0x080FFFFE, false},  // wraps to index 0
         {0x08000000, 0x0807FFFF, 0x08001FF0, true},
         {0x08000000, 0x0807FFFF, 0x07FFFFF0, false},  // below the Flash: folds to the top of the 1 MB
     };

@@ -48,12 +48,8 @@ TEST(IntText, Int64Conversions) {
 
 TEST(IntText, Int32Conversions) {
     const Case cases[] = {
-        {"0x10001", true, 0x10001},
-        {"2147483647", true, INT32_MAX},
-        {"2147483648", false, 0},
-        {"-2147483648", true, INT32_MIN},
-        {"0xFFFFFFFF", true, -1},
-        {"$80000000", true, INT32_MIN},
+        {"0x10001", true, 0x10001},       {"2147483647", true, INT32_MAX}, {"2147483648", false, 0},
+        {"-2147483648", true, INT32_MIN}, {"0xFFFFFFFF", true, -1},        {"$80000000", true, INT32_MIN},
         {"0x100000000", false, 0},
     };
     for (const auto& c : cases) {

@@ -30,7 +30,7 @@ TEST(Signal, SlotsChangingTheListDuringARun) {
     std::optional<kit::Connection> late;
     auto first = signal.connect([&] {
         calls.push_back("first");
-        second.disconnect();  // not called in this run
+        second.disconnect();                                                 // not called in this run
         if (!late) late = signal.connect([&] { calls.push_back("late"); });  // called from the next run
     });
     second = signal.connect([&] { calls.push_back("second"); });

@@ -23,7 +23,9 @@ TEST(Gbk, ChineseRoundTrip) {
 }
 
 TEST(Gbk, UnmappableBecomesQuestionMark) {
-    EXPECT_EQ(kit::Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");  // an emoji has no GBK form
+    EXPECT_EQ(kit::Utf8ToGbk("a\xF0\x9F\x98\x80"
+                             "b"),
+              "a?b");  // an emoji has no GBK form
     EXPECT_EQ(kit::Utf8ToGbk("plain"), "plain");
 }
 

@@ -24,8 +24,8 @@ TEST(SendPacket, RestartFrameIsByteExact) {
     fill(link, {0x8A, 0x52, 0x45, 0x53, 0x54, 0xA8, 0x02, 0x00, 0x00, 0x00});
     EXPECT_TRUE(protocol::SendPacket(link, &port, 2));
     ASSERT_EQ(port.sent.size(), 1u);
-    EXPECT_EQ(port.sent[0], (Bytes{0xC0, 0x8A, 0x52, 0x45, 0x53, 0x54, 0xA8, 0x02, 0x00, 0x00, 0x00, 0xCD, 0x02,
-                                   0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(port.sent[0], (Bytes{0xC0, 0x8A, 0x52, 0x45, 0x53, 0x54, 0xA8, 0x02, 0x00, 0x00, 0x00, 0xCD, 0x02, 0xC0,
+                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST(SendPacket, ChecksumBytesAreStuffedToo) {
@@ -87,8 +87,8 @@ TEST(ChannelDecode, DecodesIntoPacketBufferAndKeepsTheRest) {
 // A reply: code, parameter, selectors, length, data, checksum.
 Bytes reply(const Bytes& data) {
     Bytes p(8 + data.size());
-    const uint8_t head[] = {0x93, 0x05, 0x00, 0x1C, 0x00, 0x00, static_cast<uint8_t>(data.size()),
-                            static_cast<uint8_t>(data.size() >> 8)};
+    const uint8_t head[] = {
+        0x93, 0x05, 0x00, 0x1C, 0x00, 0x00, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8)};
     std::copy(std::begin(head), std::end(head), p.begin());
     std::copy(data.begin(), data.end(), p.begin() + 8);
     const uint16_t sum = protocol::FrameChecksum(p.data(), 0, static_cast<uint32_t>(p.size() - 1));

@@ -113,9 +113,9 @@ TEST(ProductionReport, FinalReportsCountAndLogInOrder) {
     two.Op.TimeoutTicks = 77;
     two.Progress.Maximum = 64;
     f.Send(2, Report(0xF0, 6));
-    EXPECT_EQ(f.LinesFrom(0), (std::vector<std::string>{"> 14:03:59 Channel 2 : OK=1, NG=0.",
-                                                         "Total OK Number is : 1, NG is 0",
-                                                         "> 14:03:59 Channel 2 : Progrmming Completed : Successed!"}));
+    EXPECT_EQ(f.LinesFrom(0),
+              (std::vector<std::string>{"> 14:03:59 Channel 2 : OK=1, NG=0.", "Total OK Number is : 1, NG is 0",
+                                        "> 14:03:59 Channel 2 : Progrmming Completed : Successed!"}));
     EXPECT_EQ(f.gauges[1].progress(), 64);
     EXPECT_EQ(f.gauges[1].foreColour(), kit::kBlue);
     // The report leaves the channel's operation alone.
@@ -124,9 +124,9 @@ TEST(ProductionReport, FinalReportsCountAndLogInOrder) {
     EXPECT_EQ(two.Op.TimeoutTicks, 77);
 
     f.Send(1, Report(0xF0, 6));
-    EXPECT_EQ(f.LinesFrom(3), (std::vector<std::string>{"> 14:03:59 Channel 1 : OK=1, NG=0.",
-                                                         "Total OK Number is : 2, NG is 0",
-                                                         "> 14:03:59 Channel 1 : Progrmming Completed : Successed !"}));
+    EXPECT_EQ(f.LinesFrom(3),
+              (std::vector<std::string>{"> 14:03:59 Channel 1 : OK=1, NG=0.", "Total OK Number is : 2, NG is 0",
+                                        "> 14:03:59 Channel 1 : Progrmming Completed : Successed !"}));
 
     f.Send(1, Report(0xF0, 0x1E));
     EXPECT_EQ(f.LinesFrom(6),

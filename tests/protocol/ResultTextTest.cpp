@@ -52,9 +52,9 @@ TEST(ReportResult, LogsAndBeepsOnlyOnSuccess) {
     EXPECT_EQ(l.ui.beeps, 1);
     protocol::ReportResult(l, protocol::ChannelNumber(1), 0, StateDownload);
     EXPECT_EQ(l.ui.beeps, 2);
-    EXPECT_EQ(l.memo.lines(), (std::vector<std::string>{"> 10:15:02 芯片2 ：芯片没有响应！",
-                                                        "> 10:15:02 芯片3 ：操作成功！",
-                                                        "> 10:15:02 编程器1  ：操作成功！"}));
+    EXPECT_EQ(l.memo.lines(),
+              (std::vector<std::string>{"> 10:15:02 芯片2 ：芯片没有响应！", "> 10:15:02 芯片3 ：操作成功！",
+                                        "> 10:15:02 编程器1  ：操作成功！"}));
 }
 
 }  // namespace

@@ -17,10 +17,8 @@ TEST(ReadRange, TypedRangeIsAlignedAndBounded) {
         const char* shown;
     };
     const Case cases[] = {
-        {"0x1234", 5000, 0x1230, 4096, "0x00001230"},
-        {"  $10", 8, 0x10, 16, "0x00000010"},
-        {"4660", 100, 0x1230, 100, "0x00001230"},
-        {"0xFFFFFFFF", 4096, 0xFFFFFFF0u, 4096, "0xFFFFFFF0"},
+        {"0x1234", 5000, 0x1230, 4096, "0x00001230"}, {"  $10", 8, 0x10, 16, "0x00000010"},
+        {"4660", 100, 0x1230, 100, "0x00001230"},     {"0xFFFFFFFF", 4096, 0xFFFFFFF0u, 4096, "0xFFFFFFF0"},
         {"-1", -7, 0xFFFFFFF0u, 16, "0xFFFFFFF0"},
     };
     for (const Case& c : cases) {

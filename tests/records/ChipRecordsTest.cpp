@@ -27,18 +27,18 @@ struct Field {
 // The header's layout with a distinct value in every field: offset, width and
 // what the field holds.
 const Field kHeaderFields[] = {
-    {2, 1, 0x02, "BslBaudIndex"},    {3, 1, 0x1C, "DeviceTag"},        {4, 1, 0x42, "ChipCode"},
-    {5, 1, 0x85, "TypeIndex"},       {6, 1, 0xA1, "random byte"},      {7, 1, 0x0F, "AutoDetect"},
-    {10, 1, 0xA2, "random pair"},    {11, 1, 0xA3, "random pair"},     {16, 4, 0x00300000, "Flash bytes"},
-    {20, 2, 0x0C00, "FlashSizeKB"},  {22, 2, 0xFFFF, "SpareWordA"},    {24, 2, 0x1234, "SpareWordB"},
-    {26, 2, 0x0210, "DataSize"},     {29, 1, 0x01, "always 1"},        {30, 2, 0xC3E1, "DataStart low"},
-    {32, 1, 0x7E, "LinkFlags"},      {33, 1, 0x99, "ChipFlags"},       {34, 1, 0xB6, "OutputFlags"},
-    {35, 1, 0x42, "ChipMarker"},     {36, 1, 0x01, "BlankFlags"},      {37, 1, 0xA0, "MemClassFlags"},
-    {38, 4, 0x08000000, "FlashStart"}, {42, 1, 0xC8, "PowerOnDelay"},  {43, 1, 0x01, "PowerOffDelay"},
-    {44, 2, 0x0110, "ChipInDelay"},  {46, 2, 0x0242, "ChipOutDelay"},  {48, 2, 0x29B1, "FlashCrc"},
-    {50, 2, 0xBEEF, "FlashSum"},     {52, 2, 0x1357, "DataCrc"},       {54, 2, 0x2468, "DataSum"},
-    {56, 2, 0xF708, "OptionSumInv"}, {58, 2, 0x08F7, "OptionSum"},     {60, 1, 0x04, "ChipVariant"},
-    {61, 1, 0x83, "ProtectByte"},    {62, 2, 0x00C8, "RunTime"},
+    {2, 1, 0x02, "BslBaudIndex"},      {3, 1, 0x1C, "DeviceTag"},       {4, 1, 0x42, "ChipCode"},
+    {5, 1, 0x85, "TypeIndex"},         {6, 1, 0xA1, "random byte"},     {7, 1, 0x0F, "AutoDetect"},
+    {10, 1, 0xA2, "random pair"},      {11, 1, 0xA3, "random pair"},    {16, 4, 0x00300000, "Flash bytes"},
+    {20, 2, 0x0C00, "FlashSizeKB"},    {22, 2, 0xFFFF, "SpareWordA"},   {24, 2, 0x1234, "SpareWordB"},
+    {26, 2, 0x0210, "DataSize"},       {29, 1, 0x01, "always 1"},       {30, 2, 0xC3E1, "DataStart low"},
+    {32, 1, 0x7E, "LinkFlags"},        {33, 1, 0x99, "ChipFlags"},      {34, 1, 0xB6, "OutputFlags"},
+    {35, 1, 0x42, "ChipMarker"},       {36, 1, 0x01, "BlankFlags"},     {37, 1, 0xA0, "MemClassFlags"},
+    {38, 4, 0x08000000, "FlashStart"}, {42, 1, 0xC8, "PowerOnDelay"},   {43, 1, 0x01, "PowerOffDelay"},
+    {44, 2, 0x0110, "ChipInDelay"},    {46, 2, 0x0242, "ChipOutDelay"}, {48, 2, 0x29B1, "FlashCrc"},
+    {50, 2, 0xBEEF, "FlashSum"},       {52, 2, 0x1357, "DataCrc"},      {54, 2, 0x2468, "DataSum"},
+    {56, 2, 0xF708, "OptionSumInv"},   {58, 2, 0x08F7, "OptionSum"},    {60, 1, 0x04, "ChipVariant"},
+    {61, 1, 0x83, "ProtectByte"},      {62, 2, 0x00C8, "RunTime"},
 };
 
 ChipParameters HeaderFieldsChip() {
@@ -117,11 +117,20 @@ TEST(ChipHeader, DecodeReadsEveryNamedByteOfAnyHeader) {
 
 // The block beyond its header.
 const Field kBlockFields[] = {
-    {0, 4, 0x504C575A, "magic ZWLP"},   {68, 1, 0x0F, "SerialOn"},           {69, 1, 0x04, "SerialWidth"},
-    {70, 2, 0x0102, "SerialStep"},      {72, 4, 0x08001FF0, "SerialAddress"}, {76, 4, 0x33333333, "SerialStart"},
-    {80, 2, 0xBEEF, "FlashSum"},        {84, 1, 0x0F, "LimitOn"},            {86, 4, 999999999, "ProductionLimit"},
-    {240, 4, 0x32334348, "chip name"},  {244, 4, 0x34363446, "chip name"},   {248, 1, 'K', "chip name"},
-    {256, 4, 0xACC6BED0, "product GBK 芯片"}, {260, 4, 0x7865682E, "product .hex"},
+    {0, 4, 0x504C575A, "magic ZWLP"},
+    {68, 1, 0x0F, "SerialOn"},
+    {69, 1, 0x04, "SerialWidth"},
+    {70, 2, 0x0102, "SerialStep"},
+    {72, 4, 0x08001FF0, "SerialAddress"},
+    {76, 4, 0x33333333, "SerialStart"},
+    {80, 2, 0xBEEF, "FlashSum"},
+    {84, 1, 0x0F, "LimitOn"},
+    {86, 4, 999999999, "ProductionLimit"},
+    {240, 4, 0x32334348, "chip name"},
+    {244, 4, 0x34363446, "chip name"},
+    {248, 1, 'K', "chip name"},
+    {256, 4, 0xACC6BED0, "product GBK 芯片"},
+    {260, 4, 0x7865682E, "product .hex"},
 };
 
 ConfigBlock BlockFieldsConfig() {

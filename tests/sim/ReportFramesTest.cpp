@@ -147,7 +147,8 @@ struct FrontEnd {
     testing_support::TempDir dir;
     testing_support::ControlEvents events;
     kit::Memo& memo = events.memo;
-    std::unique_ptr<protocol::Channel> channel = std::make_unique<protocol::Channel>(protocol::ChannelNumber(2), nullptr);
+    std::unique_ptr<protocol::Channel> channel =
+        std::make_unique<protocol::Channel>(protocol::ChannelNumber(2), nullptr);
     protocol::ProductionCounters counters;
     protocol::ReportContext context{events, events.clock, counters, dir.folder(), [this] { return events.LogText(); }};
     std::vector<protocol::ReportFrame>& seen = events.reports;

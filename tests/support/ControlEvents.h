@@ -48,7 +48,9 @@ struct ControlEvents : protocol::EngineEvents {
     void ChipCounted(const protocol::Channel&, uint32_t onlineCounter) override {
         status.setPanelText(3, "联机计数器：" + std::to_string(onlineCounter));
     }
-    void ChipReported(const protocol::Channel&, const protocol::ReportFrame& frame) override { reports.push_back(frame); }
+    void ChipReported(const protocol::Channel&, const protocol::ReportFrame& frame) override {
+        reports.push_back(frame);
+    }
     bool ConfirmMismatch(const std::string& text) override { return ui.askYesAbort(text); }
     void Beep() override { ui.beep(); }
     void Error(const std::string& text) override { ui.showError(text); }

@@ -25,7 +25,8 @@ inline bool PumpUntil(kit::EventQueue& queue, const std::function<void()>& drain
 
 // Runs events for a while, for checks that nothing more arrives.
 inline void PumpFor(kit::EventQueue& queue, const std::function<void()>& drain, std::chrono::milliseconds span) {
-    PumpUntil(queue, drain, [] { return false; }, span);
+    PumpUntil(
+        queue, drain, [] { return false; }, span);
 }
 
 }  // namespace testing_support

@@ -75,7 +75,8 @@ protected:
         port_->OpenPort();
     }
     bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms) {
-        return testing_support::PumpUntil(events_, [this] { events_.drain(); }, done, timeout);
+        return testing_support::PumpUntil(
+            events_, [this] { events_.drain(); }, done, timeout);
     }
 
     kit::EventQueue events_;
@@ -126,7 +127,8 @@ TEST(Win32Comm, AUnitThatVanishesHangsUpAndTakesNoMoreBlocks) {
     // The transmit thread meets the failure with a write at the latest;
     // after that it takes no block.
     const uint8_t byte = 0x55;
-    EXPECT_TRUE(testing_support::PumpUntil(events, drain, [&] { return !port->SendData(&byte, 1); }, 2000ms));
+    EXPECT_TRUE(testing_support::PumpUntil(
+        events, drain, [&] { return !port->SendData(&byte, 1); }, 2000ms));
     testing_support::PumpFor(events, drain, 300ms);
     EXPECT_LE(hangups, 2);  // one per thread at most
     port->ClosePort();

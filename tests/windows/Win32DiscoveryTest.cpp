@@ -33,9 +33,11 @@ protected:
         RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\RombexZozTest");
     }
     void Set(const char* device, const char* port) {
-        RegSetValueExA(key_, device, 0, REG_SZ, reinterpret_cast<const BYTE*>(port), static_cast<DWORD>(strlen(port) + 1));
+        RegSetValueExA(key_, device, 0, REG_SZ, reinterpret_cast<const BYTE*>(port),
+                       static_cast<DWORD>(strlen(port) + 1));
     }
-    static serial::PortScanOptions Options(std::set<std::string> free = {"COM1", "COM3", "COM4", "COM7", "COM10", "COM5"}) {
+    static serial::PortScanOptions Options(std::set<std::string> free = {"COM1", "COM3", "COM4", "COM7", "COM10",
+                                                                         "COM5"}) {
         serial::PortScanOptions options;
         options.registryKey = kTestKey;
         options.registryInCurrentUser = true;
@@ -79,9 +81,9 @@ TEST(Win32Discovery, Globs) {
         const char* name;
         bool match;
     } const cases[] = {
-        {"COM*", "COM10", true}, {"COM?", "COM10", false}, {"COM??", "com10", true}, {"*", "", true},
-        {"COM1", "COM10", false}, {"*1*", "COM10", true}, {"C*M*0", "COM10", true}, {"C*M*0", "COM11", false},
-        {"", "COM1", false},
+        {"COM*", "COM10", true},  {"COM?", "COM10", false},  {"COM??", "com10", true},
+        {"*", "", true},          {"COM1", "COM10", false},  {"*1*", "COM10", true},
+        {"C*M*0", "COM10", true}, {"C*M*0", "COM11", false}, {"", "COM1", false},
     };
     for (const Case& c : cases) EXPECT_EQ(GlobMatches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }

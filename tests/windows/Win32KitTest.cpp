@@ -41,13 +41,18 @@ TEST(Win32Kit, AFolderIsNotReplaced) {
 TEST(Win32Kit, ReadingKeepsTheBytes) {
     testing_support::TempDir dir;
     const auto path = dir.path() / "b.bin";
-    std::ofstream(path, std::ios::binary) << std::string("a\r\n\x1A" "b", 5);
+    std::ofstream(path, std::ios::binary) << std::string(
+        "a\r\n\x1A"
+        "b",
+        5);
     const int fd = kit::OpenForReading(path.string());
     ASSERT_GE(fd, 0);
     char buffer[16];
     EXPECT_EQ(_read(fd, buffer, sizeof buffer), 5);
     _close(fd);
-    EXPECT_EQ(std::string(buffer, 5), std::string("a\r\n\x1A" "b", 5));
+    EXPECT_EQ(std::string(buffer, 5), std::string("a\r\n\x1A"
+                                                  "b",
+                                                  5));
     EXPECT_LT(kit::OpenForReading((dir.path() / "missing").string()), 0);
 }
 
@@ -65,9 +70,8 @@ TEST(Win32Kit, AnUnwritableProgramFolderFallsBackToLocalAppData) {
     testing_support::TempDir dir;
     const std::string local = (dir.path() / "Local").string();
     const auto env = [](const char* value) {
-        return [=](const char* name) -> const char* {
-            return std::strcmp(name, "LOCALAPPDATA") == 0 ? value : nullptr;
-        };
+        return
+            [=](const char* name) -> const char* { return std::strcmp(name, "LOCALAPPDATA") == 0 ? value : nullptr; };
     };
     // A copy unpacked into a writable folder keeps everything beside it.
     EXPECT_TRUE(app::ChooseProgramFolder(dir.folder(), env(local.c_str())).BesideExecutable());

@@ -80,7 +80,8 @@ TEST(Win32Line, EachSettingReachesItsField) {
          [](const DCB& d) { return d.fTXContinueOnXoff == 1; }},
         {"OutX", [](LineSettings& l) { l.Outx_XonXoffFlow = true; }, [](const DCB& d) { return d.fOutX == 1; }},
         {"InX", [](LineSettings& l) { l.Inx_XonXoffFlow = true; }, [](const DCB& d) { return d.fInX == 1; }},
-        {"ErrorChar", [](LineSettings& l) { l.ReplaceWhenParityError = true; }, [](const DCB& d) { return d.fErrorChar == 1; }},
+        {"ErrorChar", [](LineSettings& l) { l.ReplaceWhenParityError = true; },
+         [](const DCB& d) { return d.fErrorChar == 1; }},
         {"Null", [](LineSettings& l) { l.IgnoreNullChar = true; }, [](const DCB& d) { return d.fNull == 1; }},
         {"RtsEnable", [](LineSettings& l) { l.RtsControl = TRtsControl::RtsEnable; },
          [](const DCB& d) { return d.fRtsControl == RTS_CONTROL_ENABLE; }},
@@ -88,15 +89,26 @@ TEST(Win32Line, EachSettingReachesItsField) {
          [](const DCB& d) { return d.fRtsControl == RTS_CONTROL_HANDSHAKE; }},
         {"RtsToggle", [](LineSettings& l) { l.RtsControl = TRtsControl::RtsTransmissionAvailable; },
          [](const DCB& d) { return d.fRtsControl == RTS_CONTROL_TOGGLE; }},
-        {"ByteSize5", [](LineSettings& l) { l.ByteSize = serial::TByteSize::_5; }, [](const DCB& d) { return d.ByteSize == 5; }},
-        {"ParityOdd", [](LineSettings& l) { l.Parity = serial::TParity::Odd; }, [](const DCB& d) { return d.Parity == ODDPARITY; }},
+        {"ByteSize5", [](LineSettings& l) { l.ByteSize = serial::TByteSize::_5; },
+         [](const DCB& d) { return d.ByteSize == 5; }},
+        {"ParityOdd", [](LineSettings& l) { l.Parity = serial::TParity::Odd; },
+         [](const DCB& d) { return d.Parity == ODDPARITY; }},
         {"ParitySpace", [](LineSettings& l) { l.Parity = serial::TParity::Space; },
          [](const DCB& d) { return d.Parity == SPACEPARITY; }},
         {"StopBits1.5", [](LineSettings& l) { l.StopBits = serial::TStopBits::_1_5; },
          [](const DCB& d) { return d.StopBits == ONE5STOPBITS; }},
-        {"Limits", [](LineSettings& l) { l.XonLimit = 7; l.XoffLimit = 9; },
+        {"Limits",
+         [](LineSettings& l) {
+             l.XonLimit = 7;
+             l.XoffLimit = 9;
+         },
          [](const DCB& d) { return d.XonLim == 7 && d.XoffLim == 9; }},
-        {"Chars", [](LineSettings& l) { l.XonChar = 1; l.XoffChar = 2; l.ReplacedChar = '#'; },
+        {"Chars",
+         [](LineSettings& l) {
+             l.XonChar = 1;
+             l.XoffChar = 2;
+             l.ReplacedChar = '#';
+         },
          [](const DCB& d) { return d.XonChar == 1 && d.XoffChar == 2 && d.ErrorChar == '#'; }},
     };
     for (const Case& c : cases) {
