@@ -18,21 +18,7 @@ using Answer = app::MainForm::CloseAnswer;
 using testing_support::FormWithPorts;
 
 struct Bench : FormWithPorts {
-    Bench() {
-        for (int n = 1; n <= 4; ++n) {
-            Channel(n).ChannelOnline = true;
-            Channel(n).PortName = "/dev/ttyUSB" + std::to_string(n - 1);
-        }
-        form->State.ChipName = "HC32F460";
-        form->State.Image.ChipSelected = true;
-        form->State.Image.FlashSizeKB = 16;
-        form->State.Image.FlashEnd = 16 * 1024 - 1;
-    }
-    std::vector<app::ChipRecord> Records() {
-        std::string error;
-        const auto file = app::ReadRecordsFile(dir.folder() + "Log/records-2024-05-17.csv", error);
-        return file ? file->Records : std::vector<app::ChipRecord>{};
-    }
+    Bench() { OnlineWithChip(); }
     bool Logged(const std::string& text) {
         for (const std::string& line : Log())
             if (line.find(text) != std::string::npos) return true;

@@ -2,7 +2,10 @@
 // A shown main window whose four channels sit on in-memory ports.
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/ChipRecords.h"
 #include "app/MainForm.h"
 #include "support/FixedClock.h"
 #include "support/MemoryPorts.h"
@@ -30,6 +33,24 @@ struct FormWithPorts {
     protocol::Channel& Channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
     kit::Gauge& Gauge(int n) { return form->GaugeOf(protocol::ChannelNumber(n)); }
     const std::vector<std::string>& Log() const { return form->Controls.Log.InfoMemo.lines(); }
+
+    // Four units online and a 16 KB HC32F460 chosen: ready for an operator command.
+    void OnlineWithChip() {
+        for (int n = 1; n <= 4; ++n) {
+            Channel(n).ChannelOnline = true;
+            Channel(n).PortName = "/dev/ttyUSB" + std::to_string(n - 1);
+        }
+        form->State.ChipName = "HC32F460";
+        form->State.Image.ChipSelected = true;
+        form->State.Image.FlashSizeKB = 16;
+        form->State.Image.FlashEnd = 16 * 1024 - 1;
+    }
+    // The chip records of the clock's day; none when the file is missing.
+    std::vector<app::ChipRecord> Records() {
+        std::string error;
+        const auto file = app::ReadRecordsFile(dir.folder() + "Log/records-2024-05-17.csv", error);
+        return file ? file->Records : std::vector<app::ChipRecord>{};
+    }
 };
 
 }  // namespace testing_support
