@@ -61,10 +61,19 @@ struct Files {
         std::ofstream(badHex) << ":10000000ZZ\n";
         auto firmware = firmware::BuildFirmwareFile(sim::MakeSampleFirmware("V2.14", 0x2400));
         WriteBytes(rfw, firmware);
-        firmware[20] ^= 0x01;
-        WriteBytes(badRfw, firmware);
+        auto damaged = firmware;
+        damaged[20] ^= 0x01;
+        WriteBytes(badRfw, damaged);
         std::ofstream(records, std::ios::binary) << app::kRecordHeader << "\r\n";
+        // Copies of the program in folders of their own: one with a valid
+        // firmware file beside it, one without (the upgrade's two cases).
+        for (const auto& [folder, give] : {std::pair{"with-firmware", true}, std::pair{"no-firmware", false}}) {
+            fs::create_directory(dir.path() / folder);
+            fs::copy_file(cli_test::CliBeside(), dir.path() / folder / "rombexzoz-cli");
+            if (give) WriteBytes(dir.path() / folder / "RombexZOZ.RFW", firmware);
+        }
     }
+    std::string withFirmware = Path("with-firmware/rombexzoz-cli"), noFirmware = Path("no-firmware/rombexzoz-cli");
     // The project, saved by the command line itself; then a copy with one
     // byte of its image changed.
     void MakeProjects() {
@@ -98,6 +107,7 @@ TEST(CliExitStatus, EveryCommandInEveryCaseOfTheTable) {
     struct Case {
         std::vector<std::string> args;
         int status;
+        std::string executable = {};  // empty: the program beside the tests
     };
     // Each row runs with --json added at the end.
     const Case cases[] = {
@@ -134,10 +144,11 @@ TEST(CliExitStatus, EveryCommandInEveryCaseOfTheTable) {
         {{"run", "read-memory", f.unwritable + ".bin", "--chip", kChip, "--ports", units}, 2},
         {{"run", "blank", "--chip", kChip, "--ports", units, "--expect-units", "5"}, 2},
         {{"monitor", "--ports", units, "--project", f.corruptPbk}, 2},
+        {{"run", "upgrade", "--ports", units}, 2, f.noFirmware},
         // 3: no unit online and idle, or fewer than --expect-units.
         {{"run", "blank", "--chip", kChip, "--ports", nowhere}, 3},
         {{"run", "reset", "--chip", kChip, "--ports", nowhere}, 3},
-        {{"run", "upgrade", "--ports", nowhere}, 3},
+        {{"run", "upgrade", "--ports", nowhere}, 3, f.withFirmware},
         {{"run", "blank", "--chip", kChip, "--ports", u.Pattern("[01]"), "--expect-units", "3"}, 3},
         {{"monitor", "--ports", nowhere}, 3},
     };
@@ -147,7 +158,7 @@ TEST(CliExitStatus, EveryCommandInEveryCaseOfTheTable) {
         std::string line;
         for (const auto& word : args) line += word + " ";
         SCOPED_TRACE(line);
-        const auto run = RunCli(args);
+        const auto run = RunCli(args, c.executable);
         EXPECT_EQ(run.status, c.status) << run.err << run.out;
         const auto lines = run.OutLines();
         ASSERT_FALSE(lines.empty()) << run.err;

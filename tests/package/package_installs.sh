@@ -31,8 +31,10 @@ root="$work/root"
 dpkg -x "$deb" "$root"
 export HOME="$work/home" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
-"$root/usr/bin/rombexzoz-cli" --help | grep -q "rombexzoz-cli records"
-zcat "$root/usr/share/man/man1/rombexzoz-cli.1.gz" | grep -q "^\.TH ROMBEXZOZ-CLI 1"
+# Whole outputs into grep (no pipe: grep -q leaves early, and the writer's
+# SIGPIPE would fail the pipeline).
+grep -q "rombexzoz-cli records" <<<"$("$root/usr/bin/rombexzoz-cli" --help)"
+grep -q "^\.TH ROMBEXZOZ-CLI 1" <<<"$(zcat "$root/usr/share/man/man1/rombexzoz-cli.1.gz")"
 bash -n "$root/usr/share/bash-completion/completions/rombexzoz-cli"
 "$root/usr/bin/rombexzoz" --screenshot "$work/shot.png" >"$work/gui.log" 2>&1 || { cat "$work/gui.log"; exit 1; }
 test -s "$work/shot.png" || { echo "no screenshot"; cat "$work/gui.log"; exit 1; }
