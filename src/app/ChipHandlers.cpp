@@ -28,8 +28,7 @@ void MainForm::DevButtonClick() {
     Ui().runModal(ChipSelFm);
     const int level = Controls.Chip.RadioGpVolt.itemIndex();
     // Before the first choice there is no name to show: the prompt stays.
-    if (State.Image.ChipSelected)
-        Controls.Chip.MCUNameEdit.setText(State.ChipName);  // runs MCUNameEditChange on a new name
+    if (State.Image.ChipSelected) ShowChipName();  // runs MCUNameEditChange on a new name
     // A new chip starts at the safe 3.3 V level; the operator must see that
     // a 5.0 V choice is gone.
     if (Controls.Chip.RadioGpVolt.itemIndex() != level)
@@ -70,7 +69,7 @@ void MainForm::MCUNameEditChange() {
     Controls.Chip.ButtonOpt.setVisible(true);
     Controls.Chip.ChkBoxEnROP.setVisible(false);
     Controls.Chip.ChkBoxEnROP.setChecked(false);
-    AppendInfo(chips::ChipSelectedInfo(Controls.Chip.MCUNameEdit.text()));
+    AppendInfo(chips::ChipSelectedInfo(State.ChipName));
     chips::ResetOptionBuffer(
         std::span<uint8_t, chips::kOptionBufferSize>(State.Buffers.Option.data(), chips::kOptionBufferSize));
     ApplyChipSettings();
@@ -89,8 +88,8 @@ void MainForm::MCUNameEditChange() {
 void MainForm::ApplyChipSettings() {
     protocol::ConfigState& config = State.Config;
     image::ImageState& image = State.Image;
-    const chips::ChipSettings s = chips::DeriveChipSettings(Controls.Chip.MCUNameEdit.text(), config.ChipCode,
-                                                            config.TypeIndex, image.FlashSizeKB);
+    const chips::ChipSettings s =
+        chips::DeriveChipSettings(State.ChipName, config.ChipCode, config.TypeIndex, image.FlashSizeKB);
     config.LinkFlags = static_cast<uint8_t>(config.LinkFlags & ~s.LinkFlagsClear);
     Controls.Chip.RadioGroupIF.setItemIndex(s.ProgrammingInterface);
     Controls.Chip.ButtonOpt.setVisible(s.ProtectionSettable);

@@ -17,7 +17,7 @@ ChipRecord Common(const MainForm& form, const protocol::Channel& channel) {
     r.Port = channel.PortName;
     r.Unit = channel.UnitText;
     r.Chip = form.State.ChipName;
-    r.ImageFile = form.Controls.Log.ProductEdit.text();
+    r.ImageFile = form.State.ImageName;
     r.FlashCrc = form.State.Image.FlashCrc;
     r.FlashSum = form.State.Image.FlashSum;
     return r;

@@ -191,7 +191,7 @@ bool MainForm::LoadObjectFile(const std::string& path, ObjectLoad mode) {
     Accept(flash, State.Buffers.Flash);
     if (mode == ObjectLoad::Fresh) {
         image::FillBuffer(State.Buffers.Data, image::kDataBufferSize - 1, 0xFF);
-        Controls.Log.ProductEdit.setText(FileNameOnly(path));
+        SetImageName(FileNameOnly(path));
         Controls.Status.StatusBar1.setPanelText(kFileNamePanel, path);
         Warnings.Clear(WarningSource::ImageOutsideChip);
         Warnings.Clear(WarningSource::ImageFromChip);

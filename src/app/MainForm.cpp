@@ -55,8 +55,18 @@ protocol::EngineContext MainForm::Engine() {
 }
 
 protocol::RecordSource MainForm::Records() const {
-    return {
-        State.Config, State.Image, State.Buffers, {Controls.Chip.MCUNameEdit.text(), Controls.Log.ProductEdit.text()}};
+    return {State.Config, State.Image, State.Buffers, {State.ChipName, State.ImageName}};
+}
+
+void MainForm::SetImageName(const std::string& name) {
+    State.ImageName = name;
+    Controls.Log.ProductEdit.setText(name);
+}
+
+bool MainForm::ShowChipName() {
+    if (Controls.Chip.MCUNameEdit.text() == State.ChipName) return false;
+    Controls.Chip.MCUNameEdit.setText(State.ChipName);  // runs MCUNameEditChange
+    return true;
 }
 
 void MainForm::AppendInfo(const std::string& text) {

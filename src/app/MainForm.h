@@ -319,6 +319,12 @@ public:
 
     // Configuration, image buffers and counters, shared by the channels.
     protocol::SharedState State;
+    // The job's names live in State; the controls show them and are written
+    // only here. SetImageName sets State.ImageName and ProductEdit.
+    void SetImageName(const std::string& name);
+    // Shows State.ChipName in MCUNameEdit; a change of the text runs
+    // MCUNameEditChange. Returns whether the text changed.
+    bool ShowChipName();
     // The warning line's model; WarningLine shows what it shows.
     JobWarnings Warnings;
     // Good and failed chips the units reported by themselves since start.

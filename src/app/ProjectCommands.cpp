@@ -79,8 +79,8 @@ bool MainForm::SaveProjectFile(const std::string& path) {
     const image::ImageState& img = State.Image;
     image::ProjectFile project;
     project.DeviceTag = config.DeviceTag;
-    project.ChipName = Controls.Chip.MCUNameEdit.text();
-    project.ProductText = Controls.Log.ProductEdit.text();
+    project.ChipName = State.ChipName;
+    project.ProductText = State.ImageName;
     project.ProductionLimit = config.ProductionLimit;
     project.SerialStart2 = Channel(ChannelNumber(2)).SerialStart;
     project.SerialStart3 = Channel(ChannelNumber(3)).SerialStart;
@@ -165,11 +165,9 @@ uint8_t MainForm::LoadProjectFile(const std::string& path) {
 
     // The chip name runs the chip selection's re-derivation on every load,
     // also when the name shown already is the same.
-    const bool sameName = Controls.Chip.MCUNameEdit.text() == project.ChipName;
-    Controls.Chip.MCUNameEdit.setText(project.ChipName);
-    if (sameName) MCUNameEditChange();
+    if (!ShowChipName()) MCUNameEditChange();
     Controls.Chip.lbEEPSize.setCaption(chips::DataSizeCaption(img.DataSize));
-    Controls.Log.ProductEdit.setText(project.ProductText);
+    SetImageName(project.ProductText);
     Controls.Status.StatusBar1.setPanelText(kProductPanel, project.ProductText);
 
     ApplyProjectBuffers(block, project.Data);

@@ -109,7 +109,7 @@ void MainForm::AdoptReadBack(const protocol::Channel& ch) {
     State.Buffers.Flash.swap(readBackFlash_);
     readBackFlash_ = {};
     const std::string name = "Chip " + ch.Number.Text() + " read-back";
-    Controls.Log.ProductEdit.setText(name);
+    SetImageName(name);
     Controls.Status.StatusBar1.setPanelText(kFileNamePanel, name);
     image.ImageLoaded = true;
     image.FileLoaded = false;

@@ -43,11 +43,10 @@ std::optional<UnitJob> MainForm::LoadedJob() {
     }
     // The records read the option bytes from the buffers: the copy stands in for a moment.
     std::swap(State.Buffers.Option, option);
-    const uint16_t configSum = protocol::JobConfigChecksum(
-        {config, State.Image, State.Buffers, {Controls.Chip.MCUNameEdit.text(), Controls.Log.ProductEdit.text()}});
+    const uint16_t configSum =
+        protocol::JobConfigChecksum({config, State.Image, State.Buffers, {State.ChipName, State.ImageName}});
     std::swap(State.Buffers.Option, option);
-    return UnitJob{State.ChipName, Controls.Log.ProductEdit.text(), State.Image.FlashCrc, State.Image.FlashSum,
-                   configSum};
+    return UnitJob{State.ChipName, State.ImageName, State.Image.FlashCrc, State.Image.FlashSum, configSum};
 }
 
 std::optional<UnitJob> MainForm::JobHeldBy(const protocol::Channel& channel) const {

@@ -84,8 +84,8 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     out.Result(JsonObject()
                    .Add("event", "result")
                    .Add("result", unsigned{result})
-                   .Add("chip", m.Controls.Chip.MCUNameEdit.text())
-                   .Add("product", m.Controls.Log.ProductEdit.text())
+                   .Add("chip", m.State.ChipName)
+                   .Add("product", m.State.ImageName)
                    .Add("flashSizeKB", unsigned{img.FlashSizeKB})
                    .Add("flashStart", uint64_t{img.FlashStart})
                    .Add("dataSize", unsigned{img.DataSize})
@@ -122,8 +122,8 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
                    .Add("productionLimit", uint64_t{config.ProductionLimit}));
 
     out.Line("Result:          " + std::to_string(result));
-    out.Line("Chip:            " + m.Controls.Chip.MCUNameEdit.text());
-    out.Line("Product:         " + m.Controls.Log.ProductEdit.text());
+    out.Line("Chip:            " + m.State.ChipName);
+    out.Line("Product:         " + m.State.ImageName);
     out.Line("Flash:           " + std::to_string(img.FlashSizeKB) + " KB from " + Hex(img.FlashStart, 8));
     out.Line("Data memory:     " + std::to_string(img.DataSize) + " bytes" + (img.OtpPresent ? " (OTP)" : ""));
     out.Line("Flash CRC:       " + Hex(img.FlashCrc, 4) + " (stored " + Hex(stored.Chip.FlashCrc, 4) + ")");
@@ -196,7 +196,7 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     out.FlushMemo();
     if (m.LastFileError) return kExitUsage;  // the error box has said why
     if (!m.State.Image.ImageLoaded) return out.Fail(kExitUsage, image + ": not loaded");
-    if (args.Has("product")) m.Controls.Log.ProductEdit.setText(args.Value("product"));
+    if (args.Has("product")) m.SetImageName(args.Value("product"));
     ApplySettingOptions(m, settings);
 
     headless.ui.QueueFile(path);

@@ -17,6 +17,10 @@ struct SharedState {
     // The committed chip name (the selection's edit text as the operator
     // left it); MCUNameEdit shows it.
     std::string ChipName;
+    // The image's name: the object file a fresh load read ("app.hex"), the
+    // project's product text, or "Chip N read-back"; ProductEdit shows it.
+    // The records, project files and the units' jobs take it from here.
+    std::string ImageName;
     uint8_t ChipKind = 0;
     uint16_t ReadBackSizeKB = 0;  // Flash size the read-back commands read
     ConfigState Config;

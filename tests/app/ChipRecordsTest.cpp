@@ -237,7 +237,7 @@ struct RecordBench : FormWithPorts {
         form->State.Image.FlashEnd = 16 * 1024 - 1;
         form->State.Image.FlashCrc = 0xBEEF;
         form->State.Image.FlashSum = 0x1234;
-        form->Controls.Log.ProductEdit.setText("app, v2.hex");
+        form->SetImageName("app, v2.hex");
         clock.elapsedMs = 5000;
     }
     std::vector<app::ChipRecord> Records() {
@@ -250,6 +250,7 @@ struct RecordBench : FormWithPorts {
 
 TEST(ChipRecords, EngineOperationsEndInOneRecordEach) {
     RecordBench b;
+    b.form->Controls.Log.ProductEdit.setText("shown only");  // the records name the state's image
     b.form->SpdBtnEraseClick();
     b.clock.elapsedMs = 5750;
     b.Port(1).Deliver(testing_support::ResultFrame(0x06));  // erased

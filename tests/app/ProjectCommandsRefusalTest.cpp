@@ -84,11 +84,11 @@ TEST(ProjectCommandsRefusal, ARefusedFileChangesNothing) {
         testing_support::ChooseChipWithImage(f, "HC32F460PCTB", 4);
         f.form->Controls.SerialNumbers.CheckBoxSN.setChecked(true);
         f.form->Controls.SerialNumbers.SNEdit2.setText("0x00000042");
-        f.form->Controls.Log.ProductEdit.setText("before");
+        f.form->SetImageName("before");
         const std::string path = testing_support::SaveAnswered(f, "a.PBK");
         WriteBytes(path, c.damage(ReadBytes(path)));
         // What the window showed before the load.
-        f.form->Controls.Log.ProductEdit.setText("shown");
+        f.form->SetImageName("shown");
         f.form->Controls.SerialNumbers.SNEdit2.setText("0x00000099");
         f.form->State.Image.FileLoaded = true;
         f.form->RandomByte = testing_support::CountingBytes();

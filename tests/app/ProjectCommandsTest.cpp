@@ -51,7 +51,7 @@ void SetEverySetting(app::MainForm& m) {
     m.Controls.Limits.ChkBoxRunSHT.setChecked(true);
     m.Controls.Limits.CheckBoxCtrl.setChecked(true);
     m.Controls.Limits.SpinEditNum.setText("500");
-    m.Controls.Log.ProductEdit.setText("产品-Alpha");
+    m.SetImageName("产品-Alpha");
     for (size_t i = 0; i < 128; ++i) m.State.Buffers.Option[i] = static_cast<uint8_t>(0xA0 + i);
 }
 
@@ -126,6 +126,32 @@ TEST(ProjectCommands, LoadingTheChipAlreadyShownStillRederivesIt) {
     EXPECT_TRUE(f.form->State.Image.ImageLoaded);
 }
 
+// The job's names are the form's state: a view that writes the controls
+// changes neither what a project stores nor what the records name.
+TEST(ProjectCommands, TheSavedNamesAreTheStatesNotTheControls) {
+    FormWithPorts f;
+    testing_support::ChooseChipWithImage(f, "HC32F460PCTB", 4);
+    auto& m = *f.form;
+    const std::string hex = (f.dir.path() / "firmware-7.hex").string();
+    std::ofstream(hex, std::ios::binary) << ":0400000001020304F2\n:00000001FF\n";
+    f.ui.fileAnswers.push_back({true, hex, 1});
+    m.Controls.Buttons.SpdBtnOpen.click();
+    ASSERT_EQ(m.State.ImageName, "firmware-7.hex");
+    EXPECT_EQ(m.Controls.Log.ProductEdit.text(), "firmware-7.hex");
+
+    m.Controls.Log.ProductEdit.setText("typed into the view");
+    EXPECT_EQ(m.Records().Texts.ProductText, "firmware-7.hex");
+    EXPECT_EQ(m.Records().Texts.ChipName, "HC32F460PCTB");
+    const std::string path = testing_support::SaveAnswered(f, "named.PBK");
+
+    FormWithPorts loaded;
+    testing_support::LoadAnswered(loaded, path);
+    EXPECT_EQ(loaded.form->State.ImageName, "firmware-7.hex");
+    EXPECT_EQ(loaded.form->State.ChipName, "HC32F460PCTB");
+    EXPECT_EQ(loaded.form->Controls.Log.ProductEdit.text(), "firmware-7.hex");
+    EXPECT_EQ(loaded.form->Controls.Chip.MCUNameEdit.text(), "HC32F460PCTB");
+}
+
 TEST(ProjectCommands, EdgeCasesOfTheSetUp) {
     FormWithPorts f;
     testing_support::ChooseChipWithImage(f, "HC32L136K8TA", 7);
@@ -138,7 +164,7 @@ TEST(ProjectCommands, EdgeCasesOfTheSetUp) {
     m.Controls.Limits.CheckBoxCtrl.setChecked(false);
     m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
     m.Controls.SerialNumbers.SNEdit1.setText("0x8000ABCD");
-    m.Controls.Log.ProductEdit.setText(std::string(60, 'P'));
+    m.SetImageName(std::string(60, 'P'));
     const std::string first = testing_support::SaveAnswered(f, "otp1.PBK");
     const std::string second = testing_support::SaveAnswered(f, "otp2.PBK");
     // Bit 7 of the mode byte both times; 1 + 1024 + 1 bytes of EEP section.

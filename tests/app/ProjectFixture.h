@@ -61,6 +61,7 @@ struct FormSnapshot {
     std::array<uint8_t, protocol::kConfigBlockSize> block{};
     image::ImageState image;
     std::string chipName;
+    std::string imageName;
     uint8_t chipKind = 0;
     std::array<uint32_t, 4> serialStarts{};
     std::vector<std::string> controls;  // the settings
@@ -74,6 +75,7 @@ struct FormSnapshot {
                                    block);
         image = m.State.Image;
         chipName = m.State.ChipName;
+        imageName = m.State.ImageName;
         chipKind = m.State.ChipKind;
         for (int n = 1; n <= 4; ++n) serialStarts[n - 1] = m.Channel(protocol::ChannelNumber(n)).SerialStart;
         for (const kit::Edit* e :
@@ -116,6 +118,7 @@ inline void ExpectSameSnapshot(const FormSnapshot& a, const FormSnapshot& b) {
     EXPECT_EQ(a.image.FileLoaded, b.image.FileLoaded);
     EXPECT_EQ(a.image.OtpPresent, b.image.OtpPresent);
     EXPECT_EQ(a.chipName, b.chipName);
+    EXPECT_EQ(a.imageName, b.imageName);
     EXPECT_EQ(a.chipKind, b.chipKind);
     EXPECT_EQ(a.serialStarts, b.serialStarts);
     EXPECT_EQ(a.controls, b.controls);

@@ -134,7 +134,7 @@ TEST(ReadChipMemory, ATimeOutHalfWayLeavesTheImageForTheNextRun) {
     m.State.Image.ImageLoaded = true;
     m.State.Image.FlashSizeKB = 18;
     m.State.Image.FlashEnd = 18 * 1024 - 1;
-    m.Controls.Log.ProductEdit.setText("app.hex");
+    m.SetImageName("app.hex");
     std::fill(m.State.Buffers.Flash.begin(), m.State.Buffers.Flash.begin() + 18 * 1024, 0x5A);
     m.Controls.Menus.ReadChipMemory1.click();
     b.Answer(1, Bytes(4096, 0x11));
@@ -143,6 +143,7 @@ TEST(ReadChipMemory, ATimeOutHalfWayLeavesTheImageForTheNextRun) {
     ASSERT_FALSE(b.Channel(1).Op.ChannelBusy);
     EXPECT_EQ(b.Texts().back(), "芯片1 ：read-back incomplete, the image is unchanged");
     EXPECT_EQ(m.Controls.Log.ProductEdit.text(), "app.hex");
+    EXPECT_EQ(m.State.ImageName, "app.hex");
     EXPECT_TRUE(std::all_of(m.State.Buffers.Flash.begin(), m.State.Buffers.Flash.begin() + 18 * 1024,
                             [](uint8_t byte) { return byte == 0x5A; }));
 
