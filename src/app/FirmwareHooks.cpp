@@ -40,24 +40,17 @@ bool MainForm::UnitNeedsUpgrade(protocol::ChannelNumber channel, const std::stri
     return true;
 }
 
-CommandResult MainForm::DoFirmwareUpgrade1Click() {
+// "Do Firmware Upgrade" reads the file again before it sends anything.
+std::optional<NotStarted> MainForm::FirmwareFileRefusal() {
     const std::string path = FirmwarePath();
     if (!std::filesystem::exists(path)) {
         State.FirmwarePresent = false;
         env_.ui.showMessage(kNotFoundText);
-        return CommandResult::Refused(NotStarted::NoFirmwareFile);
+        return NotStarted::NoFirmwareFile;
     }
     LoadFirmwareFile(path);  // says itself what is wrong with the file
-    if (!State.FirmwarePresent) return CommandResult::Refused(NotStarted::FirmwareInvalid);
-    CommandResult result;
-    for (protocol::Channel& ch : channels_) {
-        ch.Link.RxCount = 0;
-        if (!ch.ChannelOnline) continue;
-        StartFirmwareUpgrade(ch.Number);
-        result.Started.push_back(ch.Number);
-    }
-    if (!result.AnyStarted()) result.Why = NotStarted::NoUnit;
-    return result;
+    if (!State.FirmwarePresent) return NotStarted::FirmwareInvalid;
+    return std::nullopt;
 }
 
 // Takes the channel over whatever it was doing: the upgrade starts at once.

@@ -17,6 +17,7 @@ MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
     BindHandlers();
     BindPortEvents();
     ListenToEngine();
+    MakeCommandTable();
     Warnings.Listen([this](const std::string& shown) {
         Controls.Status.WarningLine.setCaption(shown);
         Controls.Status.WarningLine.setVisible(!shown.empty());

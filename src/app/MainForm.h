@@ -19,6 +19,7 @@
 #include "app/AppTitle.h"
 #include "app/ChipRecorder.h"
 #include "app/ChipSelectionForm.h"
+#include "app/CommandId.h"
 #include "app/CommandResult.h"
 #include "app/EngineSignals.h"
 #include "app/FileDialogs.h"
@@ -26,6 +27,7 @@
 #include "app/JobWarnings.h"
 #include "app/MainWindowControls.h"
 #include "app/OffsetAddressForm.h"
+#include "app/OperatorCommands.h"
 #include "app/PortSource.h"
 #include "app/ProtectionForm.h"
 #include "app/Settings.h"
@@ -69,8 +71,6 @@ struct MainFormEnv {
     // start-up logs what was read. Default: every key at its default.
     Settings settings = {};
 };
-
-struct OperatorCommand;  // a row of the operator commands' table (OperatorCommands.cpp)
 
 // The form implements the engine's events once (EngineEventHandlers.cpp):
 // gauges, status panel, log, beep, boxes and records, then Signals.
@@ -132,8 +132,13 @@ public:
     // Appends a line as it stands (separators, dumps, the empty line).
     void AppendPlain(const std::string& text);
 
-    // ---- operator commands (OperatorCommands.cpp) ----
+    // ---- operator commands: forwarders to the command table (FormCommands.cpp,
+    // the table in OperatorCommands.cpp) ----
     // Each returns the channels it started, or why nothing started.
+    CommandResult RunCommand(CommandId id);
+    // A precondition asked before every command's own (a station lock):
+    // the first that refuses decides (CommandId.h).
+    void AddCommandPrecondition(CommandPrecondition precondition);
     CommandResult SpdBtnDownLoadClick();
     CommandResult AutoSpdBtnClick();
     CommandResult SpdBtnBlankChkClick();
@@ -244,14 +249,15 @@ public:
     const firmware::FirmwareFile* Firmware() const { return firmware_.get(); }
 
     // ---- firmware upgrade of the units (FirmwareHooks.cpp) ----
-    CommandResult DoFirmwareUpgrade1Click();
+    CommandResult DoFirmwareUpgrade1Click();  // FormCommands.cpp
     // Takes the channel over for the upgrade; nothing without a valid file.
     void StartFirmwareUpgrade(protocol::ChannelNumber channel);
     // A reply to the outstanding block (state 0xA0).
     void ContinueFirmwareUpgrade(protocol::Channel& channel, uint8_t code);
     bool SendFirmwareBlock(protocol::Channel& channel, uint16_t address);
 
-    // ---- read-back (ReadBackCommands.cpp) ----
+    // ---- read-back (the commands forward to the table: FormCommands.cpp;
+    // the replies in ReadBackCommands.cpp) ----
     CommandResult ReadChipMemory1Click();
     CommandResult ReadVA32xxChipID1Click();
     CommandResult ReadAddress1Click();
@@ -370,13 +376,16 @@ public:
     image::InfoLog Log();
 
 private:
-    // The common sequence of the operator commands; returns the channels
-    // started, or why none.
-    CommandResult RunOperatorCommand(const OperatorCommand& command, uint16_t gaugeMax);
+    // What the command table asks of the form (FormCommands.cpp).
+    class CommandStepsOfForm;
+    void MakeCommandTable();
+    std::unique_ptr<CommandSteps> commandSteps_;
+    std::unique_ptr<CommandTable> commands_;
+    // Reads the firmware file again: why it cannot be sent (its box shown), or nothing.
+    std::optional<NotStarted> FirmwareFileRefusal();
     // Online serial numbers (PcSerialNumbers.cpp). Refuses, with a box, a
     // serial address whose bytes do not land inside the chip's Flash.
     bool PcSerialAddressAccepted();
-    enum class SerialUse { None, Write, Verify };
     // Gives the channel the content its chip gets: the shared image, or a
     // copy with the channel's number (Write) or the number it last wrote
     // (Verify). Returns that number as records show it, or "".

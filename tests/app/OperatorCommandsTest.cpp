@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "FormWithPorts.h"
 #include "protocol/ConfigRecords.h"
@@ -145,6 +146,57 @@ TEST(OperatorCommands, Preconditions) {
         EXPECT_TRUE(b->Port(2).sent.empty());
         delete b;
     }
+}
+
+// A precondition added to the table is asked first for every command that
+// starts operations, by its identifier; a refusal leaves no line, box or
+// packet behind, and the result carries its reason.
+TEST(OperatorCommands, AnAddedPreconditionIsAskedFirstForEveryCommand) {
+    using app::CommandId;
+    const std::pair<std::function<void(app::MainForm&)>, CommandId> rows[] = {
+        {[](app::MainForm& f) { f.Controls.Buttons.SpdBtnDownLoad.click(); }, CommandId::Download},
+        {[](app::MainForm& f) { f.Controls.Buttons.AutoSpdBtn.click(); }, CommandId::AutoProgram},
+        {[](app::MainForm& f) { f.Controls.Buttons.SpdBtnBlankChk.click(); }, CommandId::BlankCheck},
+        {[](app::MainForm& f) { f.Controls.Buttons.SpdBtnErase.click(); }, CommandId::Erase},
+        {[](app::MainForm& f) { f.Controls.Buttons.SpdBtnProg.click(); }, CommandId::Program},
+        {[](app::MainForm& f) { f.Controls.Buttons.SpdBtnVerify.click(); }, CommandId::Verify},
+        {[](app::MainForm& f) { f.Controls.Menus.ReadOptionByte1.click(); }, CommandId::ReadOptionBytes},
+        {[](app::MainForm& f) { f.Controls.Buttons.SpdBtnWrtOPB.click(); }, CommandId::WriteOptionBytes},
+        {[](app::MainForm& f) { f.Controls.Menus.WriteOTPMemory1.click(); }, CommandId::WriteOtp},
+        {[](app::MainForm& f) { f.Controls.Menus.RestProgrammer1.click(); }, CommandId::RestartUnits},
+        {[](app::MainForm& f) { f.Controls.Menus.ReadChipMemory1.click(); }, CommandId::ReadChipMemory},
+        {[](app::MainForm& f) { f.Controls.Menus.ReadChipID1.click(); }, CommandId::ReadChipId},
+        {[](app::MainForm& f) { f.Controls.Menus.ReadAddress1.click(); }, CommandId::ReadAddress},
+        {[](app::MainForm& f) { f.Controls.Menus.ReadOTPMemory1.click(); }, CommandId::ReadOtp},
+        {[](app::MainForm& f) { f.Controls.Menus.DoFirmwareUpgrade1.click(); }, CommandId::FirmwareUpgrade},
+    };
+    CommandBench b;
+    std::vector<CommandId> asked;
+    b.form->AddCommandPrecondition([](CommandId) { return std::nullopt; });  // lets everything pass
+    b.form->AddCommandPrecondition([&](CommandId id) -> std::optional<app::NotStarted> {
+        asked.push_back(id);
+        return app::NotStarted::SettingsRefused;
+    });
+    for (const auto& [click, id] : rows) {
+        click(*b.form);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back(), id);
+    }
+    EXPECT_EQ(asked.size(), std::size(rows));
+    EXPECT_TRUE(b.Lines_().empty());
+    EXPECT_TRUE(b.ui.shown.empty());
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(b.Port(n).sent.empty()) << n;
+    EXPECT_EQ(b.form->SpdBtnEraseClick().Why, app::NotStarted::SettingsRefused);
+
+    // One that refuses some commands only.
+    CommandBench c;
+    c.form->AddCommandPrecondition([](CommandId id) -> std::optional<app::NotStarted> {
+        if (id == CommandId::Erase) return app::NotStarted::SettingsRefused;
+        return std::nullopt;
+    });
+    EXPECT_FALSE(c.form->SpdBtnEraseClick().AnyStarted());
+    EXPECT_FALSE(c.Channel(1).Op.ChannelBusy);
+    EXPECT_EQ(c.form->SpdBtnBlankChkClick().Started.size(), 4u);
 }
 
 // Online serial numbers: each channel's program blocks carry its own number
