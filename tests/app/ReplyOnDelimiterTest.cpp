@@ -86,7 +86,7 @@ TEST(ReplyOnDelimiter, AFrameThatArrivedBeforeTheRequestWasSentIsDropped) {
     f.Port(1).Deliver(ResultFrame(0x15), beforeSend);
     EXPECT_TRUE(f.Channel(1).Op.ChannelBusy);
     EXPECT_EQ(f.Channel(1).Op.ChannelState, StateBlankCheck);
-    EXPECT_EQ(f.Channel(1).Link.RxCount, 0);
+    EXPECT_EQ(f.Channel(1).Link.RxCount, kFrameTrailerFill);  // only the dropped frame's fill is kept
     EXPECT_EQ(f.LinesWith("当前芯片不为空"), 0u);
     // The reply itself.
     f.Port(1).Deliver(ResultFrame(0x00));
