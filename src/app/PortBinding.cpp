@@ -56,6 +56,9 @@ void MainForm::BitBtnFindDevClick() {
         serial::Port* port = ch.Port();
         if (!port) continue;
         port->SetCommName(name);
+        const bool onDelimiter = env_.settings.Bool(kReplyOnDelimiterKey);
+        port->SetReplyOnDelimiter(onDelimiter);
+        ch.Link.ReplyOnDelimiter = onDelimiter;
         port->OpenPort();
         env_.clock.SleepMs(kSettleAfterOpenMs);
         if (port->IsOpen()) protocol::SendIdentify(ch);

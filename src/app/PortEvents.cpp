@@ -8,13 +8,17 @@ namespace app {
 
 // A whole frame goes to the identification while the unit is not online,
 // to the operation engine once it is; an idle unit's reports that arrived
-// together are handled one after the other.
+// together are handled one after the other. With reads that end on a
+// frame's end, every frame a delivery completes is taken in turn, and one
+// that arrived before the request it would answer is dropped.
 void MainForm::PortCommReceiveData(protocol::ChannelNumber channel, const uint8_t* Buffer, uint16_t BufferLength) {
     protocol::Channel& ch = Channel(channel);
+    if (const serial::Port* port = ch.Port()) ch.Link.RxArrived = port->ReceivedAt();
     if (!protocol::AppendReceived(ch, Buffer, BufferLength)) return;
     bool more = false;
     do {
         more = protocol::TakesFollowingFrames(ch);
+        if (protocol::DropStrayFrame(ch)) continue;
         protocol::FrameHandled handled(ch);
         ch.Link.RxLeft = 0;
         if (ch.ChannelOnline) {

@@ -16,6 +16,11 @@ constexpr std::array kKeys{
     SettingKey{"ports/pattern", SettingType::Text, "",
                "the glob of the ports to scan instead of the machine's USB serial ports; empty: the USB "
                "serial ports. `--ports` and a non-empty `ROMBEX_PORTS` win over it, `--demo` ignores it"},
+    SettingKey{kReplyOnDelimiterKey, SettingType::Bool, "false",
+               "a unit's reply is handled as soon as its closing delimiter arrives instead of after 5 ms of "
+               "quiet line; a frame that arrived before the command it would answer is dropped. Turn it on "
+               "only after a trial run on the line's real units (see *Replies without the quiet wait*); "
+               "takes effect when the ports are next opened (查找设备 or a restart)"},
 };
 
 size_t IndexOf(const std::string& name) {

@@ -21,6 +21,9 @@ namespace app {
 
 enum class SettingType { Text, Bool, Integer };
 
+// Whether the ports hand a reply over at its closing delimiter (yes/no).
+inline constexpr char kReplyOnDelimiterKey[] = "link/replyOnDelimiter";
+
 struct SettingKey {
     const char* name;  // "section/key"
     SettingType type;

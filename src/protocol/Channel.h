@@ -4,6 +4,7 @@
 // its progress and its serial-number start value. It holds no control: the
 // window shows the progress in its gauge (Gauge1..4) when told through
 // EngineEvents::ProgressChanged.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,7 +52,10 @@ public:
         if (port_) port_->ClosePort();
     }
     // Sends the bytes through the port; false without an open port.
-    bool Send(const uint8_t* data, uint16_t length) { return port_ && port_->SendData(data, length); }
+    bool Send(const uint8_t* data, uint16_t length) {
+        Link.LastSent = std::chrono::steady_clock::now();
+        return port_ && port_->SendData(data, length);
+    }
 
     // Clears the flags and counters of the engine and the link (start-up).
     void ClearState() {

@@ -1,6 +1,7 @@
 #include "protocol/ChannelLink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,7 @@ bool SendPacket(ChannelLink& link, serial::Port* port, size_t N) {
     packet[end] = static_cast<uint8_t>(sum);
     packet[end + 1] = static_cast<uint8_t>(sum >> 8);
     const size_t length = EncodeFrame(packet, end + 2, link.TxBuffer.get());
+    link.LastSent = std::chrono::steady_clock::now();
     return port && port->SendData(link.TxBuffer.get(), static_cast<uint16_t>(length));
 }
 

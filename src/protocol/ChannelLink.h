@@ -36,11 +36,18 @@ struct ChannelLink {
     // Bytes the last decoded frame's delivery carried behind it, moved to
     // the start of RxBuffer by the decoding.
     uint16_t RxLeft = 0;
+    // The port hands a frame over as soon as its closing delimiter has come
+    // (link/replyOnDelimiter): deliveries no longer end at quiet line, so
+    // the bytes behind a frame are kept and the send and arrival times tell
+    // a stray frame from a reply (LinkReceive.h).
+    bool ReplyOnDelimiter = false;
+    serial::Stamp LastSent{};   // when the last frame was handed to the port
+    serial::Stamp RxArrived{};  // when the latest delivery was read from the line
 };
 
 // The common tail of every command sender: PacketBuffer offsets 0..7+N are
 // filled; stores the checksum at 8+N (low byte first), frames the N + 10
-// packet bytes into TxBuffer and hands them to the port. Returns what the
+// packet bytes into TxBuffer and hands them to the port (LastSent: now). Returns what the
 // port's SendData returned (false also without a port). Throws
 // std::length_error when N exceeds kMaxPacketData.
 bool SendPacket(ChannelLink& link, serial::Port* port, size_t N);

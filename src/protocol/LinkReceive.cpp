@@ -26,15 +26,42 @@ bool AppendReceived(Channel& channel, const uint8_t* data, uint16_t length) {
     return complete;
 }
 
-bool TakesFollowingFrames(const Channel& channel) { return channel.ChannelOnline && !channel.Op.ChannelBusy; }
+bool TakesFollowingFrames(const Channel& channel) {
+    return channel.Link.ReplyOnDelimiter || (channel.ChannelOnline && !channel.Op.ChannelBusy);
+}
 
 bool TakeNextFrame(Channel& channel) {
     ChannelLink& link = channel.Link;
     const uint16_t left = std::min<uint16_t>(link.RxLeft, static_cast<uint16_t>(kRxBufferSize));
     link.RxLeft = 0;
     if (left == 0 || !TakesFollowingFrames(channel)) return false;
+    if (link.ReplyOnDelimiter) {
+        link.RxCount = left;
+        return FrameComplete(link.RxBuffer.get(), left);
+    }
     if (!FrameComplete(link.RxBuffer.get(), left)) return false;
     link.RxCount = left;
+    return true;
+}
+
+bool DropStrayFrame(Channel& channel) {
+    ChannelLink& link = channel.Link;
+    if (!link.ReplyOnDelimiter || link.RxArrived >= link.LastSent) return false;
+    if (channel.ChannelOnline && !channel.Op.ChannelBusy) return false;  // no reply awaited
+    const uint8_t* rx = link.RxBuffer.get();
+    const uint8_t* end = rx + std::min<size_t>(link.RxCount, kRxBufferSize);
+    // The frame's bounds as the decoding finds them: the first delimiter
+    // (doubled or not) opens it, the next one closes it.
+    const uint8_t* open = std::find(rx, end, kFrameEnd);
+    if (open == end) return false;
+    const uint8_t* body = open + 1;
+    if (body != end && *body == kFrameEnd) ++body;
+    const uint8_t* close = std::find(body, end, kFrameEnd);
+    if (close == end) return false;
+    const size_t left = static_cast<size_t>(end - (close + 1));
+    std::memmove(link.RxBuffer.get(), close + 1, left);
+    link.RxLeft = static_cast<uint16_t>(left);
+    link.RxCount = 0;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The port component's settings, its notifications and the values they
 // carry. The numbers are those of the Windows serial API the component was
 // first written for; the events still carry them.
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -69,10 +70,14 @@ constexpr uint32_t CE_RXPARITY = 0x04;
 constexpr uint32_t CE_FRAME = 0x08;
 constexpr uint32_t CE_BREAK = 0x10;
 
+// A point on the monotonic clock: when bytes were read or handed over.
+using Stamp = std::chrono::steady_clock::time_point;
+
 struct Notification {
     CommMessage message = MSG_COMM_HANGUP;
     uint32_t value = 0;          // error flags or modem bits
     std::vector<uint8_t> block;  // MSG_COMM_DATA: the bytes, then one 0 byte
+    Stamp at{};                  // MSG_COMM_DATA: when the chunk's last bytes were read
 };
 
 }  // namespace serial

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "serial/CommTypes.h"
+
 namespace serial {
 
 // Raised by OpenPort; its text is shown to the operator as it stands.
@@ -32,11 +34,23 @@ public:
     // Copies the bytes; false when closed or length is 0.
     virtual bool SendData(const uint8_t* data, uint16_t length) = 0;
 
+    // Whether a read ends as soon as a frame's closing delimiter has come
+    // instead of after the quiet time; takes effect at the next OpenPort.
+    // A port without a receive thread of its own ignores it.
+    virtual void SetReplyOnDelimiter(bool /*on*/) {}
+    // When the bytes of the delivery being handled were read (the read that
+    // completed a frame, when the port ends reads on delimiters); valid
+    // inside OnReceiveData.
+    Stamp ReceivedAt() const { return receivedAt_; }
+
     ReceiveDataEvent OnReceiveData;
     ReceiveErrorEvent OnReceiveError;
     ModemStateChangeEvent OnModemStateChange;
     NotifyEvent OnRequestHangup;
     NotifyEvent OnSendDataEmpty;
+
+protected:
+    Stamp receivedAt_{};
 };
 
 }  // namespace serial

@@ -58,6 +58,8 @@ public:
     WriteQueue writes;
     std::atomic<bool>& sendIdle;
     std::atomic<bool> ignoreNullChar{false};
+    // Set before the receive thread starts: a read ends at a frame's end.
+    bool replyOnDelimiter = false;
 
 private:
     std::atomic<uint32_t> readInterval_{0}, readMultiplier_{0}, readConstant_{0};

@@ -25,6 +25,7 @@ void TComm::OpenPort() {
     auto queued = std::make_shared<std::atomic<uint32_t>>(0);
     auto session = std::make_unique<PortSession>(NewConnection(queued), sendIdle_);
     session->queuedChunks = queued;
+    session->replyOnDelimiter = replyOnDelimiter_;
     switch (session->port.open(DevicePath(commName_))) {
         case PortHandle::OpenError::None: break;
         case PortHandle::OpenError::CannotOpen: throw ECommsError("Error opening serial port:" + commName_);

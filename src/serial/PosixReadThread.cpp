@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "serial/FrameEnd.h"
 #include "serial/LineCounters.h"
 #include "serial/ReadTiming.h"
 
@@ -71,7 +72,8 @@ public:
 private:
     enum class Outcome { Done, Closed, Failed };
 
-    // One read: until its time-outs end it, the buffer fills or the line goes.
+    // One read: until its time-outs end it, the buffer fills, the line goes
+    // or, when the session asks for it, a frame has ended.
     Outcome readChunk() {
         received_ = 0;
         ReadTiming timing(s_.readTimeouts(), kReadChunkSize, Clock::now());
@@ -86,8 +88,11 @@ private:
                 case Wake::Input: {
                     const ssize_t n = ::read(s_.port.fd(), buffer_.data() + received_, kReadChunkSize - received_);
                     if (n > 0) {
+                        const uint8_t* fresh = buffer_.data() + received_;
                         received_ += static_cast<size_t>(n);
-                        timing.arrived(static_cast<size_t>(n), Clock::now());
+                        readAt_ = Clock::now();
+                        timing.arrived(static_cast<size_t>(n), readAt_);
+                        if (s_.replyOnDelimiter && frameEnd_.Feed(fresh, static_cast<size_t>(n))) return Outcome::Done;
                     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                         // 0 is end of file: the other end hung up. EIO, ENXIO
                         // and ENODEV say the device has gone.
@@ -134,7 +139,7 @@ private:
         if (s_.ignoreNullChar) count = std::remove(buffer_.begin(), buffer_.begin() + count, 0) - buffer_.begin();
         if (count == 0) return true;
         if (!waitForRoom()) return true;  // closed: the next read ends the thread
-        return s_.deliver(buffer_.data(), count);
+        return s_.deliver(buffer_.data(), count, readAt_);
     }
 
     PortSession& s_;
@@ -142,6 +147,8 @@ private:
     Clock::time_point nextSample_ = Clock::now() + kCounterPeriod;
     std::array<uint8_t, kReadChunkSize> buffer_{};
     size_t received_ = 0;
+    Clock::time_point readAt_{};  // when the chunk's last bytes were read
+    FrameEnd frameEnd_;
     bool gone_ = false;
 };
 

@@ -20,9 +20,12 @@ public:
     bool notify(CommMessage message, uint32_t value = 0) noexcept;
     // The line is gone or a call failed: the thread ends after this.
     void hangup() noexcept { notify(MSG_COMM_HANGUP); }
-    // Posts received bytes (MSG_COMM_DATA, the block one zero byte longer);
-    // when that fails, hangs up and returns false.
-    bool deliver(const uint8_t* bytes, size_t count) noexcept;
+    // Posts received bytes (MSG_COMM_DATA, the block one zero byte longer)
+    // read at the given time; when that fails, hangs up and returns false.
+    bool deliver(const uint8_t* bytes, size_t count, Stamp readAt) noexcept;
+    bool deliver(const uint8_t* bytes, size_t count) noexcept {
+        return deliver(bytes, count, std::chrono::steady_clock::now());
+    }
 
 private:
     Post post_;

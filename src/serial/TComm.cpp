@@ -26,6 +26,7 @@ void TComm::HandleNotification(const Notification& n) {
     // A handler may close the port or change the handlers: call a copy.
     switch (n.message) {
         case MSG_COMM_DATA:
+            receivedAt_ = n.at;
             if (auto handler = OnReceiveData) handler(n.block.data(), static_cast<uint16_t>(n.value));
             break;
         case MSG_COMM_ERROR:

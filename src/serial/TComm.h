@@ -34,6 +34,10 @@ public:
     void ClosePort() override;
     bool IsOpen() const override { return session_ != nullptr; }
     bool SendData(const uint8_t* data, uint16_t length) override;
+    // The POSIX receive thread ends a read when a frame's closing delimiter
+    // has come; the Windows one keeps ending reads on the quiet time.
+    void SetReplyOnDelimiter(bool on) override { replyOnDelimiter_ = on; }
+    bool ReplyOnDelimiter() const { return replyOnDelimiter_; }
     // True while no handed-over block waits to be written.
     bool SendIdle() const { return sendIdle_; }
 
@@ -125,6 +129,7 @@ private:
     LineSettings line_;
     CommTimeouts timeouts_;
     std::atomic<bool> sendIdle_{true};
+    bool replyOnDelimiter_ = false;
     std::unique_ptr<PortSession> session_;
     std::thread reader_, writer_;
 };

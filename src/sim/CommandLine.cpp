@@ -25,6 +25,8 @@ private:
     size_t at_ = 0;
 };
 
+constexpr int kMaxTurnaroundMs = 1000;
+
 int ParseNumber(const std::string& option, const std::string& text, int low, int high) {
     const auto v = kit::TryStrToInt(text);
     if (!v || *v < low || *v > high)
@@ -105,6 +107,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             lineRate = true;
         else if (a == "--device-time")
             deviceTimes.push_back(args.value(a));
+        else if (a == "--turnaround")
+            c.options.turnaround = std::chrono::milliseconds(ParseNumber(a, args.value(a), 0, kMaxTurnaroundMs));
         else if (a == "--control")
             c.controlPath = args.value(a);
         else if (a == "--quit-on-eof")
@@ -149,6 +153,9 @@ std::string UsageText() {
                "  --device-time OP=MS  device time of one operation (repeatable), with or\n"
                "                       without --line-rate; OP is one of\n" +
                Indented(OperationNames(), 23, 79) +
+               "  --turnaround MS      each unit listens again only MS ms after the last byte\n"
+               "                       it sent (0 to 1000, default 0); what arrives sooner is\n"
+               "                       lost, as a real unit that needs the pause loses it\n"
                "  --control FILE       read control commands from the FIFO FILE (made when\n"
                "                       missing, removed at the end) instead of standard input;\n"
                "                       a terminal on standard input is read only while the\n"

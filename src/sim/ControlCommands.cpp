@@ -43,7 +43,8 @@ const char kControlHelp[] =
     "  status U                ok unit=U plugged=yes|no port=PATH identity=\"TEXT\"\n"
     "                          chip=none|blank|full|protected|wprotected\n"
     "                          download=none|partial|ready good=N failed=N\n"
-    "                          frames=N (frames taken from the line) faults=...;\n"
+    "                          frames=N (frames taken from the line) faults=...\n"
+    "                          [lost=N: bytes lost in the unit's --turnaround];\n"
     "                          for all, the units' texts joined by \"; \"\n"
     "  help                    list the commands\n"
     "  quit                    end the simulator (its links are removed)\n";
@@ -81,7 +82,8 @@ std::string StatusText(const LineStatus& s) {
     return "unit=" + std::to_string(s.unit) + " plugged=" + (s.plugged ? "yes" : "no") + " port=" + s.port.string() +
            " identity=\"" + u.identity + "\" chip=" + (u.chipPresent ? ChipKindName(u.chip) : "none") +
            " download=" + u.download + " good=" + std::to_string(u.good) + " failed=" + std::to_string(u.failed) +
-           " frames=" + std::to_string(u.frames) + " faults=" + (faults.empty() ? "none" : faults);
+           " frames=" + std::to_string(u.frames) + " faults=" + (faults.empty() ? "none" : faults) +
+           (s.lostBytes > 0 ? " lost=" + std::to_string(s.lostBytes) : "");
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ void Simulator::Start() {
         for (int i = 0; i < options_.units; ++i) {
             Line& line = lines_[static_cast<size_t>(i)];
             line.unit = std::make_unique<Unit>(i, options_.model, options_.version, options_.times, options_.lineRate);
+            line.unit->SetTurnaround(options_.turnaround);
             line.pty = std::make_unique<PtyEndpoint>(PortPath(i));
         }
     } catch (...) {
@@ -155,15 +156,18 @@ void Simulator::ReadLine(Line& line, TimePoint now) {
         }
         const size_t count = static_cast<size_t>(n - 1);
         Trace(line, LineTrace::Kind::Read, now, count);
-        std::vector<FrameReader::Frame> frames;
-        line.reader.Feed(buffer + 1, count, frames);
+        TimePoint firstByteAt = now;
         TimePoint arrived = now;
         if (options_.lineRate) {
             // The bytes took the line's time to come in; a frame is there when its last byte is.
-            line.inboundFreeAt =
-                std::max(line.inboundFreeAt, now) + DeviceTimes::kByteTime * static_cast<int64_t>(count);
+            firstByteAt = std::max(line.inboundFreeAt, now);
+            line.inboundFreeAt = firstByteAt + DeviceTimes::kByteTime * static_cast<int64_t>(count);
             arrived = line.inboundFreeAt;
         }
+        const size_t lost = LostInTurnaround(line, firstByteAt, count);
+        line.lostBytes += lost;
+        std::vector<FrameReader::Frame> frames;
+        line.reader.Feed(buffer + 1 + lost, count - lost, frames);
         for (auto& f : frames) line.inbound.push_back({arrived, std::move(f)});
     }
 }
@@ -230,10 +234,23 @@ void Simulator::WriteWire(Line& line, TimePoint now) {
             line.wireAt = 0;
         }
     }
-    if (line.written > 0) Trace(line, LineTrace::Kind::Drained, now, line.written);
+    if (line.written > 0) {
+        Trace(line, LineTrace::Kind::Drained, now, line.written);
+        // The unit listens again a turnaround after its last byte left.
+        const TimePoint lastByteOut = options_.lineRate ? line.nextByteAt : now;
+        line.deafUntil = lastByteOut + line.unit->Turnaround();
+    }
     line.written = 0;
     line.wire.clear();
     line.wireAt = 0;
+}
+
+size_t Simulator::LostInTurnaround(const Line& line, TimePoint firstByteAt, size_t count) const {
+    if (firstByteAt >= line.deafUntil) return 0;
+    if (!options_.lineRate) return count;  // the bytes come all at once
+    const auto deaf = line.deafUntil - firstByteAt;
+    const auto bytes = (deaf + DeviceTimes::kByteTime - std::chrono::nanoseconds(1)) / DeviceTimes::kByteTime;
+    return std::min(count, static_cast<size_t>(bytes));
 }
 
 int Simulator::UnitOf(const Line& line) const { return static_cast<int>(&line - lines_.data()); }
@@ -265,6 +282,7 @@ void Simulator::Reset(Line& line) {
     line.wireAt = 0;
     line.writeBlocked = false;
     line.busyUntil = TimePoint{};
+    line.deafUntil = TimePoint{};
 }
 
 void Simulator::Disconnect(Line& line) {
@@ -376,7 +394,7 @@ std::optional<LineStatus> Simulator::Status(int unit) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (unit < 0 || unit >= static_cast<int>(lines_.size())) return std::nullopt;
     const Line& line = lines_[static_cast<size_t>(unit)];
-    return LineStatus{unit, line.pty != nullptr, PortPath(unit), line.unit->Status()};
+    return LineStatus{unit, line.pty != nullptr, PortPath(unit), line.unit->Status(), line.lostBytes};
 }
 
 void Simulator::Inspect(int unit, const std::function<void(const Unit&)>& f) const {

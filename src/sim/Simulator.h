@@ -49,6 +49,9 @@ struct SimulatorOptions {
     std::string version = kDefaultVersion;
     bool lineRate = false;  // pace bytes at 1,000,000 baud 8N2 and wait the chip-in delay
     DeviceTimes times;      // per operation; all zero by default
+    // Each unit's pause after its last sent byte before it listens again
+    // (Unit::SetTurnaround); 0: none.
+    std::chrono::microseconds turnaround{0};
     // Called on the simulator's thread, with the simulator held still.
     std::function<void(const LineTrace&)> trace;
 };
@@ -58,6 +61,7 @@ struct LineStatus {
     bool plugged = false;
     std::filesystem::path port;
     UnitStatus unitStatus;
+    uint64_t lostBytes = 0;  // bytes that arrived within the unit's turnaround
 };
 
 class Simulator {
@@ -115,8 +119,10 @@ private:
         TimePoint nextByteAt{};
         TimePoint inboundFreeAt{};
         TimePoint busyUntil{};
+        TimePoint deafUntil{};  // the unit's turnaround after its last sent byte
         bool writeBlocked = false;
-        size_t written = 0;  // since the wire last drained
+        size_t written = 0;      // since the wire last drained
+        uint64_t lostBytes = 0;  // arrived within the unit's turnaround
     };
 
     void Run();
@@ -124,6 +130,9 @@ private:
     void Schedule(Line& line, std::vector<Emission> emissions, TimePoint from);
     void WriteWire(Line& line, TimePoint now);
     void ReadLine(Line& line, TimePoint now);
+    // How many of count bytes, the first arriving at firstByteAt, come
+    // within the unit's turnaround and are lost.
+    size_t LostInTurnaround(const Line& line, TimePoint firstByteAt, size_t count) const;
     std::optional<TimePoint> Deadline(const Line& line) const;
     void Reset(Line& line);
     int UnitOf(const Line& line) const;

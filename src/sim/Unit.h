@@ -67,6 +67,12 @@ public:
     const std::string& Version() const { return version_; }
     std::string IdentityText() const { return model_ + " " + version_; }
 
+    // A unit that needs a pause after the last byte of what it sent before
+    // it listens again: bytes that arrive within it are lost, as a real
+    // unit loses them (the simulator applies it to the line). 0: none.
+    void SetTurnaround(std::chrono::microseconds pause) { turnaround_ = pause; }
+    std::chrono::microseconds Turnaround() const { return turnaround_; }
+
     void AddFault(Fault fault) { faults_.push_back(std::move(fault)); }
     void ClearFaults() { faults_.clear(); }
 
@@ -113,6 +119,7 @@ private:
     bool realTiming_;
     std::mt19937 random_;
     std::vector<Fault> faults_;
+    std::chrono::microseconds turnaround_{0};
 
     std::optional<SimChip> chip_;
     uint32_t chipsInserted_ = 1;

@@ -109,12 +109,12 @@ TEST(Settings, StationWinsOverUserWhichWinsOverDefault) {
 
 TEST(Settings, FaultsAndUnknownKeysAreLoggedInLineOrderAndCostOnlyTheirLine) {
     Files f;
-    f.User("[ports]\npattern = /dev/user*\n[link]\nreplyOnDelimiter = yes\nnot a line\n");
+    f.User("[ports]\npattern = /dev/user*\n[link]\nfastReplies = yes\nnot a line\n");
     f.Station("[ports]\npattern = /dev/station*\nextra = 1\n[bad\n");
     const app::Settings settings = app::LoadSettings(f.files);
     EXPECT_EQ(settings.Text("ports/pattern"), "/dev/station*");
     EXPECT_EQ(settings.Problems, (std::vector<std::string>{
-                                     f.files.user + ":4: unknown key 'link/replyOnDelimiter' (ignored)",
+                                     f.files.user + ":4: unknown key 'link/fastReplies' (ignored)",
                                      f.files.user + ":5: expected 'key = value', '[section]' or a comment",
                                      f.files.station + ":3: unknown key 'ports/extra' (ignored)",
                                      f.files.station + ":4: a section header ends with ']'",

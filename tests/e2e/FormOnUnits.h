@@ -37,10 +37,10 @@ struct FormOnUnits {
     }
 
     // Makes the form and runs its start-up, which scans and connects.
-    void Show() {
+    void Show(app::Settings settings = {}) {
         const std::string pattern = units.Dir().string() + "/" + sim::kPortPrefix + "*";
-        form = std::make_unique<app::MainForm>(
-            app::MainFormEnv{ui, events, clock, dir.folder(), app::PortsMatching(events, pattern)});
+        form = std::make_unique<app::MainForm>(app::MainFormEnv{
+            ui, events, clock, dir.folder(), app::PortsMatching(events, pattern), {}, std::move(settings)});
         form->FormShow();
     }
 
@@ -68,6 +68,14 @@ struct FormOnUnits {
         for (const std::string& line : form->Controls.Log.InfoMemo.lines())
             if (line.find("设备") != std::string::npos) out.push_back(line.substr(line.find(' ', 2) + 1));
         return out;
+    }
+
+    // Settings as a user's settings file with this text would give them.
+    static app::Settings SettingsFrom(const std::string& text) {
+        app::Settings settings;
+        settings.Apply(kit::IniFileRead{kit::IniFileState::Read, kit::ParseIni(text, "settings.ini")},
+                       app::SettingSource::UserFile);
+        return settings;
     }
 
 private:

@@ -191,4 +191,23 @@ TEST(SimulatorLineRate, RepliesTakeTheLineTime) {
     EXPECT_GE(took, 45ms);
 }
 
+// A unit with a turnaround loses what arrives within it, and listens again
+// after it.
+TEST(SimulatorTurnaround, ACommandWithinThePauseIsLostOneAfterItIsAnswered) {
+    sim::SimulatorOptions options;
+    options.units = 1;
+    options.turnaround = 300ms;
+    sim::Simulator simulator(options);
+    simulator.Start();
+    PtyClient port(simulator.PortPath(0).string());
+    ASSERT_TRUE(port.Send(simtest::IdentifyRequest()));
+    ASSERT_FALSE(Decode(port.ReadReply(5000ms)).empty());
+    ASSERT_TRUE(port.Send(simtest::IdentifyRequest()));  // at once: within the pause
+    EXPECT_TRUE(port.ReadFor(400ms).empty());
+    EXPECT_EQ(simulator.Status(0)->lostBytes, simtest::IdentifyRequest().size());
+    ASSERT_TRUE(port.Send(simtest::IdentifyRequest()));  // the pause is over
+    EXPECT_FALSE(Decode(port.ReadReply(5000ms)).empty());
+    EXPECT_NE(Control(simulator, "status 0").find(" lost=10"), std::string::npos);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory port: records what was sent and delivers chosen bytes to the
 // event handlers directly, so reply handling can be tested frame by frame.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,8 +31,10 @@ public:
         return true;
     }
 
-    // Delivers bytes as one received chunk (with the trailing 0 byte).
-    void Deliver(const std::vector<uint8_t>& bytes) {
+    // Delivers bytes as one received chunk (with the trailing 0 byte), read
+    // now or at the given time.
+    void Deliver(const std::vector<uint8_t>& bytes, serial::Stamp readAt = std::chrono::steady_clock::now()) {
+        receivedAt_ = readAt;
         std::vector<uint8_t> block(bytes);
         block.push_back(0);
         if (OnReceiveData) OnReceiveData(block.data(), static_cast<uint16_t>(bytes.size()));
