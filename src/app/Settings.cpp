@@ -16,6 +16,20 @@ constexpr std::array kKeys{
     SettingKey{"ports/pattern", SettingType::Text, "",
                "the glob of the ports to scan instead of the machine's USB serial ports; empty: the USB "
                "serial ports. `--ports` and a non-empty `ROMBEX_PORTS` win over it, `--demo` ignores it"},
+    SettingKey{"ports/watch", SettingType::Bool, "true",
+               "connect units as they are plugged in and take pulled ones offline at once, without pressing "
+               "\"连接设备\": the port folders are looked at four times a second, and a port is opened only when "
+               "it appears"},
+    SettingKey{"ports/channel1", SettingType::Text, "",
+               "pins channel 1 to the port of this stable name (`/dev/serial/by-path/...`: the physical USB socket; "
+               "`/dev/serial/by-id/...`: the unit's serial number). Pinned, the channel takes only that port and stays "
+               "OFFLINE while it is absent; the channels without a pin take the other ports in order"},
+    SettingKey{"ports/channel2", SettingType::Text, "",
+               "pins channel 2 to the port of this stable name; see `ports/channel1`"},
+    SettingKey{"ports/channel3", SettingType::Text, "",
+               "pins channel 3 to the port of this stable name; see `ports/channel1`"},
+    SettingKey{"ports/channel4", SettingType::Text, "",
+               "pins channel 4 to the port of this stable name; see `ports/channel1`"},
 };
 
 size_t IndexOf(const std::string& name) {
