@@ -44,6 +44,10 @@ void MainForm::RememberPresentPorts() {
     watch_.pending.clear();
 }
 
+void MainForm::ForgetPort(const std::string& name) {
+    if (watch_.known) std::erase(*watch_.known, name);
+}
+
 void MainForm::OpenAndIdentify(protocol::Channel& ch, const std::string& name, const std::string& device) {
     ch.ChannelOnline = false;
     ch.PortName = name;

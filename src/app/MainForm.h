@@ -432,6 +432,9 @@ private:
     // The ports there now count as known: only later arrivals are opened.
     void RememberPresentPorts();
     bool AttachAppearedPort(const std::string& name);
+    // A port whose unit hung up counts as new at the next look, so that a
+    // unit plugged back between two looks is connected again.
+    void ForgetPort(const std::string& name);
     // Binds the channel to the port (name: what it is known by; device: the
     // terminal opened) and asks the unit to identify itself. Throws
     // serial::ECommsError when the port cannot be opened.

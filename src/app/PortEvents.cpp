@@ -48,6 +48,7 @@ void MainForm::PortCommReceiveError(protocol::ChannelNumber channel, uint32_t /*
 void MainForm::PortCommRequestHangup(protocol::ChannelNumber channel) {
     protocol::Channel& ch = Channel(channel);
     const bool wasOnline = ch.ChannelOnline;
+    if (ch.PortOpen()) ForgetPort(ch.PortName);
     ch.ClosePort();
     ch.ChannelOnline = false;
     if (ch.Op.ChannelBusy) {

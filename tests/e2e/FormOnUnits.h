@@ -36,11 +36,12 @@ struct FormOnUnits {
         demo::WriteFirmwareIfAbsent(dir.folder() + app::kFirmwareFileName, sim::kDefaultVersion);
     }
 
-    // Makes the form and runs its start-up, which scans and connects.
-    void Show() {
+    // Makes the form and runs its start-up, which scans and connects; the
+    // settings as the files would give them.
+    void Show(app::Settings settings = {}) {
         const std::string pattern = units.Dir().string() + "/" + sim::kPortPrefix + "*";
-        form = std::make_unique<app::MainForm>(
-            app::MainFormEnv{ui, events, clock, dir.folder(), app::PortsMatching(events, pattern)});
+        form = std::make_unique<app::MainForm>(app::MainFormEnv{
+            ui, events, clock, dir.folder(), app::PortsMatching(events, pattern), {}, std::move(settings)});
         form->FormShow();
     }
 
