@@ -23,6 +23,11 @@ struct EngineSignals {
     kit::Signal<const protocol::Channel&, const protocol::ReportFrame&> Reported;
     // The automatic sequence finished a chip: the online counter's new value.
     kit::Signal<const protocol::Channel&, uint32_t> Counted;
+    // The ports' events rather than the engine's:
+    // an online unit has gone (its hang-up, or its port gone): OFFLINE now.
+    kit::Signal<const protocol::Channel&> UnitLeft;
+    // A unit answered the identification: online.
+    kit::Signal<const protocol::Channel&> UnitOnline;
 };
 
 }  // namespace app

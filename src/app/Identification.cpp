@@ -24,6 +24,7 @@ void MainForm::HandleIdentifyReply(protocol::ChannelNumber channel) {
     Controls.Log.InfoPanel.setCaption(reply.Text);
     AppendInfo("找到设备" + channel.Text() + " ：" + reply.Text + "!");
     NoteUnitsJob();
+    Signals.UnitOnline(ch);
 }
 
 }  // namespace app

@@ -39,6 +39,7 @@ void MainForm::ProcessEvents() {
 void MainForm::Timer1Timer() {
     protocol::EngineContext engine = Engine();
     for (protocol::Channel& ch : channels_) protocol::SuperviseChannel(ch, engine);
+    WatchPorts();
 }
 
 protocol::EngineContext MainForm::Engine() {

@@ -29,6 +29,7 @@
 #include "app/OffsetAddressForm.h"
 #include "app/OperatorCommands.h"
 #include "app/PortSource.h"
+#include "app/PortWatch.h"
 #include "app/ProtectionForm.h"
 #include "app/Settings.h"
 #include "app/UnitJobs.h"
@@ -232,7 +233,17 @@ public:
     // ---- port discovery and binding (PortBinding.cpp) ----
     void ScanPorts();
     void FreshBtnClick();
+    // Binds the channels afresh: pinned channels (ports/channel1..4) to their
+    // pins, the others to the scanned ports in order.
     void BitBtnFindDevClick();
+
+    // ---- hot-plug (HotPlug.cpp) ----
+    // Called by the 10 ms timer; looks at the ports four times a second
+    // (ports/watch): a port that has appeared is opened on its pinned channel
+    // or the first free one and the unit identified; a unit whose port has
+    // gone is taken OFFLINE as after a hang-up. Nothing without the port
+    // source's PresentPorts.
+    void WatchPorts();
 
     // ---- port events of channels 1..4: PortComm1ReceiveData, ... (PortEvents.cpp) ----
     void PortCommReceiveData(protocol::ChannelNumber channel, const uint8_t* Buffer, uint16_t BufferLength);
@@ -428,6 +439,22 @@ private:
     void ConnectUnitsAtStartup();
     std::string LogFileName() const;
     void CloseAllPorts();
+    // Hot-plug (HotPlug.cpp).
+    std::string ResolvedPort(const std::string& name) const;
+    // The ports there now and the pins that lead to a terminal; nothing when
+    // the port source cannot tell.
+    std::optional<std::vector<std::string>> PresentPortNames() const;
+    // The ports there now count as known: only later arrivals are opened.
+    void RememberPresentPorts();
+    bool AttachAppearedPort(const std::string& name);
+    // A port whose unit hung up counts as new at the next look, so that a
+    // unit plugged back between two looks is connected again.
+    void ForgetPort(const std::string& name);
+    // Binds the channel to the port (name: what it is known by; device: the
+    // terminal opened) and asks the unit to identify itself. Throws
+    // serial::ECommsError when the port cannot be opened.
+    void OpenAndIdentify(protocol::Channel& ch, const std::string& name, const std::string& device);
+    PortWatch watch_;
 
     MainFormEnv env_;
     kit::Guard guard_;

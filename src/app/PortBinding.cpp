@@ -2,15 +2,13 @@
 #include <cstdio>
 
 #include "app/MainForm.h"
-#include "protocol/Identification.h"
+#include "app/PortPins.h"
 
 namespace app {
 
 namespace {
 
 constexpr const char* kNoPortFound = "无可用的串口";
-// Gives the unit time to see the port open before it is spoken to.
-constexpr int kSettleAfterOpenMs = 50;
 
 // Every press of either button returns all four channels to unbound first.
 void ResetChannels(MainForm& form, bool clearOnline) {
@@ -44,24 +42,16 @@ void MainForm::FreshBtnClick() { ResetChannels(*this, false); }
 // text, and the remaining ports are not tried.
 void MainForm::BitBtnFindDevClick() {
     ResetChannels(*this, true);
-    const std::vector<std::string> ports = Controls.Ports.ComboBoxCOM.items();
+    const auto bound = AssignPorts(PinsFrom(env_.settings), Controls.Ports.ComboBoxCOM.items(),
+                                   [this](const std::string& name) { return ResolvedPort(name); });
+    RememberPresentPorts();
     for (protocol::Channel& ch : channels_) {
-        if (ch.Number.Index() >= ports.size()) break;
-        const std::string& name = ports[ch.Number.Index()];
+        const std::optional<PortBinding>& binding = bound[ch.Number.Index()];
+        if (!binding) continue;
         char line[64];
         std::snprintf(line, sizeof line, "查找设备%d............", ch.Number.Value());
         AppendInfo(line);
-        ch.ChannelOnline = false;
-        ch.PortName = name;
-        serial::Port* port = ch.Port();
-        if (!port) continue;
-        port->SetCommName(name);
-        const bool onDelimiter = env_.settings.Bool(kReplyOnDelimiterKey);
-        port->SetReplyOnDelimiter(onDelimiter);
-        ch.Link.ReplyOnDelimiter = onDelimiter;
-        port->OpenPort();
-        env_.clock.SleepMs(kSettleAfterOpenMs);
-        if (port->IsOpen()) protocol::SendIdentify(ch);
+        OpenAndIdentify(ch, binding->name, binding->device);
     }
 }
 

@@ -48,8 +48,11 @@ void MainForm::PortCommReceiveError(protocol::ChannelNumber channel, uint32_t /*
 // The unit has gone: a running operation, a firmware upgrade included,
 // ends at once (the unit cannot answer any more) with "unit disconnected"
 // in the log and the chip's record, and the unit leaves the port list.
+// The hot-plug watch ends a unit whose port has gone the same way.
 void MainForm::PortCommRequestHangup(protocol::ChannelNumber channel) {
     protocol::Channel& ch = Channel(channel);
+    const bool wasOnline = ch.ChannelOnline;
+    if (ch.PortOpen()) ForgetPort(ch.PortName);
     ch.ClosePort();
     ch.ChannelOnline = false;
     if (ch.Op.ChannelBusy) {
@@ -63,6 +66,7 @@ void MainForm::PortCommRequestHangup(protocol::ChannelNumber channel) {
     const int entry = Controls.Ports.ComboBoxCOM.indexOf(ch.PortName);
     if (entry >= 0) Controls.Ports.ComboBoxCOM.removeItem(entry);
     if (Controls.Ports.ComboBoxCOM.items().empty()) Controls.Ports.ComboBoxCOM.setText(kPortListPrompt);
+    if (wasOnline) Signals.UnitLeft(ch);
 }
 
 }  // namespace app

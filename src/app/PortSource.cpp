@@ -19,6 +19,12 @@ PortSource ProgrammerPorts(kit::EventQueue& events, const std::string& pattern) 
         options.pattern = pattern;
         return serial::ListFreePorts(options);
     };
+    source.PresentPorts = [pattern] {
+        serial::PortScanOptions options;
+        options.pattern = pattern;
+        return serial::PresentPorts(options);
+    };
+    source.Resolve = [](const std::string& name) { return serial::ResolveTerminal(name); };
     return source;
 }
 

@@ -4,6 +4,7 @@
 // opens a device that its caller did not choose.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ struct PortSource {
     // Why a scan may have found nothing, for the log; empty when there is
     // nothing to say. Optional.
     std::function<std::string()> NoPortHint = nullptr;
+    // The ports there now, sorted as text, found by looking only: nothing is
+    // opened (the hot-plug watch asks a few times a second). Optional:
+    // without it, or when it gives nothing, no port is watched.
+    std::function<std::optional<std::vector<std::string>>()> PresentPorts = nullptr;
+    // The terminal a name (a pin, a listed port) leads to now, links
+    // followed; empty when it leads to none. Optional: without it a name is
+    // its own terminal.
+    std::function<std::string(const std::string&)> Resolve = nullptr;
 };
 
 // Programmer ports on the machine's USB virtual serial ports.

@@ -21,6 +21,20 @@ constexpr std::array kKeys{
                "quiet line; a frame that arrived before the command it would answer is dropped. Turn it on "
                "only after a trial run on the line's real units (see *Replies without the quiet wait*); "
                "takes effect when the ports are next opened (查找设备 or a restart)"},
+    SettingKey{"ports/watch", SettingType::Bool, "true",
+               "connect units as they are plugged in and take pulled ones offline at once, without pressing "
+               "\"连接设备\": the port folders are looked at four times a second, and a port is opened only when "
+               "it appears"},
+    SettingKey{"ports/channel1", SettingType::Text, "",
+               "pins channel 1 to the port of this stable name (`/dev/serial/by-path/...`: the physical USB socket; "
+               "`/dev/serial/by-id/...`: the unit's serial number). Pinned, the channel takes only that port and stays "
+               "OFFLINE while it is absent; the channels without a pin take the other ports in order"},
+    SettingKey{"ports/channel2", SettingType::Text, "",
+               "pins channel 2 to the port of this stable name; see `ports/channel1`"},
+    SettingKey{"ports/channel3", SettingType::Text, "",
+               "pins channel 3 to the port of this stable name; see `ports/channel1`"},
+    SettingKey{"ports/channel4", SettingType::Text, "",
+               "pins channel 4 to the port of this stable name; see `ports/channel1`"},
 };
 
 size_t IndexOf(const std::string& name) {

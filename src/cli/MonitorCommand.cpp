@@ -2,7 +2,9 @@
 // units' own production, the chips they program by themselves after a
 // download, until enough chips have been reported or the command is
 // interrupted. With --project it downloads that set-up first; with --demo
-// the demo units get a fresh chip in their sockets one after another.
+// the demo units get a fresh chip in their sockets one after another. A
+// unit that leaves and comes back is reconnected by the form's hot-plug
+// watch; both are reported ("unit" events) and its next chips counted.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -138,6 +140,26 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
         });
 
     ShowAndIdentify(form);
+    // Units that leave and come back (the hot-plug watch reconnects them).
+    std::array<bool, protocol::kChannelCount> left{};
+    const auto unitEvent = [&out](const protocol::Channel& ch, const char* state, const std::string& words) {
+        out.Event(JsonObject()
+                      .Add("event", "unit")
+                      .Add("channel", ch.Number.Value())
+                      .Add("state", state)
+                      .Add("port", ch.PortName));
+        out.Line("unit on channel " + ch.Number.Text() + " " + words + " (" + ch.PortName + ")");
+    };
+    const kit::Connection leaving = form.Signals.UnitLeft.connect([&](const protocol::Channel& ch) {
+        left[ch.Number.Index()] = true;
+        unitEvent(ch, "left", "left");
+    });
+    const kit::Connection coming = form.Signals.UnitOnline.connect([&](const protocol::Channel& ch) {
+        if (std::exchange(left[ch.Number.Index()], false))
+            unitEvent(ch, "back", "came back");
+        else
+            unitEvent(ch, "arrived", "arrived");
+    });
 
     const auto finish = [&](int status) {
         form.FormClose();

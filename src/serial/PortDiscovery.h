@@ -10,6 +10,7 @@
 // watchdog starts counting), so a path is first checked by its device
 // number against the kernel's tty drivers.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,5 +64,17 @@ std::string NoPortHint();
 // as text. The probe closes each port again at once and leaves no lock
 // behind. Without a readable driver table nothing is opened.
 std::vector<std::string> ListFreePorts(const PortScanOptions& options);
+
+// The candidates that are terminals now, sorted as text, found by looking
+// only (a directory listing and a stat each): nothing is opened, so a watch
+// may ask a few times a second without disturbing any device. Nothing on
+// systems that tell of arriving ports otherwise (Windows: its device
+// notifications).
+std::optional<std::vector<std::string>> PresentPorts(const PortScanOptions& options);
+
+// The terminal a stable name (a link such as /dev/serial/by-path/...) leads
+// to now, links followed; empty when it leads to none. Never opens it. On
+// Windows a port name is its own terminal.
+std::string ResolveTerminal(const std::string& name, const std::string& ttyDriversFile = "/proc/tty/drivers");
 
 }  // namespace serial

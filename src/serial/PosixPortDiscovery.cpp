@@ -72,6 +72,13 @@ bool ParseMinors(const std::string& text, TtyDriverRange& range) {
            range.minorFirst <= range.minorLast;
 }
 
+std::vector<TtyDriverRange> ReadTtyDrivers(const std::string& file) {
+    std::ifstream table(file);
+    std::stringstream text;
+    text << table.rdbuf();
+    return ParseTtyDrivers(text.str());
+}
+
 }  // namespace
 
 std::vector<TtyDriverRange> ParseTtyDrivers(const std::string& text) {
@@ -105,15 +112,27 @@ std::vector<std::string> CandidatePorts(const PortScanOptions& options) {
 
 std::vector<std::string> ListFreePorts(const PortScanOptions& options) {
     std::vector<std::string> free;
-    std::ifstream table(options.ttyDriversFile);
-    std::stringstream text;
-    text << table.rdbuf();
-    const std::vector<TtyDriverRange> drivers = ParseTtyDrivers(text.str());
+    const std::vector<TtyDriverRange> drivers = ReadTtyDrivers(options.ttyDriversFile);
     for (const std::string& path : CandidatePorts(options)) {
         if (!IsTtyDevice(path, drivers)) continue;
         if (options.probe ? options.probe(path) : ProbePort(path)) free.push_back(path);
     }
     return free;
+}
+
+std::optional<std::vector<std::string>> PresentPorts(const PortScanOptions& options) {
+    const std::vector<TtyDriverRange> drivers = ReadTtyDrivers(options.ttyDriversFile);
+    std::vector<std::string> present;
+    for (const std::string& path : CandidatePorts(options))
+        if (IsTtyDevice(path, drivers)) present.push_back(path);
+    return present;
+}
+
+std::string ResolveTerminal(const std::string& name, const std::string& ttyDriversFile) {
+    if (!IsTtyDevice(name, ReadTtyDrivers(ttyDriversFile))) return {};
+    std::error_code error;
+    const fs::path target = fs::canonical(name, error);
+    return error ? std::string() : target.string();
 }
 
 }  // namespace serial

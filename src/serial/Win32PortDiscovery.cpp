@@ -121,4 +121,10 @@ std::vector<std::string> ListFreePorts(const PortScanOptions& options) {
     return free;
 }
 
+// Arriving and leaving ports are told by the system's device notifications,
+// not found by listing the registry over and over.
+std::optional<std::vector<std::string>> PresentPorts(const PortScanOptions&) { return std::nullopt; }
+
+std::string ResolveTerminal(const std::string& name, const std::string&) { return name; }
+
 }  // namespace serial

@@ -123,6 +123,46 @@ TEST(CliMonitor, AFailedChipFailsTheRunAndASpoiledReportIsNotCounted) {
     EXPECT_EQ(Matching(run, "Channel 3 : OK=0, NG=1.").size(), 1u);
 }
 
+// Pulls the unit and plugs it back once the monitor has heard it go; returns
+// once the monitor has asked it to identify itself again.
+void Replug(DownloadedUnits& u, int unit) {
+    ASSERT_EQ(u.units.Unplug(unit), "");
+    std::this_thread::sleep_for(500ms);  // the hang-up reaches the monitor
+    const uint32_t before = u.Frames(unit);
+    ASSERT_EQ(u.units.Plug(unit), "");
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (u.Frames(unit) == before && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(300ms);  // the reply on its way back
+}
+
+TEST(CliMonitor, AUnitThatLeavesAndComesBackIsReattachedAndItsNextChipCounted) {
+    DownloadedUnits u;
+    auto pending = u.Monitor({"--count", "2", "--json"});
+    Replug(u, 1);
+    u.Insert(1);
+    u.Insert(2);
+    const auto run = pending.get();
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_FALSE(run.OutLines().empty());
+    EXPECT_EQ(run.OutLines().back(), R"({"event":"result","good":2,"failed":0,"exitStatus":0})");
+    const std::string port = u.units.PortPath(1).string();
+    EXPECT_EQ(Matching(run, R"({"event":"unit",)"),
+              (std::vector<std::string>{R"({"event":"unit","channel":2,"state":"left","port":")" + port + R"("})",
+                                        R"({"event":"unit","channel":2,"state":"back","port":")" + port + R"("})"}));
+    EXPECT_EQ(Matching(run, R"({"event":"report","channel":2,"step":240,)").size(), 1u) << run.out;
+
+    // Without --json, the same as lines.
+    auto human = u.Monitor({"--count", "1"});
+    Replug(u, 3);
+    u.Insert(3);
+    const auto lines = human.get();
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    const std::string port3 = u.units.PortPath(3).string();
+    EXPECT_EQ(Matching(lines, "unit on channel 4 "),
+              (std::vector<std::string>{"unit on channel 4 left (" + port3 + ")",
+                                        "unit on channel 4 came back (" + port3 + ")"}));
+}
+
 // The pids of the monitor processes this test started.
 std::vector<pid_t> Children() {
     std::vector<pid_t> pids;

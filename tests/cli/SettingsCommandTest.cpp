@@ -1,6 +1,8 @@
 // `rombexzoz-cli settings` and the settings files as the command line reads
 // them: the executable with its environment pointed at temporary files.
 #include <gtest/gtest.h>
+
+#include "app/Settings.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -69,8 +71,11 @@ TEST(SettingsCommand, PrintsEveryKeyWithItsSource) {
     SettingsPlace s;
     const auto defaults = RunCli({"settings"});
     EXPECT_EQ(defaults.status, 0) << defaults.err;
-    EXPECT_EQ(defaults.out, "user file: " + s.user + " (missing)\nstation file: " + s.station +
-                                " (missing)\nports/pattern =   [default]\nlink/replyOnDelimiter = false  [default]\n");
+    // Every key follows the files, in the table's order.
+    EXPECT_EQ(defaults.out.substr(0, defaults.out.find("link/replyOnDelimiter")),
+              "user file: " + s.user + " (missing)\nstation file: " + s.station +
+                  " (missing)\nports/pattern =   [default]\n");
+    EXPECT_EQ(defaults.OutLines().size(), 2 + app::SettingKeys().size());
 
     s.User("[ports]\r\npattern = /dev/user*\r\n");
     const auto user = RunCli({"settings"});
@@ -79,15 +84,18 @@ TEST(SettingsCommand, PrintsEveryKeyWithItsSource) {
     s.Station("[ports]\npattern = /dev/station*\n");
     const auto json = RunCli({"settings", "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
+    std::vector<std::string> lines = json.OutLines();
+    ASSERT_EQ(lines.size(), 3 + app::SettingKeys().size());
+    const std::string keys = std::to_string(app::SettingKeys().size());
+    lines.erase(lines.begin() + 3, lines.end() - 1);  // the keys at their defaults
     EXPECT_EQ(
-        json.OutLines(),
+        lines,
         (std::vector<std::string>{
             R"({"event":"file","role":"user","path":")" + s.user + R"(","state":"read"})",
             R"({"event":"file","role":"station","path":")" + s.station + R"(","state":"read"})",
             R"({"event":"setting","key":"ports/pattern","type":"text","value":"/dev/station*","source":"station","file":")" +
                 s.station + R"(","line":2})",
-            R"({"event":"setting","key":"link/replyOnDelimiter","type":"bool","value":"false","source":"default"})",
-            R"({"event":"result","keys":2,"problems":0,"ok":true,"exitStatus":0})",
+            R"({"event":"result","keys":)" + keys + R"(,"problems":0,"ok":true,"exitStatus":0})",
         }));
 }
 

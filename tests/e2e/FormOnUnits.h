@@ -36,7 +36,8 @@ struct FormOnUnits {
         demo::WriteFirmwareIfAbsent(dir.folder() + app::kFirmwareFileName, sim::kDefaultVersion);
     }
 
-    // Makes the form and runs its start-up, which scans and connects.
+    // Makes the form and runs its start-up, which scans and connects; the
+    // settings as the files would give them.
     void Show(app::Settings settings = {}) {
         const std::string pattern = units.Dir().string() + "/" + sim::kPortPrefix + "*";
         form = std::make_unique<app::MainForm>(app::MainFormEnv{
