@@ -41,6 +41,7 @@ bool MainForm::UnitNeedsUpgrade(protocol::ChannelNumber channel, const std::stri
 }
 
 CommandResult MainForm::DoFirmwareUpgrade1Click() {
+    if (RefusedWhileLocked(LockedAction::FirmwareUpgrade)) return CommandResult::Refused(NotStarted::Locked);
     const std::string path = FirmwarePath();
     if (!std::filesystem::exists(path)) {
         State.FirmwarePresent = false;

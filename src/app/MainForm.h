@@ -29,6 +29,7 @@
 #include "app/PortSource.h"
 #include "app/ProtectionForm.h"
 #include "app/Settings.h"
+#include "app/StationLock.h"
 #include "app/UnitJobs.h"
 #include "firmware/FirmwareFile.h"
 #include "firmware/FirmwareUpgrade.h"
@@ -68,6 +69,9 @@ struct MainFormEnv {
     // The settings files as the front-end loaded them (LoadSettings); the
     // start-up logs what was read. Default: every key at its default.
     Settings settings = {};
+    // The front-end has unlocked a locked station with the engineer
+    // password (rombexzoz-cli --unlock-file): the form starts unlocked.
+    bool unlocked = false;
 };
 
 struct OperatorCommand;  // a row of the operator commands' table (OperatorCommands.cpp)
@@ -163,6 +167,24 @@ public:
     // channels are sending: refused while a channel is busy, with an error
     // box that says to wait. True when refused.
     bool RefusedWhileBusy();
+
+    // ---- locked production mode (StationLockHandlers.cpp) ----
+    // The station's lock, from the station file; unlocked for a session by
+    // the engineer password.
+    StationLock Lock;
+    // While locked: logs and shows the refusal and returns true. The first
+    // step of every handler the lock guards.
+    bool RefusedWhileLocked(LockedAction action);
+    // The controls as the lock has them: what it guards disabled while
+    // locked (the chip and settings groups, the guarded buttons and menu
+    // items), the lock's menu items shown as they apply.
+    void ApplyLock();
+    // "Else" -> "Unlock…" (asks the engineer password) or "Lock".
+    void UnlockStation1Click();
+    // "Else" -> "Set engineer password…": asks it twice and stores only its
+    // salted hash in the station file; where that file cannot be written,
+    // says so and gives the line an administrator adds.
+    void SetEngineerPassword1Click();
 
     // ---- chip selection and protection (ChipHandlers.cpp) ----
     void DevButtonClick();

@@ -148,6 +148,7 @@ CommandResult MainForm::SpdBtnBlankChkClick() {
 }
 
 CommandResult MainForm::SpdBtnEraseClick() {
+    if (RefusedWhileLocked(LockedAction::Erase)) return CommandResult::Refused(NotStarted::Locked);
     static constexpr OperatorCommand kCommand{.needsImage = false,
                                               .separator = false,
                                               .focus = false,
@@ -181,6 +182,7 @@ CommandResult MainForm::SpdBtnVerifyClick() {
 }
 
 CommandResult MainForm::ReadOptionByte1Click() {
+    if (RefusedWhileLocked(LockedAction::OptionBytes)) return CommandResult::Refused(NotStarted::Locked);
     static constexpr OperatorCommand kCommand{.needsImage = false,
                                               .separator = false,
                                               .focus = false,
@@ -192,6 +194,7 @@ CommandResult MainForm::ReadOptionByte1Click() {
 }
 
 CommandResult MainForm::SpdBtnWrtOPBClick() {
+    if (RefusedWhileLocked(LockedAction::Protection)) return CommandResult::Refused(NotStarted::Locked);
     static constexpr OperatorCommand kCommand{.needsImage = false,
                                               .separator = false,
                                               .focus = false,
@@ -203,6 +206,7 @@ CommandResult MainForm::SpdBtnWrtOPBClick() {
 }
 
 CommandResult MainForm::WriteOTPDataMemory1Click() {
+    if (RefusedWhileLocked(LockedAction::OtpData)) return CommandResult::Refused(NotStarted::Locked);
     static constexpr OperatorCommand kCommand{.needsImage = true,
                                               .separator = false,
                                               .focus = false,

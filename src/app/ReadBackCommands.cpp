@@ -32,6 +32,7 @@ CommandResult Refuse(kit::Ui& ui, const char* text, NotStarted why) {
 }  // namespace
 
 CommandResult MainForm::ReadChipMemory1Click() {
+    if (RefusedWhileLocked(LockedAction::ReadBack)) return CommandResult::Refused(NotStarted::Locked);
     Controls.Views.ViewPageCtrl.setActivePage(Controls.Views.ChipSett);
     if (!State.Image.ChipSelected) return Refuse(env_.ui, kChooseChipText, NotStarted::NoChip);
     protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
@@ -51,6 +52,7 @@ CommandResult MainForm::ReadChipMemory1Click() {
 }
 
 CommandResult MainForm::ReadVA32xxChipID1Click() {
+    if (RefusedWhileLocked(LockedAction::ReadBack)) return CommandResult::Refused(NotStarted::Locked);
     Controls.Views.ViewPageCtrl.setActivePage(Controls.Views.ChipSett);
     if (!State.Image.ChipSelected) return Refuse(env_.ui, kChooseChipText, NotStarted::NoChip);
     protocol::EngineContext engine = Engine();
@@ -72,6 +74,7 @@ CommandResult MainForm::ReadVA32xxChipID1Click() {
 // or is busy with another operation would take the read for that
 // operation's answer: such a channel is refused before the dialog.
 CommandResult MainForm::ReadAddress1Click() {
+    if (RefusedWhileLocked(LockedAction::ReadBack)) return CommandResult::Refused(NotStarted::Locked);
     protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
     if (!ch.ChannelOnline || ch.Op.ChannelBusy) return Refuse(env_.ui, kConnectText, NotStarted::NoUnit);
     {
@@ -89,6 +92,7 @@ CommandResult MainForm::ReadAddress1Click() {
 }
 
 CommandResult MainForm::ReadOTPMemory1Click() {
+    if (RefusedWhileLocked(LockedAction::ReadBack)) return CommandResult::Refused(NotStarted::Locked);
     if (!State.Image.ChipSelected) return Refuse(env_.ui, kChooseChipText, NotStarted::NoChip);
     protocol::Channel& ch = Channel(protocol::ChannelNumber(1));
     if (!ch.ChannelOnline || ch.Op.ChannelBusy) return Refuse(env_.ui, kConnectText, NotStarted::NoUnit);

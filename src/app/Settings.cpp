@@ -16,6 +16,16 @@ constexpr std::array kKeys{
     SettingKey{"ports/pattern", SettingType::Text, "",
                "the glob of the ports to scan instead of the machine's USB serial ports; empty: the USB "
                "serial ports. `--ports` and a non-empty `ROMBEX_PORTS` win over it, `--demo` ignores it"},
+    SettingKey{"station/locked", SettingType::Bool, "false",
+               "locked production mode: chip choice, file and project loading other than by a job code, the "
+               "settings edits, erase, protection, option bytes, OTP, the firmware upgrade command and read-back "
+               "are refused in the window and the command line until an engineer unlocks with the password. "
+               "Taken from the station file only; locked without a usable `station/engineerPassword`, nothing "
+               "unlocks it but an administrator's edit of the file"},
+    SettingKey{"station/engineerPassword", SettingType::Text, "",
+               "the engineer password as a salted Argon2id hash, "
+               "`$argon2id$v=19$m=KIB,t=PASSES,p=LANES$SALT$HASH` (base64 without padding), as \"Set engineer "
+               "password…\" writes it; never the password itself. Taken from the station file only"},
 };
 
 size_t IndexOf(const std::string& name) {
