@@ -132,7 +132,7 @@ std::vector<uint8_t> Derive(std::string_view password, const Argon2Cost& cost, c
     InitialiseLibrary();
     // The Argon2 parameters in libgcrypt's order: tag length, passes,
     // memory in KiB, lanes.
-    const unsigned long parameters[4] = {length, cost.passes, cost.memoryKiB, cost.lanes};
+    const unsigned long parameters[4] = {static_cast<unsigned long>(length), cost.passes, cost.memoryKiB, cost.lanes};
     gcry_kdf_hd_t handle = nullptr;
     gcry_error_t error = gcry_kdf_open(&handle, GCRY_KDF_ARGON2, GCRY_KDF_ARGON2ID, parameters, 4, password.data(),
                                        password.size(), salt.data(), salt.size(), nullptr, 0, nullptr, 0);
@@ -147,6 +147,7 @@ std::vector<uint8_t> Derive(std::string_view password, const Argon2Cost& cost, c
 }  // namespace
 
 std::string HashPassword(std::string_view password, const Argon2Cost& cost) {
+    if (password.empty()) throw std::invalid_argument("an empty password cannot be hashed");
     InitialiseLibrary();
     std::vector<uint8_t> salt(kSaltBytes);
     gcry_randomize(salt.data(), salt.size(), GCRY_STRONG_RANDOM);
@@ -164,7 +165,7 @@ std::string HashFormatError(std::string_view encoded) {
 bool VerifyPassword(std::string_view password, std::string_view encoded) {
     std::string error;
     const auto stored = Parse(encoded, error);
-    if (!stored) return false;
+    if (!stored || password.empty()) return false;  // no hash is made of an empty password
     const std::vector<uint8_t> candidate = Derive(password, stored->cost, stored->salt, stored->hash.size());
     // Every byte is compared, whatever the first difference.
     volatile uint8_t difference = 0;

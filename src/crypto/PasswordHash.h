@@ -25,7 +25,8 @@ inline constexpr Argon2Cost kPasswordCost{19456, 2, 1};
 inline constexpr Argon2Cost kTestCost{64, 1, 1};
 
 // A fresh hash of the password with a new random salt. Throws
-// std::runtime_error when the library fails.
+// std::invalid_argument for an empty password, std::runtime_error when the
+// library fails.
 std::string HashPassword(std::string_view password, const Argon2Cost& cost = kPasswordCost);
 
 // Why a stored hash cannot be used (it is not of the form above, or its
@@ -33,7 +34,8 @@ std::string HashPassword(std::string_view password, const Argon2Cost& cost = kPa
 std::string HashFormatError(std::string_view encoded);
 
 // Whether the password gives the stored hash; the comparison takes the
-// same time wherever the two differ. False for a hash that cannot be used.
+// same time wherever the two differ. False for a hash that cannot be used
+// and for an empty password.
 bool VerifyPassword(std::string_view password, std::string_view encoded);
 
 }  // namespace crypto

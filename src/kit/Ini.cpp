@@ -301,15 +301,15 @@ std::string SetIniValue(std::string_view text, std::string_view key, std::string
     if (const IniEntry* entry = document.Find(key); entry != nullptr && entry->line >= 1) {
         const size_t at = size_t(entry->line) - 1;
         const std::string_view bom = at == 0 && lines[0].starts_with("\xEF\xBB\xBF") ? "\xEF\xBB\xBF" : "";
-        const std::string end = ending(lines[at]).empty() ? "" : ending(lines[at]);
-        return join(at, std::string(bom) + line + end, false);
+        return join(at, std::string(bom) + line + ending(lines[at]), false);
     }
     // After the last entry of the section, or after its header.
     std::string_view current;
     std::optional<size_t> after;
     for (size_t i = 0; i < lines.size(); ++i) {
-        std::string_view trimmed = Trim(lines[i]);
-        if (trimmed.ends_with('\r')) trimmed = Trim(trimmed.substr(0, trimmed.size() - 1));
+        std::string_view trimmed = lines[i];
+        while (trimmed.ends_with('\n') || trimmed.ends_with('\r')) trimmed.remove_suffix(1);
+        trimmed = Trim(trimmed);
         if (i == 0 && trimmed.starts_with("\xEF\xBB\xBF")) trimmed = Trim(trimmed.substr(3));
         if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
             current = Trim(trimmed.substr(1, trimmed.size() - 2));

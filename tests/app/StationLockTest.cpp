@@ -60,6 +60,7 @@ struct LockedStation {
         form->State.Image.FlashSizeKB = 16;
         form->State.Image.FlashEnd = 16 * 1024 - 1;
         form->State.Config.ChipCode = protocol::kChipCodeHC32F46x;
+        ui.shown.clear();  // the start-up's boxes (no firmware file, no unit found)
     }
     static std::string Locked(const std::string& password = kPassword) {
         return "[station]\nlocked = yes\nengineerPassword = " + crypto::HashPassword(password, crypto::kTestCost) +
@@ -231,6 +232,7 @@ TEST(StationLock, AStationFileThatCannotBeWrittenGetsTheLineFromAnAdministrator)
     env.settings =
         app::LoadSettings(app::SettingsFiles{"", (s.dir.path() / "not-a-folder" / "station.ini").string(), ""});
     app::MainForm form(std::move(env));
+    s.ui.shown.clear();
     form.Lock.HashCost = crypto::kTestCost;
     s.ui.passwordAnswers = {std::string("pw"), std::string("pw")};
     form.SetEngineerPassword1Click();

@@ -92,7 +92,7 @@ TEST(StationLockCli, RefusesWhatChangesTheJobAndRunsWhatChangesNothing) {
 
 TEST(StationLockCli, TheEngineerPasswordInAnOwnersFileUnlocksOneInvocation) {
     LockedPlace place;
-    const std::vector<std::string> readId = {"run", "read-id", "--chip", "HC32F460", "--demo"};
+    const std::vector<std::string> readId = {"run", "read-id", "--chip", "HC32F002C4PZ", "--demo"};
     auto unlocked = readId;
     unlocked.insert(unlocked.begin() + 2, {"--unlock-file", place.unlock});
     const auto run = RunCli(unlocked);
