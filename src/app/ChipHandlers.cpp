@@ -21,6 +21,7 @@ image::InfoLog MainForm::Log() {
 }
 
 void MainForm::DevButtonClick() {
+    if (RefusedWhileLocked(LockedAction::ChipChoice)) return;
     if (RefusedWhileBusy()) return;
     State.ChipKind = protocol::kChipKindSelection;
     ChipSelFm.FormShow();
@@ -113,6 +114,7 @@ void MainForm::ApplyChipSettings() {
 }
 
 void MainForm::ButtonOptClick() {
+    if (RefusedWhileLocked(LockedAction::Protection)) return;
     if (!State.Image.ChipSelected || State.Config.ChipCode != protocol::kChipCodeHC32F46x) return;
     OptSetFrm.FormShow();
     // OK has stored the choice already; the result tells nothing more.

@@ -17,6 +17,7 @@ enum class NotStarted {
     Cancelled,        // its dialog was closed without a choice
     NoFirmwareFile,   // the firmware file is missing
     FirmwareInvalid,  // the firmware file cannot be used
+    Locked,           // the station is locked for production and the command is one the lock refuses
 };
 
 struct CommandResult {

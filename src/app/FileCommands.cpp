@@ -87,6 +87,7 @@ void SaveReported(MainForm& form, const std::optional<image::FileError>& error) 
 }  // namespace
 
 void MainForm::FileOpenBtnClick() {
+    if (RefusedWhileLocked(LockedAction::ObjectFile)) return;
     LastFileError.reset();
     if (RefusedWhileBusy()) return;
     if (!ChipChosen(*this)) return;
@@ -96,6 +97,7 @@ void MainForm::FileOpenBtnClick() {
 }
 
 void MainForm::SpdBtnLoadMoreClick() {
+    if (RefusedWhileLocked(LockedAction::ObjectFile)) return;
     LastFileError.reset();
     if (RefusedWhileBusy()) return;
     if (!ChipChosen(*this)) return;
@@ -217,6 +219,7 @@ bool MainForm::LoadObjectFile(const std::string& path, ObjectLoad mode) {
 void MainForm::TakeF460Protection() { State.Config.ProtectByte = image::TakeF460Protection(State.Buffers.Flash); }
 
 void MainForm::LoadOptionByteFile1Click() {
+    if (RefusedWhileLocked(LockedAction::OptionBytes)) return;
     LastFileError.reset();
     if (!ChipChosen(*this)) return;
     const auto chosen = RunFileDialog(*this, OpenDialog1, false);
@@ -281,6 +284,7 @@ void MainForm::SaveFlashImage(const std::string& path, int filterIndex) {
 }
 
 void MainForm::LoadOTPDataFile1Click() {
+    if (RefusedWhileLocked(LockedAction::OtpData)) return;
     LastFileError.reset();
     if (!ChipChosen(*this)) return;
     const auto chosen = RunFileDialog(*this, OpenDialogOTP, false);

@@ -48,6 +48,7 @@ void MainForm::MakeCommandTable() {
     commands_ = std::make_unique<CommandTable>(CommandTable::Parts{env_.ui, State, channels_, Controls.Views,
                                                                    Controls.SerialNumbers.ChkBoxPCSN, *this,
                                                                    ChipRecords, env_.clock, Log(), *commandSteps_});
+    commands_->AddPrecondition([this](CommandId id) { return LockRefusal(id); });
 }
 
 CommandResult MainForm::RunCommand(CommandId id) { return commands_->Run(id); }

@@ -7,9 +7,10 @@
 
 namespace app {
 
-MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
+MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), guard_(env_.ui) {
     if (!env_.ports.MakePort || !env_.ports.ListPorts) throw std::invalid_argument("the main form needs a port source");
     programFolder_ = kit::WithTrailingSeparator(env_.programFolder);
+    if (env_.unlocked) Lock.MarkUnlocked();
     for (protocol::ChannelNumber n : protocol::kAllChannels)
         channels_.Add(std::make_unique<protocol::Channel>(n, env_.ports.MakePort(n)));
     ChipRecords.SetFolder(programFolder_ + "Log/");

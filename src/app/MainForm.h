@@ -32,6 +32,7 @@
 #include "app/PortWatch.h"
 #include "app/ProtectionForm.h"
 #include "app/Settings.h"
+#include "app/StationLock.h"
 #include "app/UnitJobs.h"
 #include "firmware/FirmwareFile.h"
 #include "firmware/FirmwareUpgrade.h"
@@ -71,6 +72,9 @@ struct MainFormEnv {
     // The settings files as the front-end loaded them (LoadSettings); the
     // start-up logs what was read. Default: every key at its default.
     Settings settings = {};
+    // The front-end has unlocked a locked station with the engineer
+    // password (rombexzoz-cli --unlock-file): the form starts unlocked.
+    bool unlocked = false;
 };
 
 // The form implements the engine's events once (EngineEventHandlers.cpp):
@@ -169,6 +173,27 @@ public:
     // channels are sending: refused while a channel is busy, with an error
     // box that says to wait. True when refused.
     bool RefusedWhileBusy();
+
+    // ---- locked production mode (StationLockHandlers.cpp) ----
+    // The station's lock, from the station file; unlocked for a session by
+    // the engineer password.
+    StationLock Lock;
+    // While locked: logs and shows the refusal and returns true. The first
+    // step of every handler the lock guards.
+    bool RefusedWhileLocked(LockedAction action);
+    // The command table's precondition for the commands the lock guards
+    // (erase, option bytes, protection, OTP, read-back, firmware upgrade).
+    std::optional<NotStarted> LockRefusal(CommandId id);
+    // The controls as the lock has them: what it guards disabled while
+    // locked (the chip and settings groups, the guarded buttons and menu
+    // items), the lock's menu items shown as they apply.
+    void ApplyLock();
+    // "Else" -> "Unlock…" (asks the engineer password) or "Lock".
+    void UnlockStation1Click();
+    // "Else" -> "Set engineer password…": asks it twice and stores only its
+    // salted hash in the station file; where that file cannot be written,
+    // says so and gives the line an administrator adds.
+    void SetEngineerPassword1Click();
 
     // ---- chip selection and protection (ChipHandlers.cpp) ----
     void DevButtonClick();

@@ -182,6 +182,10 @@ void MainWindowControls::BuildMenus() {
     Menus.ElseMenu.add(Menus.RestProgrammer1);
     Menus.ElseMenu.add(Separator());
     Menus.ElseMenu.add(Menus.ProductionStatistics1);
+    Menus.ElseMenu.add(Separator());
+    Menus.ElseMenu.add(Menus.UnlockStation1);
+    Menus.ElseMenu.add(Menus.SetEngineerPassword1);
+    Menus.UnlockStation1.setVisible(false);
     Menus.HelpMenu.add(Menus.About1);
 
     for (kit::MenuItem* hidden :

@@ -125,6 +125,11 @@ struct MenuControls {
         DoFirmwareUpgrade1{"DoFirmwareUpgrade1", "Do Firmware Upgrade"};
     kit::MenuItem ReadAddress1{"ReadAddress1", "Read Address"}, RestProgrammer1{"RestProgrammer1", "Rest Programmer"},
         ProductionStatistics1{"ProductionStatistics1", "Production Statistics"};
+    // Locked production mode (app/StationLock.h): "Unlock…" turns into "Lock"
+    // once unlocked; both shown only on a station the station file locks.
+    // "Set engineer password…" only while unlocked.
+    kit::MenuItem UnlockStation1{"UnlockStation1", "Unlock…"},
+        SetEngineerPassword1{"SetEngineerPassword1", "Set engineer password…"};
     kit::MenuItem About1{"About1", "About", "F1"};
     kit::MenuItem PopupMenu2{"PopupMenu2", ""};
     kit::MenuItem ClearInformation1{"ClearInformation1", "Clear Information"},

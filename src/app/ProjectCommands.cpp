@@ -58,6 +58,7 @@ void MainForm::SavetoProjectFile1Click() {
 }
 
 void MainForm::SpdBtnLdPrjClick() {
+    if (RefusedWhileLocked(LockedAction::ProjectFile)) return;
     if (RefusedWhileBusy()) return;
     kit::FileDialogRequest request;
     request.title = image::kOpenDialogPrjTitle;

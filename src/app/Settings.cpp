@@ -35,6 +35,16 @@ constexpr std::array kKeys{
                "pins channel 3 to the port of this stable name; see `ports/channel1`"},
     SettingKey{"ports/channel4", SettingType::Text, "",
                "pins channel 4 to the port of this stable name; see `ports/channel1`"},
+    SettingKey{"station/locked", SettingType::Bool, "false",
+               "locked production mode: chip choice, file and project loading other than by a job code, the "
+               "settings edits, erase, protection, option bytes, OTP, the firmware upgrade command and read-back "
+               "are refused in the window and the command line until an engineer unlocks with the password. "
+               "Taken from the station file only; locked without a usable `station/engineerPassword`, nothing "
+               "unlocks it but an administrator's edit of the file"},
+    SettingKey{"station/engineerPassword", SettingType::Text, "",
+               "the engineer password as a salted Argon2id hash, "
+               "`$argon2id$v=19$m=KIB,t=PASSES,p=LANES$SALT$HASH` (base64 without padding), as \"Set engineer "
+               "password…\" writes it; never the password itself. Taken from the station file only"},
 };
 
 size_t IndexOf(const std::string& name) {

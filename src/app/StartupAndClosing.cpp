@@ -41,6 +41,7 @@ void MainForm::FormShow() {
     for (protocol::Channel& ch : channels_) ch.ClearState();
 
     InitialWindowState();
+    ApplyLock();
     LoadFirmwareAtStartup();
     LoadUnitJobsAtStartup();
     ConnectUnitsAtStartup();
@@ -51,12 +52,14 @@ void MainForm::FormShowWithoutUnits() {
     State.OnlineCounter = 0;
     for (protocol::Channel& ch : channels_) ch.ClearState();
     InitialWindowState();
+    ApplyLock();
 }
 
 void MainForm::LogSettings() {
     const std::string summary = env_.settings.Summary();
     if (!summary.empty()) AppendInfo(summary);
     for (const std::string& problem : env_.settings.Problems) AppendInfo("Settings: " + problem);
+    for (const std::string& line : Lock.StartupLines()) AppendInfo(line);
 }
 
 void MainForm::InitialWindowState() {

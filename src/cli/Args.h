@@ -14,6 +14,7 @@ enum ExitStatus : int {
     kExitFailed = 1,  // a channel failed or timed out, or a check failed
     kExitUsage = 2,   // usage or input error; nothing was sent
     kExitNoUnit = 3,  // no unit online and idle
+    kExitLocked = 4,  // the station is locked and the command is one the lock refuses; nothing was sent
 };
 
 struct OptionSpec {

@@ -87,6 +87,8 @@ std::string ExitStatusTable() {
            "           a missing, unreadable, malformed or corrupt file (project, firmware,\n"
            "           object or records file), a file that cannot be written; nothing is sent\n"
            "  3        no unit online and idle, or fewer than --expect-units\n"
+           "  4        the station is locked for production (station/locked) and the command is one\n"
+           "           the lock refuses, or --unlock-file held a wrong password; nothing is sent\n"
            "  128 + N  ended by signal N (143 for SIGTERM, 130 for SIGINT)\n"
            "with --json the last line is the command's {\"event\":\"result\",...,\"exitStatus\":N};\n"
            "an error that ends a command comes first as {\"event\":\"error\",\"code\":N,\"message\":...}\n";
@@ -103,6 +105,12 @@ std::string Usage() {
         text += "\n";
     }
     text += "\n";
+    text +=
+        "a station locked for production (station/locked in the station file) runs only the commands that\n"
+        "change nothing (chips, chip, firmware info, image info, project info, records, settings, monitor\n"
+        "without --project) and jobs given by their code (run OPERATION --job CODE); any command takes\n"
+        "  --unlock-file FILE  the engineer password in FILE (its first line; the file readable by its\n"
+        "                      owner only), which unlocks this one invocation\n\n";
     text += ExitStatusTable();
     return text;
 }

@@ -18,6 +18,7 @@ struct CommandContext {
     std::string executableFolder = {};  // the executable's folder when known, trailing separator
     app::Settings settings = {};        // the settings files as read (app::LoadSettings)
     Output* output = nullptr;           // the command's output; main prints its result event last
+    bool unlocked = false;              // --unlock-file unlocked a locked station for this invocation
 
     // The command's output, in JSON Lines when json.
     Output& Out(bool json) {

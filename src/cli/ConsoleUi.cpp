@@ -30,6 +30,11 @@ bool ConsoleUi::askYesNo(const std::string& text) {
     return false;
 }
 
+std::optional<std::string> ConsoleUi::askPassword(const std::string& prompt) {
+    Print("password", prompt + " (Cancel)");
+    return std::nullopt;
+}
+
 kit::FileDialogResult ConsoleUi::NextFile() {
     if (files_.empty()) return {};
     auto result = files_.front();

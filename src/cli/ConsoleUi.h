@@ -23,6 +23,9 @@ public:
     void showError(const std::string& text) override;
     bool askYesAbort(const std::string& text) override;
     bool askYesNo(const std::string& text) override;
+    // No one types a password into a command's output: cancelled (the
+    // command line takes it from --unlock-file).
+    std::optional<std::string> askPassword(const std::string& prompt) override;
     kit::FileDialogResult openFile(const kit::FileDialogRequest& request) override;
     kit::FileDialogResult saveFile(const kit::FileDialogRequest& request) override;
     kit::ModalResult runModal(kit::DialogModel& dialog) override;

@@ -117,7 +117,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     kit::SystemClock clock;
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports, context.settings);
     app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports),
-                                        context.executableFolder, context.settings});
+                                        context.executableFolder, context.settings, context.unlocked});
     out.FollowMemo(form.Controls.Log.InfoMemo);
     out.FollowWarnings(form.Warnings);
 

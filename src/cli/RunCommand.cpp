@@ -348,7 +348,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     kit::SystemClock clock;
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports, context.settings);
     app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports),
-                                        context.executableFolder, context.settings});
+                                        context.executableFolder, context.settings, context.unlocked});
     out.FollowMemo(form.Controls.Log.InfoMemo);
     out.FollowWarnings(form.Warnings);
 
@@ -445,6 +445,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
                 if (restart || o.operation->handler == &app::MainForm::DoFirmwareUpgrade1Click)
                     return finish(out.Fail(kExitNoUnit, kNoUnitText));
                 return finish(kExitNoUnit);
+            case app::NotStarted::Locked: return finish(kExitLocked);
             default: return finish(kExitUsage);  // the handler's box said what was wrong
         }
     }

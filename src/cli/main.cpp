@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "cli/StationLockGate.h"
 #include "kit/System.h"
 #include "kit/Version.h"
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& command : cli::Commands()) {
         if (words[0] != command.name) continue;
-        const std::span<const std::string> rest(words.data() + 1, words.size() - 1);
+        std::vector<std::string> rest(words.begin() + 1, words.end());
         for (const auto& word : rest)
             if (word == "--help" || word == "-h") {
                 std::cout << "usage: " << command.synopsis << '\n';
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
                                     app::LoadSettings(), &output};
         int status = cli::kExitFailed;
         try {
+            const cli::LockDecision lock = cli::CheckStationLock(words[0], rest, context.settings);
+            if (lock.status != 0) return output.Finish(output.Fail(lock.status, lock.message));
+            context.unlocked = lock.unlocked;
             status = command.run(rest, context);
         } catch (const cli::UsageError& error) {
             status = output.Fail(cli::kExitUsage, error.what());

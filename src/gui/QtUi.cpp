@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "app/AppTitle.h"
@@ -73,6 +75,18 @@ bool QtUi::askYesNo(const std::string& text) {
     }
     return messageBox(parent_, QMessageBox::Question, qs(app::kAppTitle), text, QMessageBox::Yes | QMessageBox::No,
                       QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtUi::askPassword(const std::string& prompt) {
+    if (scripted_) {
+        print("password", prompt, "Cancel");
+        return std::nullopt;
+    }
+    bool ok = false;
+    const QString typed =
+        QInputDialog::getText(parent_, qs(app::kAppTitle), qs(prompt), QLineEdit::Password, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return typed.toStdString();
 }
 
 kit::FileDialogResult QtUi::openFile(const kit::FileDialogRequest& request) { return fileDialog(request, false); }

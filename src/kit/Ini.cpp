@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace kit {
 
@@ -261,6 +263,72 @@ std::optional<std::string> FormatIni(const std::vector<IniEntry>& entries, std::
         }
     }
     return text;
+}
+
+std::string SetIniValue(std::string_view text, std::string_view key, std::string_view value) {
+    const size_t slash = key.find('/');
+    const std::string_view section = slash == std::string_view::npos ? std::string_view{} : key.substr(0, slash);
+    const std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
+    const std::string newline = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    const std::string line = std::string(name) + " = " + std::string(value);
+
+    // The lines with their ends, as the parser numbers them.
+    std::vector<std::string_view> lines;
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = text.find('\n', from);
+        const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(from, next - from));
+        from = next;
+    }
+    const auto ending = [](std::string_view l) {
+        if (l.ends_with("\r\n")) return std::string("\r\n");
+        return std::string(l.ends_with("\n") ? "\n" : "");
+    };
+    const auto join = [&lines](size_t replaceAt, const std::string& replacement, bool insert) {
+        std::string out;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i == replaceAt) {
+                out += replacement;
+                if (!insert) continue;
+            }
+            out += lines[i];
+        }
+        if (replaceAt >= lines.size()) out += replacement;
+        return out;
+    };
+
+    const IniDocument document = ParseIni(text, "");
+    if (const IniEntry* entry = document.Find(key); entry != nullptr && entry->line >= 1) {
+        const size_t at = size_t(entry->line) - 1;
+        const std::string_view bom = at == 0 && lines[0].starts_with("\xEF\xBB\xBF") ? "\xEF\xBB\xBF" : "";
+        return join(at, std::string(bom) + line + ending(lines[at]), false);
+    }
+    // After the last entry of the section, or after its header.
+    std::string_view current;
+    std::optional<size_t> after;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view trimmed = lines[i];
+        while (trimmed.ends_with('\n') || trimmed.ends_with('\r')) trimmed.remove_suffix(1);
+        trimmed = Trim(trimmed);
+        if (i == 0 && trimmed.starts_with("\xEF\xBB\xBF")) trimmed = Trim(trimmed.substr(3));
+        if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+            current = Trim(trimmed.substr(1, trimmed.size() - 2));
+            if (current == section) after = i;
+            continue;
+        }
+        if (current == section && !trimmed.empty() && trimmed.front() != ';' && trimmed.front() != '#') after = i;
+    }
+    if (after || section.empty()) {
+        const size_t at = after ? *after + 1 : 0;
+        // A last line without its end gets one first.
+        if (at == lines.size() && !lines.empty() && ending(lines.back()).empty())
+            return std::string(text) + newline + line + newline;
+        return join(at, line + newline, true);
+    }
+    std::string out(text);
+    if (!out.empty() && out.back() != '\n') out += newline;
+    if (!out.empty()) out += newline;
+    return out + "[" + std::string(section) + "]" + newline + line + newline;
 }
 
 }  // namespace kit

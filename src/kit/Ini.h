@@ -78,4 +78,11 @@ IniValue<int64_t> IniInteger(const IniDocument& document, const IniEntry& entry,
 // reads back the same (a line break, blanks at either end, a bad name).
 std::optional<std::string> FormatIni(const std::vector<IniEntry>& entries, std::string& error);
 
+// The text with one key set: the key's line replaced where the key is there,
+// else a "name = value" line added after the last entry of its section (the
+// section added at the end when it is missing). Every other line, comment
+// and line end stays as it was. The value must be one that FormatIni
+// accepts (checked by the caller).
+std::string SetIniValue(std::string_view text, std::string_view key, std::string_view value);
+
 }  // namespace kit

@@ -72,6 +72,14 @@ std::string WritableByNonAdministrators(const std::string& path) {
     return {};
 }
 
+std::string ReadableByOthers(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    if ((info.st_mode & S_IRGRP) != 0) return "readable by its group";
+    if ((info.st_mode & S_IROTH) != 0) return "readable by others";
+    return {};
+}
+
 bool DisplayAvailable() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);

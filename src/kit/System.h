@@ -37,6 +37,12 @@ std::string StationConfigFolder(const EnvLookup& env);
 // access lists are the installer's business).
 std::string WritableByNonAdministrators(const std::string& path);
 
+// Why users other than the file's owner may read it ("readable by its
+// group", "readable by others"); empty when only the owner can, or when
+// the system cannot tell (Windows: its access lists are the owner's
+// business).
+std::string ReadableByOthers(const std::string& path);
+
 // True when the program can show windows: on POSIX systems a display
 // server is named (DISPLAY or WAYLAND_DISPLAY); Windows always has one.
 bool DisplayAvailable();

@@ -1,6 +1,7 @@
 #pragma once
 // Everything modal goes through this interface: the Qt view implements it
 // with real boxes, tests with a scripted double that records and answers.
+#include <optional>
 #include <string>
 
 namespace kit {
@@ -45,6 +46,10 @@ public:
     // Question box with Yes and No, No the default; true when the operator
     // chose Yes.
     virtual bool askYesNo(const std::string& text) = 0;
+
+    // Asks for a password (the typed text is not shown); nothing when the
+    // operator cancelled or no one can type one here.
+    virtual std::optional<std::string> askPassword(const std::string& prompt) = 0;
 
     virtual FileDialogResult openFile(const FileDialogRequest& request) = 0;
     virtual FileDialogResult saveFile(const FileDialogRequest& request) = 0;

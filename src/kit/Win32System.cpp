@@ -63,6 +63,8 @@ std::string StationConfigFolder(const EnvLookup& env) {
 
 std::string WritableByNonAdministrators(const std::string&) { return {}; }
 
+std::string ReadableByOthers(const std::string&) { return {}; }
+
 bool DisplayAvailable() { return true; }
 
 std::string ToSystemText(const std::string& utf8) { return Utf8ToGbk(utf8); }

@@ -162,3 +162,29 @@ TEST(Ini, FilesMissingTooLargeOrUnreadable) {
 }
 
 }  // namespace
+
+TEST(Ini, SetsOneValueAndKeepsEveryOtherLine) {
+    struct Case {
+        const char* name;
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {"replaced in place", "; station\n[station]\nlocked = yes\nengineerPassword = old\n[ports]\npattern = x\n",
+         "; station\n[station]\nlocked = yes\nengineerPassword = NEW\n[ports]\npattern = x\n"},
+        {"added after the section's last entry", "[station]\nlocked = yes\n\n[ports]\npattern = x\n",
+         "[station]\nlocked = yes\nengineerPassword = NEW\n\n[ports]\npattern = x\n"},
+        {"section added", "[ports]\npattern = x", "[ports]\npattern = x\n\n[station]\nengineerPassword = NEW\n"},
+        {"empty file", "", "[station]\nengineerPassword = NEW\n"},
+        {"CRLF kept", "[station]\r\nlocked = yes\r\n", "[station]\r\nlocked = yes\r\nengineerPassword = NEW\r\n"},
+        {"last line without its end", "[station]\nlocked = yes", "[station]\nlocked = yes\nengineerPassword = NEW\n"},
+        {"header only", "[station]\n", "[station]\nengineerPassword = NEW\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = kit::SetIniValue(c.text, "station/engineerPassword", "NEW");
+        EXPECT_EQ(out, c.expected) << c.name;
+        const kit::IniDocument read = kit::ParseIni(out, "f");
+        EXPECT_TRUE(read.errors.empty()) << c.name;
+        ASSERT_NE(read.Find("station/engineerPassword"), nullptr) << c.name;
+        EXPECT_EQ(read.Find("station/engineerPassword")->value, "NEW") << c.name;
+    }
+}

@@ -2,6 +2,7 @@
 // A Ui that records every modal thing shown and answers from queues.
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace testing_support {
 class ScriptedUi : public kit::Ui {
 public:
     struct Shown {
-        std::string kind;  // "information", "message", "error", "yesabort", "yesno", "open", "save", "modal", "about"
+        std::string kind;  // "information", "message", "error", "yesabort", "yesno", "password", "open", "save",
+                           // "modal", "about"
         std::string text;
     };
 
@@ -32,6 +34,13 @@ public:
         const bool yes = yesNoAnswers.front();
         yesNoAnswers.pop_front();
         return yes;
+    }
+    std::optional<std::string> askPassword(const std::string& prompt) override {
+        shown.push_back({"password", prompt});
+        if (passwordAnswers.empty()) return std::nullopt;
+        auto answer = passwordAnswers.front();
+        passwordAnswers.pop_front();
+        return answer;
     }
     kit::FileDialogResult openFile(const kit::FileDialogRequest& request) override {
         shown.push_back({"open", request.title});
@@ -67,6 +76,7 @@ public:
     std::deque<bool> yesAbortAnswers;
     std::deque<bool> yesNoAnswers;  // none left: No
     std::deque<kit::FileDialogResult> fileAnswers;
+    std::deque<std::optional<std::string>> passwordAnswers;  // none left: cancelled
     std::deque<std::function<kit::ModalResult(kit::DialogModel&)>> modalScript;
     std::string clipboard;
     int beeps = 0;
