@@ -14,6 +14,7 @@ MainForm::MainForm(MainFormEnv env) : env_(std::move(env)), guard_(env_.ui) {
         channels_.Add(std::make_unique<protocol::Channel>(n, env_.ports.MakePort(n)));
     ChipRecords.SetFolder(programFolder_ + "Log/");
     UnitJobs.SetPath(programFolder_ + kUnitJobsFileName);
+    Trace.Station = StationName(env_.settings);
     BindHandlers();
     BindPortEvents();
     ListenToEngine();
