@@ -70,7 +70,9 @@ TEST(SettingsCommand, PrintsEveryKeyWithItsSource) {
     const auto defaults = RunCli({"settings"});
     EXPECT_EQ(defaults.status, 0) << defaults.err;
     EXPECT_EQ(defaults.out, "user file: " + s.user + " (missing)\nstation file: " + s.station +
-                                " (missing)\nports/pattern =   [default]\n");
+                                " (missing)\nports/pattern =   [default]\nstation/name =   [default]\n"
+                                "station/jobsFolder = Jobs/  [default]\nstation/operatorPrefix = OP:  [default]\n"
+                                "station/workOrderPrefix = WO:  [default]\n");
 
     s.User("[ports]\r\npattern = /dev/user*\r\n");
     const auto user = RunCli({"settings"});
@@ -86,7 +88,11 @@ TEST(SettingsCommand, PrintsEveryKeyWithItsSource) {
             R"({"event":"file","role":"station","path":")" + s.station + R"(","state":"read"})",
             R"({"event":"setting","key":"ports/pattern","type":"text","value":"/dev/station*","source":"station","file":")" +
                 s.station + R"(","line":2})",
-            R"({"event":"result","keys":1,"problems":0,"ok":true,"exitStatus":0})",
+            R"({"event":"setting","key":"station/name","type":"text","value":"","source":"default"})",
+            R"({"event":"setting","key":"station/jobsFolder","type":"text","value":"Jobs/","source":"default"})",
+            R"({"event":"setting","key":"station/operatorPrefix","type":"text","value":"OP:","source":"default"})",
+            R"({"event":"setting","key":"station/workOrderPrefix","type":"text","value":"WO:","source":"default"})",
+            R"({"event":"result","keys":5,"problems":0,"ok":true,"exitStatus":0})",
         }));
 }
 
