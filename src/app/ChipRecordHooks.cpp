@@ -2,6 +2,7 @@
 // per-chip records: what the window knows of the chip, its image and unit.
 // A chip the unit programmed by itself is recorded with the job the unit
 // holds from its last download, not with what the window has loaded since.
+// Every record carries the station, the operator and the work order.
 #include "app/MainForm.h"
 #include "protocol/OperationState.h"
 #include "protocol/ProductionReport.h"
@@ -20,6 +21,10 @@ ChipRecord Common(const MainForm& form, const protocol::Channel& channel) {
     r.ImageFile = form.State.ImageName;
     r.FlashCrc = form.State.Image.FlashCrc;
     r.FlashSum = form.State.Image.FlashSum;
+    r.Station = form.Trace.Station;
+    r.Operator = form.Trace.Operator;
+    r.WorkOrder = form.Trace.WorkOrder;
+    r.Job = form.JobName();
     return r;
 }
 
@@ -61,6 +66,7 @@ void MainForm::RecordUnitReport(const protocol::Channel& channel, const protocol
         r.ImageFile = held ? held->ImageFile : std::string(kUnknownJobImage);
         r.FlashCrc = held ? held->FlashCrc : 0;
         r.FlashSum = held ? held->FlashSum : 0;
+        r.Job = held ? held->Job : std::string();
     }
     r.Operation = "unit";
     r.Good = result == protocol::kReportSuccess;

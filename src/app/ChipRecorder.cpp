@@ -14,9 +14,9 @@ ChipRecorder::Start ChipRecorder::TakeStart(protocol::ChannelNumber channel) {
 
 void ChipRecorder::Write(const ChipRecord& record, const ReportFailure& report) {
     session_.Add(record);
-    const std::string path = folder_ + RecordsFileName(record.Time);
-    if (const auto error = AppendRecordLine(path, RecordLine(record))) {
-        if (!failing_ && report) report("Cannot write chip record \"" + path + "\": " + *error);
+    const AppendedRecord appended = AppendDayRecord(folder_, record.Time, RecordLine(record));
+    if (const auto& error = appended.error) {
+        if (!failing_ && report) report("Cannot write chip record \"" + appended.path + "\": " + *error);
         failing_ = true;
     } else {
         failing_ = false;

@@ -5,16 +5,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "kit/AtomicFile.h"
 #include "kit/IntText.h"
 #include "kit/System.h"
+#include "kit/UniqueFile.h"
 #include "protocol/OperationState.h"
 
 namespace app {
 
-const char* const kRecordHeader =
+const char* const kFirstRecordHeader =
     "time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial,result,result_code,message,duration_ms";
+const char* const kRecordHeader =
+    "time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial,result,result_code,message,duration_ms,"
+    "station,operator,work_order,job";
 
 namespace {
 
@@ -69,7 +74,11 @@ std::string RecordLine(const ChipRecord& r) {
                                                    r.Good ? "OK" : "NG",
                                                    std::to_string(r.ResultCode),
                                                    GuardedText(r.Message),
-                                                   std::to_string(r.DurationMs)};
+                                                   std::to_string(r.DurationMs),
+                                                   GuardedText(r.Station),
+                                                   GuardedText(r.Operator),
+                                                   GuardedText(r.WorkOrder),
+                                                   GuardedText(r.Job)};
     std::string line;
     for (size_t i = 0; i < kRecordFieldCount; ++i) {
         if (i) line += ',';
@@ -120,7 +129,7 @@ std::vector<std::vector<std::string>> ParseCsv(std::string_view text) {
 }
 
 std::optional<ChipRecord> RecordFromFields(const std::vector<std::string>& f) {
-    if (f.size() != kRecordFieldCount) return std::nullopt;
+    if (f.size() != kRecordFieldCount && f.size() != kFirstRecordFieldCount) return std::nullopt;
     ChipRecord r;
     const auto channel = kit::TryStrToInt(f[1]);
     const auto crc = Word(f[7]);
@@ -144,26 +153,71 @@ std::optional<ChipRecord> RecordFromFields(const std::vector<std::string>& f) {
     r.ResultCode = *code;
     r.Message = UnguardedText(f[12]);
     r.DurationMs = *duration;
+    if (f.size() == kRecordFieldCount) {
+        r.Station = UnguardedText(f[14]);
+        r.Operator = UnguardedText(f[15]);
+        r.WorkOrder = UnguardedText(f[16]);
+        r.Job = UnguardedText(f[17]);
+    }
     return r;
 }
 
-std::string RecordsFileName(std::string_view isoTime) {
-    return "records-" + std::string(isoTime.substr(0, 10)) + ".csv";
+std::string RecordsFileName(std::string_view isoTime, unsigned part) {
+    return kit::NumberedName("records-" + std::string(isoTime.substr(0, 10)) + ".csv", part);
 }
 
-std::optional<std::string> AppendRecordLine(const std::string& path, const std::string& line) {
-    int fd = kit::OpenExistingForAppending(path);
-    if (fd < 0 && errno == ENOENT) {
-        // A new day's file appears with its header in one step: whichever
-        // process links it in first wins, the others find it there.
-        const std::string header = std::string(kRecordHeader) + "\r\n";
-        const auto created = kit::CreateFileAtomically(
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(header.data()), header.size()),
-            [&path](unsigned n) { return n == 0 ? path : std::string(); });
-        if (created.error) return created.error;
-        fd = kit::OpenExistingForAppending(path);
+std::vector<std::string> DayRecordsFiles(const std::string& folder, std::string_view isoTime) {
+    std::vector<std::string> paths;
+    for (unsigned part = 0; part < kMaxDayRecordFiles; ++part) {
+        std::string path = folder + RecordsFileName(isoTime, part);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) paths.push_back(std::move(path));
     }
-    if (fd < 0) return std::string(std::strerror(errno));
+    return paths;
+}
+
+namespace {
+
+const std::string& HeaderLine() {
+    static const std::string line = std::string(kRecordHeader) + "\r\n";
+    return line;
+}
+
+// Whether the file begins with the current header line.
+bool HoldsCurrentHeader(const std::string& path) {
+    const int fd = kit::OpenForReading(path);
+    if (fd < 0) return false;
+    const std::string& header = HeaderLine();
+    std::string start(header.size(), '\0');
+    size_t got = 0;
+    while (got < start.size()) {
+        const auto n = ::read(fd, start.data() + got, static_cast<unsigned>(start.size() - got));
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return got == header.size() && start == header;
+}
+
+// Opens the file for appending, first creating it with the header alone
+// when it is missing; -1 with errno set when it cannot.
+int OpenDayFile(const std::string& path, std::optional<std::string>& error) {
+    int fd = kit::OpenExistingForAppending(path);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    // A new day's file appears with its header in one step: whichever
+    // process links it in first wins, the others find it there.
+    const std::string& header = HeaderLine();
+    const auto created = kit::CreateFileAtomically(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(header.data()), header.size()),
+        [&path](unsigned n) { return n == 0 ? path : std::string(); });
+    if (created.error) {
+        error = created.error;
+        return -1;
+    }
+    return kit::OpenExistingForAppending(path);
+}
+
+std::optional<std::string> WriteLine(int fd, const std::string& line) {
     // One write: with O_APPEND the line lands whole at the end, after
     // whatever another writer appended.
     const auto written = ::write(fd, line.data(), static_cast<unsigned>(line.size()));
@@ -176,6 +230,30 @@ std::optional<std::string> AppendRecordLine(const std::string& path, const std::
         error = std::strerror(errno);
     if (::close(fd) != 0 && !error) error = std::strerror(errno);
     return error;
+}
+
+}  // namespace
+
+AppendedRecord AppendDayRecord(const std::string& folder, std::string_view isoTime, const std::string& line) {
+    AppendedRecord out;
+    for (unsigned part = 0; part < kMaxDayRecordFiles; ++part) {
+        out.path = folder + RecordsFileName(isoTime, part);
+        const int fd = OpenDayFile(out.path, out.error);
+        if (out.error) return out;
+        if (fd < 0) {
+            out.error = std::strerror(errno);
+            return out;
+        }
+        // A file begun with other columns stays as it is: the next part.
+        if (!HoldsCurrentHeader(out.path)) {
+            ::close(fd);
+            continue;
+        }
+        out.error = WriteLine(fd, line);
+        return out;
+    }
+    out.error = "every one of the day's " + std::to_string(kMaxDayRecordFiles) + " files has other columns";
+    return out;
 }
 
 std::string OperationName(uint8_t state, bool automatic) {

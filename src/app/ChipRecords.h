@@ -4,6 +4,11 @@
 // folder. The file is only ever appended to, one whole line per write and
 // flushed to disk, so a crash costs at most the line being written.
 // Text fields are guarded against spreadsheet formulas (GuardedText).
+//
+// A day's file keeps the header it was created with: when an existing
+// file's header is not the current one (a file written before the columns
+// changed), the records go to records-YYYY-MM-DD-2.csv, then -3, ...; the
+// readers take every file of the day, each by its own header.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,13 +34,23 @@ struct ChipRecord {
     int ResultCode = 0;
     std::string Message;
     int64_t DurationMs = 0;
+    // Traceability: who made the chip where, for which order and job.
+    std::string Station;    // the station's name (setting, else the host name)
+    std::string Operator;   // as scanned or given, empty when none
+    std::string WorkOrder;  // likewise
+    std::string Job;        // the job code, else the project or file name
 };
 
 // The header line, without its line end.
 extern const char* const kRecordHeader;
-inline constexpr size_t kRecordFieldCount = 14;
+inline constexpr size_t kRecordFieldCount = 18;
+// Files written before the traceability columns: the first 14 columns
+// alone (their rows read with those columns empty).
+extern const char* const kFirstRecordHeader;
+inline constexpr size_t kFirstRecordFieldCount = 14;
 
-// The text columns (port, unit, chip, operation, image, message) hold
+// The text columns (port, unit, chip, operation, image, message, station,
+// operator, work_order, job) hold
 // names and messages from outside: one beginning with a character that
 // makes a spreadsheet take it for a formula (kFormulaStarts) is written
 // with one ' before it, and every reader removes exactly one leading ',
@@ -58,17 +73,31 @@ std::string RecordLine(const ChipRecord& record);
 // CRLF and LF both end a row). Blank lines give no row.
 std::vector<std::vector<std::string>> ParseCsv(std::string_view text);
 // The record of a row; nothing for a row that is no record (the header, a
-// wrong field count, a channel outside 1..4, a number that is no number).
+// field count of neither header, a channel outside 1..4, a number that is
+// no number). A row of the first header's 14 fields has the later columns
+// empty.
 std::optional<ChipRecord> RecordFromFields(const std::vector<std::string>& fields);
 
-// "records-YYYY-MM-DD.csv" for an ISO 8601 time.
-std::string RecordsFileName(std::string_view isoTime);
+// The most files one day's records are spread over.
+inline constexpr unsigned kMaxDayRecordFiles = 100;
+// The day's file for an ISO 8601 time (or a YYYY-MM-DD date):
+// "records-YYYY-MM-DD.csv" for part 0, "records-YYYY-MM-DD-2.csv" for
+// part 1, and so on.
+std::string RecordsFileName(std::string_view isoTime, unsigned part = 0);
+// The paths of the day's files that exist in the folder (with its trailing
+// separator), in part order.
+std::vector<std::string> DayRecordsFiles(const std::string& folder, std::string_view isoTime);
 
-// Appends the line to the file; a missing file is first created holding
-// the header alone, in one step (kit::CreateFileAtomically), so that
-// several processes starting a day's file at once leave one header. One
-// write call per line (O_APPEND), then fsync. The error text on failure.
-std::optional<std::string> AppendRecordLine(const std::string& path, const std::string& line);
+struct AppendedRecord {
+    std::string path;                  // the file written to (or tried last)
+    std::optional<std::string> error;  // why the line was not written
+};
+// Appends the line to the day's first file that holds the current header;
+// a missing file is first created holding the header alone, in one step
+// (kit::CreateFileAtomically), so that several processes starting a day's
+// file at once leave one header. One write call per line (O_APPEND), then
+// fsync.
+AppendedRecord AppendDayRecord(const std::string& folder, std::string_view isoTime, const std::string& line);
 
 // The operation name a record carries for the step an operation ended in;
 // empty for steps that are no chip operation (download, reads, upgrade).

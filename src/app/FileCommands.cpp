@@ -194,6 +194,7 @@ bool MainForm::LoadObjectFile(const std::string& path, ObjectLoad mode) {
     if (mode == ObjectLoad::Fresh) {
         image::FillBuffer(State.Buffers.Data, image::kDataBufferSize - 1, 0xFF);
         SetImageName(FileNameOnly(path));
+        jobName_ = FileNameOnly(path);
         Controls.Status.StatusBar1.setPanelText(kFileNamePanel, path);
         Warnings.Clear(WarningSource::ImageOutsideChip);
         Warnings.Clear(WarningSource::ImageFromChip);

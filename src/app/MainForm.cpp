@@ -15,6 +15,7 @@ MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), 
         channels_.Add(std::make_unique<protocol::Channel>(n, env_.ports.MakePort(n)));
     ChipRecords.SetFolder(programFolder_ + "Log/");
     UnitJobs.SetPath(programFolder_ + kUnitJobsFileName);
+    Trace.Station = StationName(env_.settings);
     BindHandlers();
     BindPortEvents();
     ListenToEngine();

@@ -24,6 +24,7 @@
 #include "app/EngineSignals.h"
 #include "app/FileDialogs.h"
 #include "app/HexGridView.h"
+#include "app/JobCodes.h"
 #include "app/JobWarnings.h"
 #include "app/MainWindowControls.h"
 #include "app/OffsetAddressForm.h"
@@ -194,6 +195,26 @@ public:
     // salted hash in the station file; where that file cannot be written,
     // says so and gives the line an administrator adds.
     void SetEngineerPassword1Click();
+
+    // ---- jobs from a scanned code, traceability (JobScan.cpp) ----
+    // A code from the scanner (or `run --job`): a job's code loads its
+    // project from the jobs folder through LoadProjectFile; an operator or
+    // work-order code sets Trace. A refused code changes nothing. Each
+    // outcome is logged; nothing asks, and no box is shown beyond the ones
+    // LoadProjectFile itself shows.
+    JobCodeResult ScanJobCode(const std::string& code);
+    // Who makes the chips where, for which order: every record carries it.
+    // The station's name comes from the settings at construction; the
+    // command line may set any of them for one command.
+    struct Traceability {
+        std::string Station;
+        std::string Operator;
+        std::string WorkOrder;
+    };
+    Traceability Trace;
+    // The job records carry for what the window sends: the job's code that
+    // loaded it, else the project's or the object file's name; empty before.
+    const std::string& JobName() const { return jobName_; }
 
     // ---- chip selection and protection (ChipHandlers.cpp) ----
     void DevButtonClick();
@@ -442,6 +463,7 @@ private:
     void LoadUnitJobsAtStartup();
     std::array<std::optional<UnitJob>, protocol::kChannelCount> downloading_{};
     std::optional<std::string> jobWarning_;
+    std::string jobName_;
     void BindHandlers();
     kit::Connections handlers_;  // the controls' events bound to their handlers
     void BindPortEvents();

@@ -77,9 +77,13 @@ std::optional<RecordsFile> ReadRecordsFile(const std::string& path, std::string&
 }
 
 ProductionFigures DayFigures(const std::string& folder, const std::string& isoTime) {
-    std::string error;
-    const auto file = ReadRecordsFile(folder + RecordsFileName(isoTime), error);
-    return file ? Summarise(file->Records) : ProductionFigures{};
+    ProductionFigures figures;
+    for (const std::string& path : DayRecordsFiles(folder, isoTime)) {
+        std::string error;
+        if (const auto file = ReadRecordsFile(path, error))
+            for (const ChipRecord& r : file->Records) figures.Add(r);
+    }
+    return figures;
 }
 
 std::string FiguresText(const ProductionFigures& figures) {

@@ -4,6 +4,7 @@
 // replaces the target only once the new file is complete.
 #include <array>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/LoadSummaryView.h"
 #include "app/MainForm.h"
@@ -179,6 +180,7 @@ uint8_t MainForm::LoadProjectFile(const std::string& path) {
         Controls.Views.ViewPageCtrl.setActivePage(*Controls.Views.ViewPageCtrl.pages().front());
     ShowProjectSettings();
     img.ImageLoaded = true;
+    jobName_ = std::filesystem::path(path).stem().string();
     // The project's image replaces the one the warnings spoke of.
     Warnings.Clear(WarningSource::ImageOutsideChip);
     Warnings.Clear(WarningSource::ImageFromChip);

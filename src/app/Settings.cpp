@@ -45,6 +45,16 @@ constexpr std::array kKeys{
                "the engineer password as a salted Argon2id hash, "
                "`$argon2id$v=19$m=KIB,t=PASSES,p=LANES$SALT$HASH` (base64 without padding), as \"Set engineer "
                "password…\" writes it; never the password itself. Taken from the station file only"},
+    SettingKey{"station/name", SettingType::Text, "",
+               "the station's name in each chip record's `station` column; empty: the computer's host name. "
+               "`--station` wins over it for one command"},
+    SettingKey{"station/jobsFolder", SettingType::Text, "Jobs/",
+               "the folder of the project files a job's code loads (a code names a file in it, with or without "
+               "`.PBK`); a relative path is relative to the program folder"},
+    SettingKey{"station/operatorPrefix", SettingType::Text,
+               "OP:", "a scanned code beginning with it names the operator (`OP:Alice`); empty: no code does"},
+    SettingKey{"station/workOrderPrefix", SettingType::Text,
+               "WO:", "a scanned code beginning with it names the work order (`WO:4711`); empty: no code does"},
 };
 
 size_t IndexOf(const std::string& name) {
@@ -205,6 +215,11 @@ Settings LoadSettings(const SettingsFiles& files) {
 
 Settings LoadSettings() {
     return LoadSettings(FindSettingsFiles([](const char* name) { return std::getenv(name); }));
+}
+
+std::string StationName(const Settings& settings) {
+    const std::string& name = settings.Text("station/name");
+    return name.empty() ? kit::HostName() : name;
 }
 
 std::string DefaultPortPattern(const char* portsVariable, const Settings& settings) {

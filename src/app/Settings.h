@@ -107,6 +107,10 @@ Settings LoadSettings(const SettingsFiles& files);
 // With the process's environment.
 Settings LoadSettings();
 
+// The station's name records carry: the setting station/name, else the
+// computer's host name.
+std::string StationName(const Settings& settings);
+
 // The port glob the window and rombexzoz-cli scan when no --ports is given:
 // a non-empty ROMBEX_PORTS, else the setting ports/pattern; empty: the
 // machine's USB serial ports.

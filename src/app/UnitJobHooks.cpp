@@ -46,7 +46,7 @@ std::optional<UnitJob> MainForm::LoadedJob() {
     const uint16_t configSum =
         protocol::JobConfigChecksum({config, State.Image, State.Buffers, {State.ChipName, State.ImageName}});
     std::swap(State.Buffers.Option, option);
-    return UnitJob{State.ChipName, State.ImageName, State.Image.FlashCrc, State.Image.FlashSum, configSum};
+    return UnitJob{State.ChipName, State.ImageName, State.Image.FlashCrc, State.Image.FlashSum, configSum, jobName_};
 }
 
 std::optional<UnitJob> MainForm::JobHeldBy(const protocol::Channel& channel) const {
@@ -61,7 +61,7 @@ std::optional<std::string> MainForm::UnitsJobMismatch() {
     for (const protocol::Channel& ch : channels_) {
         if (!ch.ChannelOnline) continue;
         const std::optional<UnitJob> held = JobHeldBy(ch);
-        if (!held || *held == *loaded) continue;
+        if (!held || held->SameContent(*loaded)) continue;
         if (!differing.empty()) differing += "; ";
         differing += "channel " + ch.Number.Text() + ": " + HeldJobDifference(*held, *loaded);
     }

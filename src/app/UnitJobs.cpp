@@ -12,7 +12,9 @@ namespace app {
 
 namespace {
 
-constexpr size_t kFieldCount = 7;
+// Fields of a line in version 1 files, and in the current ones.
+constexpr size_t kFieldCountV1 = 7;
+constexpr size_t kFieldCount = 8;
 
 std::string Escape(std::string_view text) {
     std::string out;
@@ -71,15 +73,15 @@ std::optional<uint16_t> ParseHex4(std::string_view text) {
     return static_cast<uint16_t>(value);
 }
 
-std::optional<HeldJob> ParseLine(std::string_view line) {
+std::optional<HeldJob> ParseLine(std::string_view line, size_t fieldCount) {
     std::vector<std::string_view> fields;
     for (size_t at = 0;;) {
         const size_t tab = line.find('\t', at);
         fields.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-        if (tab == std::string_view::npos || fields.size() > kFieldCount) break;
+        if (tab == std::string_view::npos || fields.size() > fieldCount) break;
         at = tab + 1;
     }
-    if (fields.size() != kFieldCount) return std::nullopt;
+    if (fields.size() != fieldCount) return std::nullopt;
     HeldJob held;
     std::string* texts[] = {&held.Port, &held.Unit, &held.Job.Chip, &held.Job.ImageFile};
     for (size_t i = 0; i < 4; ++i) {
@@ -94,6 +96,11 @@ std::optional<HeldJob> ParseLine(std::string_view line) {
     held.Job.FlashCrc = *crc;
     held.Job.FlashSum = *sum;
     held.Job.ConfigSum = *config;
+    if (fieldCount == kFieldCount) {
+        auto job = Unescape(fields[7]);
+        if (!job) return std::nullopt;
+        held.Job.Job = std::move(*job);
+    }
     return held;
 }
 
@@ -131,16 +138,26 @@ std::string UnitJobsText(const std::vector<HeldJob>& entries) {
     std::string text = std::string(kUnitJobsHeader) + "\n";
     for (const HeldJob& e : entries) {
         text += Escape(e.Port) + '\t' + Escape(e.Unit) + '\t' + Escape(e.Job.Chip) + '\t' + Escape(e.Job.ImageFile) +
-                '\t' + Hex4(e.Job.FlashCrc) + '\t' + Hex4(e.Job.FlashSum) + '\t' + Hex4(e.Job.ConfigSum) + '\n';
+                '\t' + Hex4(e.Job.FlashCrc) + '\t' + Hex4(e.Job.FlashSum) + '\t' + Hex4(e.Job.ConfigSum) + '\t' +
+                Escape(e.Job.Job) + '\n';
     }
     return text;
 }
 
 std::optional<std::vector<HeldJob>> ParseUnitJobs(std::string_view text) {
     if (text.size() > kUnitJobsMaxFileBytes) return std::nullopt;
-    const std::string_view header = kUnitJobsHeader;
-    if (!text.starts_with(header)) return std::nullopt;
-    text.remove_prefix(header.size());
+    // The header names the version, which says how many fields a line has.
+    const std::string_view current = kUnitJobsHeader, first = kUnitJobsHeaderV1;
+    size_t fieldCount = 0;
+    if (text.starts_with(current)) {
+        text.remove_prefix(current.size());
+        fieldCount = kFieldCount;
+    } else if (text.starts_with(first)) {
+        text.remove_prefix(first.size());
+        fieldCount = kFieldCountV1;
+    } else {
+        return std::nullopt;
+    }
     if (text.starts_with('\r')) text.remove_prefix(1);
     if (!text.starts_with('\n')) return std::nullopt;
     text.remove_prefix(1);
@@ -150,7 +167,7 @@ std::optional<std::vector<HeldJob>> ParseUnitJobs(std::string_view text) {
         if (end == std::string_view::npos) return std::nullopt;  // every line ends in LF
         std::string_view line = text.substr(0, end);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        const auto held = ParseLine(line);
+        const auto held = ParseLine(line, fieldCount);
         if (!held || entries.size() == kUnitJobsMaxEntries) return std::nullopt;
         // A unit appears once; a later line would be the newer one.
         std::erase_if(entries, [&](const HeldJob& e) { return e.Port == held->Port && e.Unit == held->Unit; });
@@ -189,7 +206,8 @@ std::optional<std::string> UnitJobStore::Set(const std::string& port, const std:
     std::erase_if(entries_, [&](const HeldJob& e) { return e.Port == port && e.Unit == unit; });
     // A text the file could not hold again is not kept: that unit's job stays unknown.
     const bool fits = port.size() <= kUnitJobsMaxField && unit.size() <= kUnitJobsMaxField &&
-                      job.Chip.size() <= kUnitJobsMaxField && job.ImageFile.size() <= kUnitJobsMaxField;
+                      job.Chip.size() <= kUnitJobsMaxField && job.ImageFile.size() <= kUnitJobsMaxField &&
+                      job.Job.size() <= kUnitJobsMaxField;
     if (fits && !port.empty()) entries_.push_back({port, unit, job});
     if (entries_.size() > kUnitJobsMaxEntries)
         entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(kUnitJobsMaxEntries));

@@ -7,12 +7,14 @@
 // `rombexzoz-cli monitor`) knows them too.
 //
 // The file is plain UTF-8 text, saved atomically as a whole:
-//   rombexzoz units-job 1
-//   <port>\t<unit>\t<chip>\t<image>\t0xCRC4\t0xSUM4\t0xCFG4
+//   rombexzoz units-job 2
+//   <port>\t<unit>\t<chip>\t<image>\t0xCRC4\t0xSUM4\t0xCFG4\t<job>
 // one line per unit, oldest first, each ending in LF. In the text fields a
 // backslash, tab, CR and LF are written as \\, \t, \r and \n. CRC4 and SUM4
 // are the Flash CRC and sum the unit got, CFG4 the configuration checksum
-// (protocol::JobConfigChecksum), each as four upper-case hex digits.
+// (protocol::JobConfigChecksum), each as four upper-case hex digits; job the
+// job's name as records carry it. Files of version 1 (written before the
+// job's name was kept) have no <job> field and are read with it empty.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,7 +24,8 @@
 namespace app {
 
 inline constexpr const char* kUnitJobsFileName = "units-job.txt";
-inline constexpr const char* kUnitJobsHeader = "rombexzoz units-job 1";
+inline constexpr const char* kUnitJobsHeader = "rombexzoz units-job 2";
+inline constexpr const char* kUnitJobsHeaderV1 = "rombexzoz units-job 1";
 // The image a unit's own chip is recorded with when its job is not known.
 inline constexpr const char* kUnknownJobImage = "unknown (downloaded elsewhere)";
 // Bounds of what is read and kept.
@@ -37,7 +40,13 @@ struct UnitJob {
     uint16_t FlashCrc = 0;
     uint16_t FlashSum = 0;
     uint16_t ConfigSum = 0;  // protocol::JobConfigChecksum
+    std::string Job;         // the job's name (records' job column)
     bool operator==(const UnitJob&) const = default;
+    // The same chip, image and settings, whatever the job is called.
+    bool SameContent(const UnitJob& other) const {
+        return Chip == other.Chip && ImageFile == other.ImageFile && FlashCrc == other.FlashCrc &&
+               FlashSum == other.FlashSum && ConfigSum == other.ConfigSum;
+    }
 };
 
 // A unit and the job it holds.

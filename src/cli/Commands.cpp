@@ -27,6 +27,9 @@ constexpr std::array kCommands{
                  "  until each has ended (exit 1 when one failed, 3 when no unit was online and idle, or\n"
                  "  fewer than N with --expect-units: then nothing is sent);\n"
                  "  --project loads the chip, the settings and the image as \"Load From Project File\" does\n"
+                 "rombexzoz-cli run OPERATION --job CODE [--ports GLOB | --demo] [--expect-units N] [--json]\n"
+                 "  --job loads the project a job's code names in the jobs folder, as a scanned code does\n"
+                 "  run takes [--station NAME] [--operator NAME] [--work-order NUMBER] for the records\n"
                  "rombexzoz-cli run read-memory OUT --chip NAME [--ports GLOB | --demo] [--json]\n"
                  "  reads channel 1's chip and saves the chip's whole Flash to OUT (.bin, .hex, .s19)\n"
                  "rombexzoz-cli run read-address ADDR LENGTH [--ports GLOB | --demo] [--json]\n"
@@ -56,6 +59,7 @@ constexpr std::array kCommands{
                  RunProject},
     CommandEntry{"monitor",
                  "rombexzoz-cli monitor [--ports GLOB | --demo] [--project FILE.PBK] [--count N] [--json]\n"
+                 "      [--station NAME] [--operator NAME] [--work-order NUMBER]\n"
                  "  connects as run does and reports the chips the units program by themselves after a\n"
                  "  download, step by step with OK/NG counts, until N final reports have come or it is\n"
                  "  interrupted (the log file is written either way). --project first downloads the\n"

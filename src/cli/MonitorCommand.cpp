@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/HeadlessLoop.h"
 #include "app/MainForm.h"
@@ -22,6 +23,7 @@
 #include "cli/Output.h"
 #include "cli/Connecting.h"
 #include "cli/Interruption.h"
+#include "cli/TraceOptions.h"
 #include "demo/DemoOperator.h"
 #include "demo/DemoUnits.h"
 #include "image/ProjectFile.h"
@@ -48,13 +50,15 @@ struct MonitorOptions {
     bool demo = false;
     std::string project;
     uint64_t count = 0;  // 0: until interrupted
+    TraceOptions trace;
 };
 
 MonitorOptions ParseMonitorOptions(std::span<const std::string> words) {
-    static constexpr OptionSpec kOptions[] = {
+    std::vector<OptionSpec> specs = {
         {"json"}, {"ports", true}, {"demo"}, {"project", true}, {"count", true},
     };
-    const Args args = ParseArgs(words, kOptions);
+    specs.insert(specs.end(), std::begin(kTraceOptionSpecs), std::end(kTraceOptionSpecs));
+    const Args args = ParseArgs(words, specs);
     if (!args.positional.empty()) throw UsageError("monitor takes no arguments besides its options");
     MonitorOptions o;
     o.json = args.Has("json");
@@ -70,6 +74,7 @@ MonitorOptions ParseMonitorOptions(std::span<const std::string> words) {
             throw UsageError("--count needs a number of chips from 1 to 1000000000");
         o.count = static_cast<uint64_t>(*count);
     }
+    o.trace = ParseTraceOptions(args);
     return o;
 }
 
@@ -120,6 +125,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
                                         context.executableFolder, context.settings, context.unlocked});
     out.FollowMemo(form.Controls.Log.InfoMemo);
     out.FollowWarnings(form.Warnings);
+    ApplyTraceOptions(form, o.trace);
 
     uint64_t good = 0, failed = 0;
     std::optional<demo::DemoOperator> demoOperator;

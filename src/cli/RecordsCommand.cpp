@@ -1,6 +1,9 @@
-// `records`: the production figures of a day's chip records.
+// `records`: the production figures of a day's chip records (every file
+// of the day) or of one records file.
 #include <cstdio>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/ProductionStats.h"
 #include "cli/Args.h"
@@ -47,30 +50,46 @@ int RunRecords(std::span<const std::string> words, CommandContext& context) {
     if (args.Has("date") && args.Has("file")) throw UsageError("--date and --file exclude each other");
     Output& out = context.Out(args.Has("json"));
 
-    std::string path = args.Value("file");
-    if (path.empty()) {
+    // One file, or every file of the day (a day whose columns changed
+    // goes on in records-DATE-2.csv, ...).
+    std::vector<std::string> paths;
+    if (args.Has("file")) {
+        paths.push_back(args.Value("file"));
+    } else {
         const std::string date = args.Has("date") ? args.Value("date") : Today();
         if (!IsDate(date)) throw UsageError("--date " + date + ": not a date YYYY-MM-DD");
-        path = context.programFolder + "Log/" + app::RecordsFileName(date);
+        const std::string folder = context.programFolder + "Log/";
+        paths = app::DayRecordsFiles(folder, date);
+        if (paths.empty()) paths.push_back(folder + app::RecordsFileName(date));  // its error names it
     }
-    std::string error;
-    const auto file = app::ReadRecordsFile(path, error);
-    if (!file) return out.Fail(kExitUsage, error);  // missing or unreadable
-    const app::ProductionFigures figures = app::Summarise(file->Records);
+    app::RecordsFile all;
+    std::vector<std::string> fileLines;
+    for (const std::string& path : paths) {
+        std::string error;
+        const auto file = app::ReadRecordsFile(path, error);
+        if (!file) return out.Fail(kExitUsage, error);  // missing or unreadable
+        out.Event(JsonObject()
+                      .Add("event", "file")
+                      .Add("path", path)
+                      .Add("records", static_cast<uint64_t>(file->Records.size()))
+                      .Add("skippedRows", static_cast<uint64_t>(file->SkippedRows)));
+        fileLines.push_back(path + ": " + std::to_string(file->Records.size()) + " records" +
+                            (file->SkippedRows ? ", " + std::to_string(file->SkippedRows) + " rows skipped" : ""));
+        all.Records.insert(all.Records.end(), file->Records.begin(), file->Records.end());
+        all.SkippedRows += file->SkippedRows;
+    }
+    const app::ProductionFigures figures = app::Summarise(all.Records);
 
-    out.Event(JsonObject()
-                  .Add("event", "file")
-                  .Add("path", path)
-                  .Add("records", static_cast<uint64_t>(file->Records.size()))
-                  .Add("skippedRows", static_cast<uint64_t>(file->SkippedRows)));
     for (protocol::ChannelNumber n : protocol::kAllChannels)
         out.Event(Figures("channel", figures.Channels[n.Index()]).Add("channel", n.Value()));
     out.Event(Figures("total", figures.Total));
-    // The totals again in the result, the command's last line.
+    // The totals again in the result, the command's last line; path is the
+    // day's first file.
     out.Result(Figures("result", figures.Total)
-                   .Add("path", path)
-                   .Add("records", static_cast<uint64_t>(file->Records.size()))
-                   .Add("skippedRows", static_cast<uint64_t>(file->SkippedRows)));
+                   .Add("path", paths.front())
+                   .Add("records", static_cast<uint64_t>(all.Records.size()))
+                   .Add("skippedRows", static_cast<uint64_t>(all.SkippedRows))
+                   .Add("files", static_cast<uint64_t>(paths.size())));
     for (size_t hour = 0; hour < figures.ChipsPerHour.size(); ++hour)
         if (figures.ChipsPerHour[hour])
             out.Event(JsonObject()
@@ -84,8 +103,7 @@ int RunRecords(std::span<const std::string> words, CommandContext& context) {
                       .Add("good", unsigned{f.Good})
                       .Add("failed", unsigned{f.Failed}));
 
-    out.Line(path + ": " + std::to_string(file->Records.size()) + " records" +
-             (file->SkippedRows ? ", " + std::to_string(file->SkippedRows) + " rows skipped" : ""));
+    for (const std::string& line : fileLines) out.Line(line);
     std::string text = app::FiguresText(figures);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     out.Line(text);

@@ -30,6 +30,7 @@
 #include "cli/Output.h"
 #include "cli/SaveFormat.h"
 #include "cli/SettingOptions.h"
+#include "cli/TraceOptions.h"
 #include "demo/DemoUnits.h"
 #include "image/FileKinds.h"
 #include "image/ProjectFile.h"
@@ -245,11 +246,13 @@ struct RunOptions {
     std::string chip;
     std::string imagePath;
     std::string project;                 // in place of the chip, the image and the settings
+    std::string job;                     // a job's code: its project from the jobs folder, likewise
     std::optional<uint32_t> binAddress;  // where a binary file's first byte goes
     std::string ports;
     bool demo = false;
     int expectUnits = 0;  // at least this many units online and idle, else nothing is sent
     SettingOptions settings;
+    TraceOptions trace;
     std::string outFile;      // read-memory
     int outFilter = 0;        // its save format
     std::string readAddress;  // read-address, as typed into the dialog
@@ -258,8 +261,10 @@ struct RunOptions {
 
 RunOptions ParseRunOptions(std::span<const std::string> words) {
     std::vector<OptionSpec> specs = {{"json"},        {"chip", true}, {"image", true},   {"bin-offset", true},
-                                     {"ports", true}, {"demo"},       {"project", true}, {"expect-units", true}};
+                                     {"ports", true}, {"demo"},       {"project", true}, {"expect-units", true},
+                                     {"job", true}};
     specs.insert(specs.end(), std::begin(kSettingOptionSpecs), std::end(kSettingOptionSpecs));
+    specs.insert(specs.end(), std::begin(kTraceOptionSpecs), std::end(kTraceOptionSpecs));
     const Args args = ParseArgs(words, specs);
     RunOptions o;
     o.json = args.Has("json");
@@ -283,16 +288,21 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
         o.readLength = args.positional[2];
     }
     o.project = args.Value("project");
-    if (!o.project.empty())
-        for (const char* name :
-             {"chip", "image", "bin-offset", "rop", "serial-start", "serial-address", "serial-step", "big-endian"})
-            if (args.Has(name))
-                throw UsageError(std::string("--project carries the chip, the image and the settings: no --") + name);
+    o.job = args.Value("job");
+    if (args.Has("job") && o.job.empty()) throw UsageError("--job needs a job's code");
+    for (const char* option : {"project", "job"})
+        if (args.Has(option))
+            for (const char* name : {"chip", "image", "bin-offset", "rop", "serial-start", "serial-address",
+                                     "serial-step", "big-endian", option[0] == 'p' ? "job" : "project"})
+                if (args.Has(name))
+                    throw UsageError(std::string("--") + option +
+                                     " carries the chip, the image and the settings: no --" + name);
+    const bool fromProject = !o.project.empty() || !o.job.empty();
     o.chip = ChipOption(args);
-    if (o.chip.empty() && o.project.empty() && o.operation->needsChip)
-        throw UsageError("run needs --chip NAME or --project FILE.PBK");
+    if (o.chip.empty() && !fromProject && o.operation->needsChip)
+        throw UsageError("run needs --chip NAME, --project FILE.PBK or --job CODE");
     o.imagePath = args.Value("image");
-    if (o.operation->needsImage && o.imagePath.empty() && o.project.empty())
+    if (o.operation->needsImage && o.imagePath.empty() && !fromProject)
         throw UsageError(std::string(o.operation->name) + " needs --image FILE");
     if (args.Has("bin-offset")) o.binAddress = ParseNumberOption("bin-offset", args.Value("bin-offset"));
     o.demo = args.Has("demo");
@@ -306,6 +316,7 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
         o.expectUnits = static_cast<int>(units);
     }
     o.settings = ParseSettingOptions(args);
+    o.trace = ParseTraceOptions(args);
     return o;
 }
 
@@ -402,6 +413,16 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         const uint8_t loaded = form.LoadProjectFile(o.project);
         if (loaded != image::kProjectOk) return finish(kExitUsage);  // unreadable, refused or corrupt: its box said why
     }
+    if (!o.job.empty()) {
+        // As the scanner's code: the job's project from the jobs folder.
+        const app::JobCodeResult job = form.ScanJobCode(o.job);
+        if (job.Refused()) return finish(out.Fail(kExitUsage, job.Message));
+        if (job.Outcome != app::JobCodeOutcome::ProjectLoaded)
+            return finish(out.Fail(kExitUsage, "--job " + o.job +
+                                                   ": not a job's code (--operator and --work-order "
+                                                   "name the operator and the work order)"));
+    }
+    ApplyTraceOptions(form, o.trace);
     if (!o.chip.empty()) {
         form.Invoke([&form] { form.DevButtonClick(); });
         if (!form.State.Image.ChipSelected) return finish(out.Fail(kExitUsage, "--chip " + o.chip + ": not chosen"));
@@ -417,7 +438,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
         form.Invoke([&form] { form.FileOpenBtnClick(); });
         if (form.LastFileError || !form.State.Image.ImageLoaded) return finish(kExitUsage);  // its box said why
     }
-    if (o.project.empty()) ApplySettingOptions(form, o.settings);
+    if (o.project.empty() && o.job.empty()) ApplySettingOptions(form, o.settings);
     if (o.expectUnits > 0) {
         const UnitCount units = CountUnits(form);
         if (units.onlineAndIdle < o.expectUnits)

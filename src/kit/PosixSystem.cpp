@@ -100,6 +100,12 @@ int OpenExistingForAppending(const std::string& path) { return ::open(path.c_str
 
 int SyncFile(int fd) { return ::fsync(fd); }
 
+std::string HostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
 std::tm LocalTime(std::time_t moment) {
     std::tm local{};
     localtime_r(&moment, &local);

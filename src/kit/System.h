@@ -73,6 +73,9 @@ int OpenExistingForAppending(const std::string& path);
 // Flushes an open file's bytes to the disk: 0, or -1 with errno set.
 int SyncFile(int fd);
 
+// The computer's host name (UTF-8); empty when the system gives none.
+std::string HostName();
+
 // The local calendar time of a moment (localtime_r / localtime_s).
 std::tm LocalTime(std::time_t moment);
 

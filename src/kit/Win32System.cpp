@@ -103,6 +103,17 @@ int OpenExistingForAppending(const std::string& path) {
 
 int SyncFile(int fd) { return ::_commit(fd); }
 
+std::string HostName() {
+    wchar_t name[256] = {};
+    DWORD size = 256;
+    if (!GetComputerNameExW(ComputerNamePhysicalDnsHostname, name, &size) || size == 0) return {};
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return {};
+    std::string text(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(size), text.data(), bytes, nullptr, nullptr);
+    return text;
+}
+
 std::tm LocalTime(std::time_t moment) {
     std::tm local{};
     localtime_s(&local, &moment);

@@ -15,6 +15,7 @@
 #include "app/ChipRecorder.h"
 #include "app/ChipRecords.h"
 #include "app/ProductionStats.h"
+#include "kit/System.h"
 #include "protocol/EngineBench.h"
 #include "protocol/OperationState.h"
 #include "protocol/ProductionReport.h"
@@ -47,6 +48,10 @@ app::ChipRecord GoodChip() {
     r.ResultCode = 0;
     r.Message = "芯片1 ：操作成功！";
     r.DurationMs = 1234;
+    r.Station = "LINE-3";
+    r.Operator = "Alice";
+    r.WorkOrder = "4711";
+    r.Job = "ABC";
     return r;
 }
 
@@ -61,16 +66,20 @@ TEST(ChipRecords, LinesOfAGoodAndAFailedChip) {
     failed.Message = "Failed : Error=0x2C, \"Flash\"";
     failed.ImageFile = " spaced name.hex";
     failed.DurationMs = 0;
+    failed.Station = "=HYPERLINK(1)";  // the traceability columns are guarded as the other texts
+    failed.Operator = "";
+    failed.WorkOrder = "-17";
+    failed.Job = "job, two";
     struct Row {
         const app::ChipRecord& record;
         const char* line;
     } rows[] = {
         {good,
          "2024-05-17T14:03:59+08:00,1,/dev/ttyUSB0,Rombex200ZOZ V2.14,HC32F460,auto,app.hex,0x1A2B,0x00FF,1001,OK,0,"
-         "芯片1 ：操作成功！,1234\r\n"},
+         "芯片1 ：操作成功！,1234,LINE-3,Alice,4711,ABC\r\n"},
         {failed,
          "2024-05-17T14:03:59+08:00,3,/dev/ttyUSB0,Rombex200ZOZ V2.14,HC32F460,unit,\" spaced name.hex\",0x1A2B,"
-         "0x00FF,,NG,44,\"Failed : Error=0x2C, \"\"Flash\"\"\",0\r\n"},
+         "0x00FF,,NG,44,\"Failed : Error=0x2C, \"\"Flash\"\"\",0,'=HYPERLINK(1),,'-17,\"job, two\"\r\n"},
     };
     for (const Row& row : rows) {
         const std::string line = app::RecordLine(row.record);
@@ -82,6 +91,19 @@ TEST(ChipRecords, LinesOfAGoodAndAFailedChip) {
         EXPECT_EQ(app::RecordLine(*back), line) << "read back as written";
     }
     EXPECT_EQ(app::RecordsFileName("2024-05-17T14:03:59+08:00"), "records-2024-05-17.csv");
+    EXPECT_EQ(app::RecordsFileName("2024-05-17T14:03:59+08:00", 1), "records-2024-05-17-2.csv");
+}
+
+TEST(ChipRecords, RowsOfTheFirstHeaderReadWithoutTraceability) {
+    const std::string old =
+        "2024-05-17T14:03:59+08:00,1,/dev/ttyUSB0,Rombex200ZOZ V2.14,HC32F460,auto,app.hex,0x1A2B,0x00FF,1001,OK,0,"
+        "ok,1234\r\n";
+    ASSERT_EQ(app::ParseCsv(app::kFirstRecordHeader)[0].size(), app::kFirstRecordFieldCount);
+    const auto record = app::RecordFromFields(app::ParseCsv(old)[0]);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->ImageFile, "app.hex");
+    EXPECT_EQ(record->DurationMs, 1234);
+    EXPECT_EQ(record->Station + record->Operator + record->WorkOrder + record->Job, "");
 }
 
 TEST(ChipRecords, RowsThatAreNoRecordAreRefused) {
@@ -186,18 +208,53 @@ TEST(ChipRecords, FormulaLikeTextIsGuardedAndReadBackAsItWas) {
         EXPECT_EQ(app::GuardedText(c.text), c.field) << c.text;
         app::ChipRecord r = GoodChip();
         r.Port = r.Unit = r.Chip = r.Operation = r.ImageFile = r.Message = c.text;
+        r.Station = r.Operator = r.WorkOrder = r.Job = c.text;
         r.ResultCode = -1;
         const auto fields = app::ParseCsv(app::RecordLine(r));
         ASSERT_EQ(fields.size(), 1u) << c.text;
-        for (size_t column : {2u, 3u, 4u, 5u, 6u, 12u}) EXPECT_EQ(fields[0][column], c.field) << column;
+        for (size_t column : {2u, 3u, 4u, 5u, 6u, 12u, 14u, 15u, 16u, 17u})
+            EXPECT_EQ(fields[0][column], c.field) << column;
         EXPECT_EQ(fields[0][11], "-1") << "a number is no text field";
         const auto back = app::RecordFromFields(fields[0]);
         ASSERT_TRUE(back) << c.text;
-        for (const std::string* text :
-             {&back->Port, &back->Unit, &back->Chip, &back->Operation, &back->ImageFile, &back->Message})
+        for (const std::string* text : {&back->Port, &back->Unit, &back->Chip, &back->Operation, &back->ImageFile,
+                                        &back->Message, &back->Station, &back->Operator, &back->WorkOrder, &back->Job})
             EXPECT_EQ(*text, c.text);
         EXPECT_EQ(back->ResultCode, -1);
     }
+}
+
+// A day's file begun before the columns changed keeps its header and its
+// lines; the day goes on in the next numbered file with the current header,
+// and the figures of the day count every file.
+TEST(ChipRecords, AMidDayChangeOfColumnsGoesOnInTheNextFile) {
+    testing_support::TempDir dir;
+    const std::string oldLine =
+        "2024-05-17T08:00:00+08:00,2,/dev/ttyUSB1,Rombex200ZOZ V2.14,HC32F460,auto,app.hex,0x1A2B,0x00FF,,NG,44,"
+        "fault,900\r\n";
+    const std::string first = std::string(app::kFirstRecordHeader) + "\r\n" + oldLine;
+    std::ofstream(dir.path() / "records-2024-05-17.csv", std::ios::binary) << first;
+    // A part another program began with columns of its own: passed over too.
+    const std::string other = "time,something,else\r\n";
+    std::ofstream(dir.path() / "records-2024-05-17-2.csv", std::ios::binary) << other;
+
+    app::ChipRecorder recorder;
+    recorder.SetFolder(dir.folder());
+    recorder.Write(GoodChip(), {});
+    recorder.Write(GoodChip(), {});
+    EXPECT_EQ(FileText(dir.path() / "records-2024-05-17.csv"), first) << "untouched";
+    EXPECT_EQ(FileText(dir.path() / "records-2024-05-17-2.csv"), other);
+    EXPECT_EQ(FileText(dir.path() / "records-2024-05-17-3.csv"),
+              std::string(app::kRecordHeader) + "\r\n" + app::RecordLine(GoodChip()) + app::RecordLine(GoodChip()));
+
+    EXPECT_EQ(
+        app::DayRecordsFiles(dir.folder(), "2024-05-17T23:00:00+08:00"),
+        (std::vector<std::string>{dir.folder() + "records-2024-05-17.csv", dir.folder() + "records-2024-05-17-2.csv",
+                                  dir.folder() + "records-2024-05-17-3.csv"}));
+    const app::ProductionFigures day = app::DayFigures(dir.folder(), "2024-05-17T23:00:00+08:00");
+    EXPECT_EQ(day.Total.Good, 2u);
+    EXPECT_EQ(day.Total.Failed, 1u) << "the old file's chip";
+    EXPECT_EQ(day.Channels[1].Failed, 1u);
 }
 
 TEST(ChipRecords, AWriteFailureIsReportedOncePerSpell) {
@@ -438,6 +495,30 @@ TEST(ChipRecords, UnitFinalReportsAreRecordedAndFailuresReportedOnce) {
     EXPECT_EQ(session.Channels[1].Good, 1u);
     EXPECT_EQ(session.Channels[1].Failed, 3u);
     EXPECT_EQ(session.Total.Chips(), 4u);
+}
+
+TEST(ChipRecords, RecordsCarryTheStationOperatorWorkOrderAndJob) {
+    RecordBench b;
+    EXPECT_EQ(b.form->Trace.Station, kit::HostName()) << "without the setting, the host name";
+    b.form->Trace = {"LINE-3", "Alice", "4711"};
+    b.form->SpdBtnEraseClick();
+    b.Port(1).Deliver(testing_support::ResultFrame(0x06));
+    // A chip the unit made by itself: the job it holds from its download.
+    app::UnitJob held{"HC32F030", "old.hex", 1, 2, 3, "OLD-JOB"};
+    b.form->UnitJobs.Set("/dev/ttyUSB0", "Rombex200ZOZ V2.14", held);
+    b.Channel(1).Op.ChannelState = protocol::StateEnded;
+    b.Port(1).Deliver(ReportFrame(protocol::kReportFinal, protocol::kReportSuccess));
+
+    const auto records = b.Records();
+    ASSERT_EQ(records.size(), 2u);
+    for (const app::ChipRecord& r : records) {
+        EXPECT_EQ(r.Station, "LINE-3");
+        EXPECT_EQ(r.Operator, "Alice");
+        EXPECT_EQ(r.WorkOrder, "4711");
+    }
+    EXPECT_EQ(records[0].Job, "") << "nothing loaded through a file or a code";
+    EXPECT_EQ(records[1].Job, "OLD-JOB");
+    EXPECT_EQ(records[1].ImageFile, "old.hex");
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace {
 using app::HeldJob;
 using app::UnitJob;
 
-const HeldJob kUnit1{"/dev/ttyUSB0", "RombexZOZ V2.14", {"HC32F030K8TA", "a.hex", 0x1A2B, 0x00FF, 0xBEEF}};
-const HeldJob kOdd{"COM3", "Unit\twith\\odd\ntext\r", {"芯片", "б.hex", 0, 0xFFFF, 0x0001}};
+const HeldJob kUnit1{"/dev/ttyUSB0", "RombexZOZ V2.14", {"HC32F030K8TA", "a.hex", 0x1A2B, 0x00FF, 0xBEEF, "JOB-7"}};
+const HeldJob kOdd{"COM3", "Unit\twith\\odd\ntext\r", {"芯片", "б.hex", 0, 0xFFFF, 0x0001, "a\tb"}};
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -26,15 +26,39 @@ std::string ReadAll(const std::string& path) {
 TEST(UnitJobs, FileTextIsExactAndReadsBack) {
     const std::string text = app::UnitJobsText({kUnit1, kOdd});
     EXPECT_EQ(text,
-              "rombexzoz units-job 1\n"
-              "/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t0x00FF\t0xBEEF\n"
-              "COM3\tUnit\\twith\\\\odd\\ntext\\r\t芯片\tб.hex\t0x0000\t0xFFFF\t0x0001\n");
+              "rombexzoz units-job 2\n"
+              "/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t0x00FF\t0xBEEF\tJOB-7\n"
+              "COM3\tUnit\\twith\\\\odd\\ntext\\r\t芯片\tб.hex\t0x0000\t0xFFFF\t0x0001\ta\\tb\n");
     EXPECT_EQ(app::ParseUnitJobs(text), (std::vector<HeldJob>{kUnit1, kOdd}));
-    EXPECT_EQ(app::ParseUnitJobs("rombexzoz units-job 1\n"), std::vector<HeldJob>{});
+    EXPECT_EQ(app::ParseUnitJobs("rombexzoz units-job 2\n"), std::vector<HeldJob>{});
     // Saved by an editor with CRLF line ends: the same entries.
-    EXPECT_EQ(app::ParseUnitJobs("rombexzoz units-job 1\r\n/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t"
-                                 "0x00FF\t0xBEEF\r\n"),
+    EXPECT_EQ(app::ParseUnitJobs("rombexzoz units-job 2\r\n/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t"
+                                 "0x00FF\t0xBEEF\tJOB-7\r\n"),
               std::vector<HeldJob>{kUnit1});
+}
+
+TEST(UnitJobs, FilesWrittenBeforeTheJobNameAreStillRead) {
+    HeldJob withoutName = kUnit1;
+    withoutName.Job.Job.clear();
+    EXPECT_EQ(app::ParseUnitJobs("rombexzoz units-job 1\n"
+                                 "/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t0x00FF\t0xBEEF\n"),
+              std::vector<HeldJob>{withoutName});
+    // Each version has its own field count: a line of the other is refused.
+    EXPECT_FALSE(app::ParseUnitJobs("rombexzoz units-job 2\np\tu\tc\ti\t0x0001\t0x0002\t0x0003\n"));
+    EXPECT_FALSE(app::ParseUnitJobs("rombexzoz units-job 1\np\tu\tc\ti\t0x0001\t0x0002\t0x0003\tj\n"));
+
+    // An old file in place: read, and the next save writes the current version with the job's name.
+    testing_support::TempDir dir;
+    const std::string path = dir.folder() + app::kUnitJobsFileName;
+    std::ofstream(path, std::ios::binary) << "rombexzoz units-job 1\np\tu\tc\ti\t0x0001\t0x0002\t0x0003\n";
+    app::UnitJobStore store;
+    store.SetPath(path);
+    ASSERT_EQ(store.Load(), std::nullopt);
+    EXPECT_EQ(store.Find("p", "u"), (UnitJob{"c", "i", 1, 2, 3, ""}));
+    ASSERT_EQ(store.Set(kUnit1.Port, kUnit1.Unit, kUnit1.Job), std::nullopt);
+    EXPECT_EQ(ReadAll(path),
+              "rombexzoz units-job 2\np\tu\tc\ti\t0x0001\t0x0002\t0x0003\t\n"
+              "/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t0x00FF\t0xBEEF\tJOB-7\n");
 }
 
 TEST(UnitJobs, ForeignOrSpoiledTextIsNoJobFile) {
@@ -44,7 +68,7 @@ TEST(UnitJobs, ForeignOrSpoiledTextIsNoJobFile) {
     for (size_t i = 0; i <= app::kUnitJobsMaxEntries; ++i) tooMany += "p" + std::to_string(i) + good.substr(1);
     const std::string cases[] = {
         "",
-        "rombexzoz units-job 2\n" + good,                    // a later version
+        "rombexzoz units-job 3\n" + good,                    // a later version
         "records\n" + good,                                  // another file
         header + "p\tu\tc\ti\t0x0001\t0x0002\n",             // a field short
         header + "p\tu\tc\ti\t0x0001\t0x0002\t0x0003\tx\n",  // one too many

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "RunCli.h"
+#include "app/ChipRecords.h"
 #include "image/IntelHex.h"
 #include "sim/Simulator.h"
 #include "support/TempDir.h"
@@ -261,14 +262,11 @@ std::vector<std::vector<std::string>> RecordRows(const testing_support::TempDir&
     std::vector<std::vector<std::string>> rows;
     for (const auto& entry : std::filesystem::directory_iterator(programFolder.path() / "Log")) {
         if (entry.path().filename().string().rfind("records-", 0) != 0) continue;
-        std::ifstream in(entry.path());
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("time,", 0) == 0) continue;
-            std::vector<std::string> fields;
-            std::stringstream split(line.substr(0, line.find('\r')));
-            for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
-            rows.push_back(fields);
-        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        for (auto& fields : app::ParseCsv(text.str()))
+            if (fields.at(0) != "time") rows.push_back(std::move(fields));
     }
     return rows;
 }
@@ -284,19 +282,23 @@ TEST(CliMonitor, OwnChipsCarryTheJobDownloadedEarlier) {
         RunCli({"run", "download", "--chip", kChip, "--image", WriteHex(here), "--ports", u.Pattern()}, exe);
     ASSERT_EQ(download.status, 0) << download.err << download.out;
 
-    auto pending = u.Monitor({"--count", "1"}, exe);
+    auto pending = u.Monitor({"--count", "1", "--operator", "Bob", "--station", "LINE-3"}, exe);
     u.Insert(2);
     const auto run = pending.get();
     ASSERT_EQ(run.status, 0) << run.err;
     auto rows = RecordRows(here);
     ASSERT_EQ(rows.size(), 1u);
-    // time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,...
-    ASSERT_EQ(rows[0].size(), 14u);
+    // time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,...,station,operator,work_order,job
+    ASSERT_EQ(rows[0].size(), 18u);
     EXPECT_EQ(rows[0][1], "3");
     EXPECT_EQ(rows[0][4], kChip);
     EXPECT_EQ(rows[0][5], "unit");
     EXPECT_EQ(rows[0][6], "a.hex");
     EXPECT_NE(rows[0][7], "0x0000");
+    EXPECT_EQ(rows[0][14], "LINE-3");
+    EXPECT_EQ(rows[0][15], "Bob");
+    EXPECT_EQ(rows[0][16], "");
+    EXPECT_EQ(rows[0][17], "a.hex") << "the job the download gave the unit";
 
     const std::string other = CopyOfCli(elsewhere);
     auto unknown = u.Monitor({"--count", "1"}, other);
@@ -304,10 +306,57 @@ TEST(CliMonitor, OwnChipsCarryTheJobDownloadedEarlier) {
     ASSERT_EQ(unknown.get().status, 0);
     rows = RecordRows(elsewhere);
     ASSERT_EQ(rows.size(), 1u);
-    ASSERT_EQ(rows[0].size(), 14u);
+    ASSERT_EQ(rows[0].size(), 18u);
     EXPECT_EQ(rows[0][4], "");
     EXPECT_EQ(rows[0][6], "unknown (downloaded elsewhere)");
     EXPECT_EQ(rows[0][7], "0x0000");
+    EXPECT_EQ(rows[0][17], "");
+}
+
+// `run OPERATION --job CODE`: the project the code names in the jobs folder
+// of the program's own folder, as a scanned code loads it; the records
+// carry the station, operator and work order of the command line.
+TEST(CliRunJob, AJobsCodeLoadsItsProjectAndTheRecordsCarryTheCommandsTraceability) {
+    testing_support::TempDir here;
+    const std::string exe = CopyOfCli(here);
+    std::filesystem::create_directory(here.path() / "Jobs");
+    const std::string project = (here.path() / "Jobs" / "LINE-A.PBK").string();
+    const auto save = RunCli({"project", "save", project, "--chip", kChip, "--image", WriteHex(here)});
+    ASSERT_EQ(save.status, 0) << save.err;
+
+    testing_support::TempDir unitsDir;
+    sim::Simulator units(DownloadedUnits::Options(unitsDir));
+    units.Start();
+    const std::string pattern = units.Dir().string() + "/" + sim::kPortPrefix + "*";
+    const auto run = RunCli({"run", "auto", "--job", "line-a", "--ports", pattern, "--json", "--station", "ST-9",
+                             "--operator", "Alice", "--work-order", "WO-17"},
+                            exe);
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_EQ(run.OutLines().back(),
+              R"({"event":"result","started":4,"ok":4,"failed":0,"onlineCounter":4,"exitStatus":0})");
+    const auto rows = RecordRows(here);
+    ASSERT_EQ(rows.size(), 4u);
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 18u);
+        EXPECT_EQ(row[5], "auto");
+        EXPECT_EQ(std::vector<std::string>(row.begin() + 14, row.end()),
+                  (std::vector<std::string>{"ST-9", "Alice", "WO-17", "line-a"}));
+    }
+
+    // Refused codes send nothing; the reason is said.
+    struct Refused {
+        const char* code;
+        const char* reason;
+    } refused[] = {{"LINE-B", "no project file"}, {"../Jobs/LINE-A", "path separator"}, {"OP:Carol", "not a job"}};
+    for (const Refused& r : refused) {
+        const auto no = RunCli({"run", "auto", "--job", r.code, "--ports", pattern}, exe);
+        EXPECT_EQ(no.status, 2) << r.code;
+        EXPECT_NE((no.out + no.err).find(r.reason), std::string::npos) << no.out << no.err;
+    }
+    EXPECT_EQ(RecordRows(here).size(), 4u) << "nothing more was programmed";
+    EXPECT_EQ(RunCli({"run", "auto", "--job", "line-a", "--chip", kChip, "--ports", pattern}, exe).status, 2);
+    EXPECT_EQ(RunCli({"run", "auto", "--job", "line-a", "--project", project, "--ports", pattern}, exe).status, 2);
+    EXPECT_EQ(RunCli({"run", "auto", "--job", "line-a", "--operator", "a\tb", "--ports", pattern}, exe).status, 2);
 }
 
 TEST(CliMonitor, UsageErrors) {

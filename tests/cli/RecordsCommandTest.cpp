@@ -1,6 +1,7 @@
 // `rombexzoz-cli records`: a records file summarised, as text and JSON.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "RunCli.h"
@@ -56,7 +57,38 @@ TEST(RecordsCommand, SummarisesAFile) {
     EXPECT_EQ(lines[7], R"({"event":"operation","operation":"blank","good":0,"failed":1})");
     EXPECT_EQ(lines[8], R"({"event":"operation","operation":"verify","good":1,"failed":0})");
     EXPECT_EQ(lines[9], R"({"event":"result","good":3,"failed":1,"yieldPercent":75,"path":")" + path +
-                            R"(","records":6,"skippedRows":0,"exitStatus":0})");
+                            R"(","records":6,"skippedRows":0,"files":1,"exitStatus":0})");
+}
+
+// A day whose columns changed: the file begun with the first header and
+// the next one, both read for the day's figures.
+TEST(RecordsCommand, ReadsEveryFileOfTheDayWhateverItsHeader) {
+    testing_support::TempDir dir;
+    const std::filesystem::path exe = dir.path() / "rombexzoz-cli";
+    std::filesystem::copy_file(cli_test::CliBeside(), exe);
+    std::filesystem::create_directory(dir.path() / "Log");
+    std::ofstream(dir.path() / "Log" / "records-2024-05-17.csv", std::ios::binary)
+        << app::kFirstRecordHeader << "\r\n"
+        << "2024-05-17T08:00:00+08:00,2,/dev/ttyUSB1,u,c,auto,a.hex,0x1A2B,0x00FF,,NG,44,fault,900\r\n";
+    {
+        std::ofstream out(dir.path() / "Log" / "records-2024-05-17-2.csv", std::ios::binary);
+        out << app::kRecordHeader << "\r\n";
+        app::ChipRecord r;
+        r.Time = "2024-05-17T09:00:00+08:00";
+        r.Channel = 1;
+        r.Operation = "auto";
+        r.Good = true;
+        r.Operator = "Alice";
+        out << app::RecordLine(r) << app::RecordLine(r);
+    }
+    const auto run = RunCli({"records", "--date", "2024-05-17", "--json"}, exe.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = run.OutLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("records-2024-05-17.csv\",\"records\":1,"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("records-2024-05-17-2.csv\",\"records\":2,"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines.back().rfind(R"({"event":"result","good":2,"failed":1,)", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find(R"("records":3,"skippedRows":0,"files":2)"), std::string::npos) << lines.back();
 }
 
 TEST(RecordsCommand, BadDateMissingFileAndUsage) {
