@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSoundEffect>  // the sounds QtUi owns (QtUiSounds.cpp)
 
 #include "app/AppTitle.h"
 #include "app/OffsetAddressForm.h"
