@@ -16,6 +16,9 @@ constexpr std::array kKeys{
     SettingKey{"ports/pattern", SettingType::Text, "",
                "the glob of the ports to scan instead of the machine's USB serial ports; empty: the USB "
                "serial ports. `--ports` and a non-empty `ROMBEX_PORTS` win over it, `--demo` ignores it"},
+    SettingKey{"production/sounds", SettingType::Bool, "yes",
+               "the production view plays a short sound when a chip passes and another when it fails; "
+               "`no`: silent"},
 };
 
 size_t IndexOf(const std::string& name) {
@@ -85,7 +88,11 @@ const SettingValue& Settings::Get(const std::string& name) const {
     return values_[i];
 }
 
-bool Settings::Bool(const std::string& name) const { return Get(name).text == "true"; }
+// A file's value is stored as true/false; a default as the table writes it.
+bool Settings::Bool(const std::string& name) const {
+    const std::string& text = Get(name).text;
+    return text == "true" || text == "yes";
+}
 
 int64_t Settings::Integer(const std::string& name) const { return std::strtoll(Get(name).text.c_str(), nullptr, 10); }
 

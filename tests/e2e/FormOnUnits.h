@@ -28,6 +28,7 @@ struct FormOnUnits {
     ScriptedUi ui;
     kit::EventQueue events;
     FixedClock clock;
+    app::Settings settings;               // the form's settings files, as Show finds them
     std::unique_ptr<app::MainForm> form;  // last: it goes first, while its queue and units still exist
 
     explicit FormOnUnits(sim::SimulatorOptions options = {}) : units(withFolder(std::move(options), dir)) {
@@ -40,7 +41,7 @@ struct FormOnUnits {
     void Show() {
         const std::string pattern = units.Dir().string() + "/" + sim::kPortPrefix + "*";
         form = std::make_unique<app::MainForm>(
-            app::MainFormEnv{ui, events, clock, dir.folder(), app::PortsMatching(events, pattern)});
+            app::MainFormEnv{ui, events, clock, dir.folder(), app::PortsMatching(events, pattern), {}, settings});
         form->FormShow();
     }
 
