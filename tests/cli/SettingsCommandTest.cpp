@@ -70,7 +70,7 @@ TEST(SettingsCommand, PrintsEveryKeyWithItsSource) {
     const auto defaults = RunCli({"settings"});
     EXPECT_EQ(defaults.status, 0) << defaults.err;
     EXPECT_EQ(defaults.out, "user file: " + s.user + " (missing)\nstation file: " + s.station +
-                                " (missing)\nports/pattern =   [default]\n");
+                                " (missing)\nports/pattern =   [default]\nproduction/sounds = yes  [default]\n");
 
     s.User("[ports]\r\npattern = /dev/user*\r\n");
     const auto user = RunCli({"settings"});
@@ -86,7 +86,8 @@ TEST(SettingsCommand, PrintsEveryKeyWithItsSource) {
             R"({"event":"file","role":"station","path":")" + s.station + R"(","state":"read"})",
             R"({"event":"setting","key":"ports/pattern","type":"text","value":"/dev/station*","source":"station","file":")" +
                 s.station + R"(","line":2})",
-            R"({"event":"result","keys":1,"problems":0,"ok":true,"exitStatus":0})",
+            R"({"event":"setting","key":"production/sounds","type":"bool","value":"yes","source":"default"})",
+            R"({"event":"result","keys":2,"problems":0,"ok":true,"exitStatus":0})",
         }));
 }
 
