@@ -54,6 +54,8 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, const cha
                 o.screenshotDelayMs = static_cast<int>(*ms);
         } else if (name == "--demo") {
             o.demo = true;
+        } else if (name == "--production") {
+            o.production = true;
         } else if (name == "--help" || name == "-h") {
             o.help = true;
         } else if (name == "--version") {
@@ -80,7 +82,10 @@ std::string AppUsage(const std::string& program) {
            "  --ports PATTERN         scan the ports matching this glob instead of the USB serial\n"
            "                          ports (default: the ROMBEX_PORTS variable, else the\n"
            "                          setting ports/pattern)\n"
-           "  --screenshot FILE       after start-up save the main window as a PNG, close the\n"
+           "  --production            open the production view (large channel tiles, Start and\n"
+           "                          Stop) beside the main window\n"
+           "  --screenshot FILE       after start-up save the main window (with --production:\n"
+           "                          the production view) as a PNG, close the\n"
            "                          window and exit; message boxes are printed to standard\n"
            "                          error and answered with their default button\n"
            "  --screenshot-delay MS   wait this long before the screenshot (default 500)\n"

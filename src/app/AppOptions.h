@@ -13,6 +13,7 @@ struct AppOptions {
     std::string screenshotFile;  // --screenshot; empty: normal interactive run
     int screenshotDelayMs = kDefaultScreenshotDelayMs;
     bool demo = false;
+    bool production = false;  // --production: the production view opens beside the main window
     bool help = false;
     bool version = false;  // --version: print the version and exit
 };

@@ -83,8 +83,9 @@ void MainForm::ListenToEngine() {
         }));
 }
 
-protocol::AbortOutcome MainForm::AbortOperations(const std::string& reason) {
-    return protocol::AbortOperations(channels_, *this, reason);
+protocol::AbortOutcome MainForm::AbortOperations(const std::string& reason,
+                                                 std::optional<protocol::ChannelNumber> only) {
+    return protocol::AbortOperations(channels_, *this, reason, only);
 }
 
 }  // namespace app

@@ -34,6 +34,8 @@ void MainForm::BindHandlers() {
     handlers_ += Controls.Menus.ReadOptionByte1.clicked.connect([this] { ReadOptionByte1Click(); });
     handlers_ += Controls.Menus.WriteOTPMemory1.clicked.connect([this] { WriteOTPDataMemory1Click(); });
     handlers_ += Controls.Menus.RestProgrammer1.clicked.connect([this] { RestProgrammer1Click(); });
+    handlers_ += Controls.Menus.ProductionView1.clicked.connect([this] { ProductionView1Click(); });
+    handlers_ += Controls.Menus.Stop1.clicked.connect([this] { Stop1Click(); });
 
     // chip selection and protection
     handlers_ += Controls.Chip.DevButton.clicked.connect([this] { DevButtonClick(); });

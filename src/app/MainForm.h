@@ -162,8 +162,22 @@ public:
     // (protocol::kResultAborted, "aborted: " + reason), each chip recorded
     // through the ended event; idle channels are left alone. A firmware
     // upgrade is never cut: those channels keep running and are named in
-    // LeftRunning.
-    protocol::AbortOutcome AbortOperations(const std::string& reason);
+    // LeftRunning. With only, that channel alone.
+    protocol::AbortOutcome AbortOperations(const std::string& reason,
+                                           std::optional<protocol::ChannelNumber> only = std::nullopt);
+    // ---- the operator's Stop (OperatorStop.cpp) ----
+    // Stops what runs on every channel, or on only that one: the operations
+    // end through AbortOperations ("aborted: operator stop"), and each
+    // aborted unit that is still online gets the restart "Rest Programmer"
+    // sends, so it is ready for the next chip. A firmware upgrade runs on:
+    // the log says Stop waits for it.
+    protocol::AbortOutcome StopOperations(std::optional<protocol::ChannelNumber> only = std::nullopt);
+    // "View" -> "Stop" (Esc): StopOperations on every channel.
+    void Stop1Click();
+    // "View" -> "Production View" (F6): the view's production window.
+    void ProductionView1Click();
+    // Set by the view: shows the production window.
+    std::function<void()> ShowProduction;
     // The engine's events for every listener besides the window's controls.
     EngineSignals Signals;
 

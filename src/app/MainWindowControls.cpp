@@ -166,6 +166,7 @@ void MainWindowControls::BuildMenus() {
     Menus.MainMenu1.add(Menus.CommandMenu);
     Menus.MainMenu1.add(Menus.ElseMenu);
     Menus.MainMenu1.add(Menus.HelpMenu);
+    Menus.MainMenu1.add(Menus.ViewMenu);
 
     for (kit::MenuItem* item : {&Menus.LoadObjectFile1, &Menus.LoadOptionByteFile1, &Menus.LoadOTPDataFile1,
                                 &Separator(), &Menus.SaveMemorytoFile1, &Menus.SaveOptionByte1,
@@ -187,6 +188,8 @@ void MainWindowControls::BuildMenus() {
     Menus.ElseMenu.add(Menus.SetEngineerPassword1);
     Menus.UnlockStation1.setVisible(false);
     Menus.HelpMenu.add(Menus.About1);
+    Menus.ViewMenu.add(Menus.ProductionView1);
+    Menus.ViewMenu.add(Menus.Stop1);
 
     for (kit::MenuItem* hidden :
          {&Menus.LoadOTPDataFile1, &Menus.SaveOTPDatatoFile1, &Menus.WriteOTPMemory1, &Menus.ReadOTPMemory1})

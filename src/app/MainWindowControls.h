@@ -102,7 +102,7 @@ struct StatusControls {
 struct MenuControls {
     kit::MenuItem MainMenu1{"MainMenu1", ""};
     kit::MenuItem FileMenu{"File1", "&File"}, CommandMenu{"Command1", "&Command"}, ElseMenu{"Else1", "Else"},
-        HelpMenu{"Help1", "&Help"};
+        HelpMenu{"Help1", "&Help"}, ViewMenu{"View1", "&View"};
     kit::MenuItem LoadObjectFile1{"LoadObjectFile1", "&Load Object File", "F3"},
         LoadOptionByteFile1{"LoadOptionByteFile1", "Load Option Byte File"},
         LoadOTPDataFile1{"LoadOTPDataFile1", "Load OTP Data File"},
@@ -131,6 +131,7 @@ struct MenuControls {
     kit::MenuItem UnlockStation1{"UnlockStation1", "Unlock…"},
         SetEngineerPassword1{"SetEngineerPassword1", "Set engineer password…"};
     kit::MenuItem About1{"About1", "About", "F1"};
+    kit::MenuItem ProductionView1{"ProductionView1", "Production View", "F6"}, Stop1{"Stop1", "Stop", "Esc"};
     kit::MenuItem PopupMenu2{"PopupMenu2", ""};
     kit::MenuItem ClearInformation1{"ClearInformation1", "Clear Information"},
         CopytoCli1{"CopytoCli1", "Copy Information"};

@@ -55,6 +55,9 @@ constexpr std::array kKeys{
                "OP:", "a scanned code beginning with it names the operator (`OP:Alice`); empty: no code does"},
     SettingKey{"station/workOrderPrefix", SettingType::Text,
                "WO:", "a scanned code beginning with it names the work order (`WO:4711`); empty: no code does"},
+    SettingKey{"production/sounds", SettingType::Bool, "yes",
+               "the production view plays a short sound when a chip passes and another when it fails; "
+               "`no`: silent"},
 };
 
 size_t IndexOf(const std::string& name) {
@@ -124,7 +127,11 @@ const SettingValue& Settings::Get(const std::string& name) const {
     return values_[i];
 }
 
-bool Settings::Bool(const std::string& name) const { return Get(name).text == "true"; }
+// A file's value is stored as true/false; a default as the table writes it.
+bool Settings::Bool(const std::string& name) const {
+    const std::string& text = Get(name).text;
+    return text == "true" || text == "yes";
+}
 
 int64_t Settings::Integer(const std::string& name) const { return std::strtoll(Get(name).text.c_str(), nullptr, 10); }
 

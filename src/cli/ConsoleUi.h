@@ -32,6 +32,7 @@ public:
     void showAbout() override {}
     void setClipboardText(const std::string&) override {}
     void beep() override {}
+    void playSound(kit::Sound) override {}
 
     // The next file dialogs are answered with these, in order; a dialog
     // with no answer left is cancelled.

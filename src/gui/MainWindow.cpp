@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "gui/KeyPreview.h"
+#include "gui/ProductionWindow.h"
 #include "gui/StatisticsWindow.h"
 
 namespace gui {
@@ -66,6 +67,7 @@ MainWindow::MainWindow(app::MainForm& form, QWidget* parent)
         statistics_->show();
         statistics_->raise();
     };
+    form.ShowProduction = [this] { showProduction(); };
 
     timer1_ = new QTimer(this);
     timer1_->setInterval(10);
@@ -102,7 +104,22 @@ MainWindow::~MainWindow() {
     form_.CloseMainWindow = nullptr;
     form_.FocusButtonBar = nullptr;
     form_.ShowStatistics = nullptr;
+    form_.ShowProduction = nullptr;
+    delete production_;
     delete statistics_;  // before the form's recorder loses its listener
+}
+
+void MainWindow::showProduction() {
+    if (!production_) production_ = new ProductionWindow(form_, faces_, this);
+    production_->show();
+    production_->raise();
+    production_->activateWindow();
+}
+
+// The engineer's window active again: its boxes are boxes.
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && faces_) faces_->setProductionActive(false);
 }
 
 void MainWindow::processPostedEvents() {

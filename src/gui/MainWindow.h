@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/MainForm.h"
+#include "app/ProductionUi.h"
 #include "gui/Binder.h"
 
 class QFrame;
@@ -14,6 +15,7 @@ class QTimer;
 
 namespace gui {
 
+class ProductionWindow;
 class StatisticsWindow;
 
 class MainWindow : public QMainWindow {
@@ -29,6 +31,14 @@ public:
     // The window as it now looks, with every pending log line shown.
     QPixmap grabWindow();
 
+    // The Ui the form was given, when it is the production face's decorator:
+    // the production window tells it which face is active.
+    void useFaces(app::ProductionUi* faces) { faces_ = faces; }
+    // Opens the production window (F6), or brings it to the front.
+    void showProduction();
+    // The production window, once shown.
+    ProductionWindow* productionWindow() const { return production_; }
+
     // The statistics window, once shown.
     StatisticsWindow* statisticsWindow() const { return statistics_; }
 
@@ -41,6 +51,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Layout, in MainWindowLayout.cpp.
@@ -73,8 +84,10 @@ private:
     QFrame* buttonBar_ = nullptr;
     QTimer* timer1_ = nullptr;
     StatisticsWindow* statistics_ = nullptr;  // made when first shown
-    std::string abortReason_;                 // set by closeWithoutAsking
-    bool waitingForUpgrade_ = false;          // closes once the firmware upgrade has ended
+    ProductionWindow* production_ = nullptr;  // made when first shown
+    app::ProductionUi* faces_ = nullptr;
+    std::string abortReason_;         // set by closeWithoutAsking
+    bool waitingForUpgrade_ = false;  // closes once the firmware upgrade has ended
     bool shownOnce_ = false;
     bool startupDone_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSoundEffect>  // the sounds QtUi owns (QtUiSounds.cpp)
 
 #include "app/AppTitle.h"
 #include "app/OffsetAddressForm.h"

@@ -8,10 +8,13 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "kit/Ui.h"
+
+class QSoundEffect;
 
 namespace gui {
 
@@ -22,6 +25,7 @@ public:
 
     // Knows the windows of the chip dialogs from the start.
     QtUi();
+    ~QtUi() override;
 
     // The window the boxes are modal to.
     void setParentWindow(QWidget* window) { parent_ = window; }
@@ -42,6 +46,9 @@ public:
     void showAbout() override;
     void setClipboardText(const std::string& text) override;
     void beep() override;
+    // The pass and fail sounds (Qt Multimedia); the system beep where there
+    // is no audio output, nothing in a scripted or offscreen run.
+    void playSound(kit::Sound sound) override;
 
 private:
     kit::FileDialogResult fileDialog(const kit::FileDialogRequest& request, bool save);
@@ -50,6 +57,8 @@ private:
     QPointer<QWidget> parent_;
     std::ostream* scripted_ = nullptr;
     std::map<std::string, DialogFactory> dialogs_;
+    // Made at the first sound (QtUiSounds.cpp).
+    std::unique_ptr<QSoundEffect> passSound_, failSound_;
 };
 
 }  // namespace gui

@@ -6,15 +6,18 @@
 #include <iostream>
 
 #include "gui/MainWindow.h"
+#include "gui/ProductionWindow.h"
 
 namespace gui {
 
-void ScheduleScreenshot(MainWindow& window, const QString& file, int delayMs, int& exitCode) {
+void ScheduleScreenshot(MainWindow& window, const QString& file, int delayMs, int& exitCode, bool production) {
     QPointer<MainWindow> target(&window);
-    window.onStartupDone = [target, file, delayMs, &exitCode] {
-        QTimer::singleShot(delayMs, target, [target, file, &exitCode] {
+    window.onStartupDone = [target, file, delayMs, &exitCode, production] {
+        QTimer::singleShot(delayMs, target, [target, file, &exitCode, production] {
             if (!target) return;
-            if (!target->grabWindow().save(file, "PNG")) {
+            const QPixmap picture = production && target->productionWindow() ? target->productionWindow()->grabWindow()
+                                                                             : target->grabWindow();
+            if (!picture.save(file, "PNG")) {
                 std::cerr << "cannot write the screenshot " << file.toStdString() << std::endl;
                 exitCode = 1;
             }

@@ -11,6 +11,7 @@
 
 #include "app/AppOptions.h"
 #include "app/MainForm.h"
+#include "app/ProductionUi.h"
 #include "app/ProgramFolder.h"
 #include "app/Settings.h"
 #include "demo/DemoOperator.h"
@@ -75,8 +76,10 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/rombexzoz.png")));
     gui::UseHouseFont(application);
 
-    gui::QtUi ui;
-    if (!options.screenshotFile.empty()) ui.setScripted(&std::cerr);
+    gui::QtUi boxes;
+    if (!options.screenshotFile.empty()) boxes.setScripted(&std::cerr);
+    // The form's Ui: boxes, or notices while the production view is the active face.
+    app::ProductionUi ui(boxes);
     kit::EventQueue events;
     kit::SystemClock clock;
     const app::ProgramPlace place =
@@ -111,7 +114,8 @@ int main(int argc, char** argv) {
                 demoOperator->Reported(channel.Number, frame);
             });
     gui::MainWindow window(form);
-    ui.setParentWindow(&window);
+    boxes.setParentWindow(&window);
+    window.useFaces(&ui);
     gui::CloseOnSignals(window);
     QTimer demoTimer;
     if (demoOperator) {
@@ -123,8 +127,9 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     if (!options.screenshotFile.empty())
         gui::ScheduleScreenshot(window, QString::fromStdString(options.screenshotFile), options.screenshotDelayMs,
-                                exitCode);
+                                exitCode, options.production);
     window.show();
+    if (options.production) window.showProduction();
     const int loopResult = application.exec();
     return exitCode != 0 ? exitCode : loopResult;
 }

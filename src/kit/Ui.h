@@ -13,6 +13,9 @@ public:
     virtual std::string dialogName() const = 0;
 };
 
+// The two sounds of a production cycle: a chip passed, a chip failed.
+enum class Sound { Pass, Fail };
+
 enum class ModalResult { None, Ok, Cancel, Yes, No, Abort };
 
 struct FileDialogRequest {
@@ -58,6 +61,9 @@ public:
     virtual void showAbout() = 0;
     virtual void setClipboardText(const std::string& text) = 0;
     virtual void beep() = 0;
+    // A short sound for a chip's end; the system beep where there is nothing
+    // better.
+    virtual void playSound(Sound) { beep(); }
 };
 
 // The text the error box shows for an error message.

@@ -74,10 +74,11 @@ void FailOperation(Channel& channel, EngineContext& context, uint8_t code) {
     EndOperation(channel, context.Events, std::move(end));
 }
 
-AbortOutcome AbortOperations(Channels& channels, EngineEvents& events, const std::string& reason) {
+AbortOutcome AbortOperations(Channels& channels, EngineEvents& events, const std::string& reason,
+                             std::optional<ChannelNumber> only) {
     AbortOutcome outcome;
     for (Channel& ch : channels) {
-        if (!ch.Op.ChannelBusy) continue;
+        if (!ch.Op.ChannelBusy || (only && ch.Number != *only)) continue;
         if (ch.Op.ChannelState == StateFirmwareUpgrade) {
             outcome.LeftRunning.push_back(ch.Number);
             continue;

@@ -4,6 +4,7 @@
 // supervises every busy channel with a time-out.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,8 @@ struct AbortOutcome {
 // kResultAborted, Aborted set, the message "aborted: " + reason, through
 // EndOperation (so each chip gets its record). A firmware upgrade is never
 // cut: such a channel keeps running and is named in LeftRunning. Idle
-// channels are left alone.
-AbortOutcome AbortOperations(Channels& channels, EngineEvents& events, const std::string& reason);
+// channels are left alone. With only, that one channel alone.
+AbortOutcome AbortOperations(Channels& channels, EngineEvents& events, const std::string& reason,
+                             std::optional<ChannelNumber> only = std::nullopt);
 
 }  // namespace protocol

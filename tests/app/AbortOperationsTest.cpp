@@ -4,6 +4,7 @@
 // commands return: the channels started, or why none.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "FormWithPorts.h"
@@ -123,6 +124,61 @@ TEST(OperatorCommands, ReturnTheChannelsStartedOrWhyNone) {
     AbortBench busy;
     ASSERT_EQ(busy.form->SpdBtnEraseClick().Started.size(), 4u);
     EXPECT_EQ(busy.form->SpdBtnEraseClick().Why, app::NotStarted::NoUnit);
+}
+
+}  // namespace
+
+namespace {
+
+// "View" -> "Stop" (Esc) and a tile's Stop: the one abort routine with the
+// operator's reason, then the restart frame to each aborted unit and
+// nothing else; a firmware upgrade runs on and the log says Stop waits.
+TEST(OperatorStop, AbortsRestartsAndWaitsForAnUpgrade) {
+    AbortBench b;
+    ASSERT_EQ(b.form->SpdBtnEraseClick().Started.size(), 4u);
+    protocol::Channel& four = b.Channel(4);
+    four.Op.ChannelState = protocol::StateFirmwareUpgrade;  // its unit is being upgraded
+    std::array<size_t, 4> sentBefore{};
+    for (int n = 1; n <= 4; ++n) sentBefore[n - 1] = b.Port(n).sent.size();
+
+    // One tile first: the others run on.
+    const protocol::AbortOutcome one = b.form->StopOperations(ChannelNumber(2));
+    EXPECT_EQ(one.Aborted, std::vector<ChannelNumber>{ChannelNumber(2)});
+    EXPECT_TRUE(b.Channel(1).Op.ChannelBusy);
+    ASSERT_EQ(b.Port(2).sent.size(), sentBefore[1] + 1);
+    // The restart on the wire: the fixed packet between frame ends, then the filler.
+    const std::vector<uint8_t> restart = {0xC0, 0x8A, 0x52, 0x45, 0x53, 0x54, 0xA8, 0x02, 0x00, 0x00,
+                                          0x00, 0xCD, 0x02, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(b.Port(2).sent.back(), restart);
+
+    b.form->Controls.Menus.Stop1.click();
+    EXPECT_FALSE(b.Channel(1).Op.ChannelBusy);
+    EXPECT_FALSE(b.Channel(3).Op.ChannelBusy);
+    EXPECT_TRUE(four.Op.ChannelBusy);
+    for (int n : {1, 3}) {
+        ASSERT_EQ(b.Port(n).sent.size(), sentBefore[n - 1] + 1) << n;
+        EXPECT_EQ(b.Port(n).sent.back(), restart);
+    }
+    EXPECT_EQ(b.Port(4).sent.size(), sentBefore[3]);  // the upgrade is not disturbed
+    ASSERT_EQ(b.ended.size(), 3u);
+    for (const auto& e : b.ended) EXPECT_EQ(e.end.Message, "aborted: operator stop");
+    EXPECT_EQ(b.Log().back().substr(b.Log().back().find(' ', 2) + 1),
+              "Channel 4 : Stop waits for the firmware upgrade to end");
+    EXPECT_EQ(b.Records().size(), 3u);
+}
+
+TEST(OperatorStop, TheViewMenuIsLastWithItsKeys) {
+    AbortBench b;
+    const auto& menus = b.form->Controls.Menus;
+    ASSERT_FALSE(menus.MainMenu1.items().empty());
+    EXPECT_EQ(menus.MainMenu1.items().back(), &menus.ViewMenu);
+    EXPECT_EQ(menus.ViewMenu.caption(), "&View");
+    EXPECT_EQ(menus.ProductionView1.shortcut(), "F6");
+    EXPECT_EQ(menus.Stop1.shortcut(), "Esc");
+    int shown = 0;
+    b.form->ShowProduction = [&shown] { ++shown; };
+    b.form->Controls.Menus.ProductionView1.click();
+    EXPECT_EQ(shown, 1);
 }
 
 }  // namespace

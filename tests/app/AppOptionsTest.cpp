@@ -23,6 +23,10 @@ TEST(AppOptions, AcceptedForms) {
     EXPECT_EQ(r.options.screenshotFile, "shot.png");
     EXPECT_EQ(r.options.screenshotDelayMs, 0);
     EXPECT_TRUE(ParseAppOptions({"--demo", "--screenshot", "s.png"}).options.demo);
+    const auto production = ParseAppOptions({"--demo", "--production", "--screenshot", "p.png"});
+    ASSERT_TRUE(production.ok()) << production.error;
+    EXPECT_TRUE(production.options.production);
+    EXPECT_FALSE(ParseAppOptions({}).options.production);
     EXPECT_TRUE(ParseAppOptions({"--help"}).options.help);
     EXPECT_EQ(ParseAppOptions({"--screenshot-delay=1500"}).options.screenshotDelayMs, 1500);
 }
@@ -53,6 +57,7 @@ TEST(AppOptions, BadArgumentsAreRejected) {
         {"--screenshot-delay", "-5"},
         {"--screenshot-delay", "99999999999"},
         {"--demo=yes"},
+        {"--production=yes"},
     };
     for (const auto& args : bad) {
         const auto r = ParseAppOptions(args);

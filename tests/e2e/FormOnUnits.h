@@ -28,6 +28,7 @@ struct FormOnUnits {
     ScriptedUi ui;
     kit::EventQueue events;
     FixedClock clock;
+    app::Settings settings;               // the form's settings files, as Show finds them
     std::unique_ptr<app::MainForm> form;  // last: it goes first, while its queue and units still exist
 
     explicit FormOnUnits(sim::SimulatorOptions options = {}) : units(withFolder(std::move(options), dir)) {

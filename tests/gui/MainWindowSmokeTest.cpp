@@ -242,6 +242,8 @@ TEST_F(MainWindowTest, MenusCarryTheirShortcutsAndHiddenItems) {
         {"Read Chip Memory", "F12"},
         {"About", "F1"},
         {"Rest Programmer", ""},
+        {"Production View", "F6"},
+        {"Stop", "Esc"},
     };
     for (const auto& [text, keys] : shortcuts) {
         ASSERT_TRUE(actions.count(text)) << text.toStdString();

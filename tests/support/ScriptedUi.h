@@ -62,6 +62,7 @@ public:
     void showAbout() override { shown.push_back({"about", ""}); }
     void setClipboardText(const std::string& text) override { clipboard = text; }
     void beep() override { ++beeps; }
+    void playSound(kit::Sound sound) override { sounds.push_back(sound); }
 
     // Texts shown of one kind, in order.
     std::vector<std::string> texts(const std::string& kind) const {
@@ -80,6 +81,7 @@ public:
     std::deque<std::function<kit::ModalResult(kit::DialogModel&)>> modalScript;
     std::string clipboard;
     int beeps = 0;
+    std::vector<kit::Sound> sounds;  // every sound played, in order
 
 private:
     kit::FileDialogResult nextFile() {
