@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kSoundsKey = "production/sounds";
 
 // The loaded image's name as the form keeps it.
-std::string ImageNameOf(const MainForm& form) { return form.Controls.Log.ProductEdit.text(); }
+std::string ImageNameOf(const MainForm& form) { return form.State.ImageName; }
 
 std::string StepWord(uint8_t state) {
     using namespace protocol;
@@ -94,6 +94,14 @@ ProductionBoard::ProductionBoard(MainForm& form) : form_(form) {
         [this](const protocol::Channel& ch, const protocol::OperationEnd& end) { OnEnded(ch, end); });
     listening_ += form.Signals.Reported.connect(
         [this](const protocol::Channel& ch, const protocol::ReportFrame& frame) { OnReported(ch, frame); });
+    // A scanned code: a job's code loads its project, OP:/WO: name the
+    // operator and the work order; what happened shows as a notice.
+    listening_ += CodeScanned.connect([this](const std::string& code) {
+        JobCodeResult result;
+        form_.Invoke([&] { result = form_.ScanJobCode(code); });
+        if (!result.Message.empty()) Notify(result.Message);
+        Changed();
+    });
 }
 
 std::optional<uint32_t> ProductionBoard::Target() const {

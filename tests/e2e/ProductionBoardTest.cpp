@@ -214,6 +214,14 @@ TEST(ProductionBoard, ScanEndsWithEnterAndNeverStartsProgramming) {
     EXPECT_EQ(codes, std::vector<std::string>{"JOB-0042"});
     EXPECT_EQ(line.board->ScanField.text(), "");
     EXPECT_TRUE(line.AllIdle());
+    // The scanned code reached the form's job codes: no such job here, said
+    // as a notice; an operator's code names the operator.
+    ASSERT_FALSE(line.notices.empty());
+    EXPECT_NE(line.notices.back().find("JOB-0042"), std::string::npos) << line.notices.back();
+    line.board->ScanField.setText("OP:Alice");
+    line.board->ScanEntered();
+    EXPECT_EQ(line.form->Trace.Operator, "Alice");
+    EXPECT_TRUE(line.AllIdle());
 }
 
 }  // namespace
