@@ -39,8 +39,8 @@ constexpr std::array kKeys{
                "locked production mode: chip choice, file and project loading other than by a job code, the "
                "settings edits, erase, protection, option bytes, OTP, the firmware upgrade command and read-back "
                "are refused in the window and the command line until an engineer unlocks with the password. "
-               "Taken from the station file only; locked without a usable `station/engineerPassword`, nothing "
-               "unlocks it but an administrator's edit of the file"},
+               "Taken from the station file only; without a usable `station/engineerPassword` the station cannot "
+               "be locked"},
     SettingKey{"station/engineerPassword", SettingType::Text, "",
                "the engineer password as a salted Argon2id hash, "
                "`$argon2id$v=19$m=KIB,t=PASSES,p=LANES$SALT$HASH` (base64 without padding), as \"Set engineer "

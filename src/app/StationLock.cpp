@@ -55,13 +55,16 @@ StationLock::StationLock(const Settings& settings) {
             hash_ = hash.text;
     }
     if (!locked_) return;
-    if (HasPassword())
-        lines_.push_back("The station is locked for production: an engineer unlocks it with the engineer password");
-    else
-        lines_.push_back(
-            "The station is locked for production and has no usable engineer password: it cannot be unlocked "
-            "here; an administrator sets " +
-            std::string(kPasswordKey) + " or clears " + kLockedKey + " in the station file");
+    // No built-in password: a station without one cannot be locked.
+    if (!HasPassword()) {
+        locked_ = false;
+        lines_.push_back(std::string(kLockedKey) +
+                         " is set, but the station has no usable engineer password, and a station without one "
+                         "cannot be locked: it runs unlocked until an administrator sets " +
+                         kPasswordKey + " (Else > Set engineer password…)");
+        return;
+    }
+    lines_.push_back("The station is locked for production: an engineer unlocks it with the engineer password");
 }
 
 StationLock::UnlockResult StationLock::Unlock(std::string_view password) {

@@ -73,13 +73,6 @@ void MainForm::UnlockStation1Click() {
         AppendInfo("The station is locked again");
         return;
     }
-    if (!Lock.HasPassword()) {
-        const std::string text =
-            "The station has no usable engineer password: only an administrator unlocks it, in the station file";
-        AppendInfo(text);
-        Ui().showError(text);
-        return;
-    }
     std::optional<std::string> password = Ui().askPassword("Engineer password:");
     if (!password) return;
     const StationLock::UnlockResult result = Lock.Unlock(*password);

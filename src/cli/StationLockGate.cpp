@@ -109,11 +109,6 @@ LockDecision CheckStationLock(const std::string& command, std::vector<std::strin
         if (!password) return {kExitUsage, error, false};
         const auto result = lock.Unlock(*password);
         password->assign(password->size(), '\0');
-        if (result == app::StationLock::UnlockResult::NoPassword)
-            return {kExitLocked,
-                    "the station is locked and has no usable engineer password: only an administrator unlocks it, "
-                    "in the station file",
-                    false};
         if (result == app::StationLock::UnlockResult::WrongPassword)
             return {kExitLocked, "wrong engineer password in " + *unlockFile + ": the station stays locked", false};
         decision.unlocked = true;

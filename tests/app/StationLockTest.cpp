@@ -188,16 +188,17 @@ TEST(StationLock, OnlyTheStationFileLocksAndHoldsThePassword) {
     EXPECT_FALSE(byUser.form->Controls.Menus.UnlockStation1.visible());
     EXPECT_TRUE(byUser.form->Controls.Buttons.SpdBtnErase.enabled());
 
-    // Locked without a usable password: locked, and nothing here unlocks it.
+    // Without a usable password the station cannot be locked: it runs
+    // unlocked and says why.
     for (const std::string& text : {std::string("[station]\nlocked = yes\n"),
                                     std::string("[station]\nlocked = yes\nengineerPassword = secret\n")}) {
         LockedStation s(text);
-        EXPECT_TRUE(s.form->Lock.Locked());
-        EXPECT_TRUE(s.LogHas("has no usable engineer password")) << text;
+        EXPECT_FALSE(s.form->Lock.Locked());
+        EXPECT_FALSE(s.form->Lock.LockedByStation());
+        EXPECT_TRUE(s.LogHas("cannot be locked")) << text;
         EXPECT_FALSE(s.LogHas("secret"));
-        s.Unlock("secret");
-        EXPECT_TRUE(s.form->Lock.Locked());
-        EXPECT_TRUE(s.ui.passwordAnswers.size() == 1) << "no password was asked";
+        EXPECT_TRUE(s.form->Controls.Buttons.SpdBtnErase.enabled());
+        EXPECT_FALSE(s.form->Controls.Menus.UnlockStation1.visible());
     }
 }
 

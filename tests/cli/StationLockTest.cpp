@@ -117,11 +117,12 @@ TEST(StationLockCli, TheEngineerPasswordInAnOwnersFileUnlocksOneInvocation) {
     EXPECT_EQ(RunCli({"settings", "--unlock-file"}).status, 2);
 }
 
-TEST(StationLockCli, LockedWithoutAPasswordNothingUnlocks) {
+TEST(StationLockCli, WithoutAPasswordTheStationIsNotLocked) {
     LockedPlace place(false);
-    const auto run = RunCli({"run", "erase", "--unlock-file", place.unlock, "--chip", "HC32F460", "--demo"});
-    EXPECT_EQ(run.status, 4);
-    EXPECT_NE(run.err.find("no usable engineer password"), std::string::npos) << run.err;
+    const auto run =
+        RunCli({"image", "convert", (place.dir.path() / "none.hex").string(), (place.dir.path() / "out.bin").string()});
+    EXPECT_NE(run.status, 4) << run.err;
+    EXPECT_EQ(run.err.find("locked"), std::string::npos) << run.err;
 }
 
 }  // namespace
