@@ -18,20 +18,20 @@
 
 #include "app/AppTitle.h"
 #include "app/ChipRecorder.h"
-#include "app/ChipSelectionForm.h"
+#include "app/ChipSelection.h"
 #include "app/CommandId.h"
 #include "app/CommandResult.h"
 #include "app/EngineSignals.h"
 #include "app/FileDialogs.h"
 #include "app/HexGridView.h"
 #include "app/JobCodes.h"
+#include "app/JobSteps.h"
 #include "app/JobWarnings.h"
 #include "app/MainWindowControls.h"
 #include "app/OffsetAddressForm.h"
 #include "app/OperatorCommands.h"
 #include "app/PortSource.h"
 #include "app/PortWatch.h"
-#include "app/ProtectionForm.h"
 #include "app/Settings.h"
 #include "app/StationLock.h"
 #include "app/UnitJobs.h"
@@ -230,7 +230,8 @@ public:
     // loaded it, else the project's or the object file's name; empty before.
     const std::string& JobName() const { return jobName_; }
 
-    // ---- chip selection and protection (ChipHandlers.cpp) ----
+    // ---- chip selection and protection: forwarders to app::ChipSelection
+    // (FormFamilies.cpp, the handlers in ChipSelection.cpp) ----
     void DevButtonClick();
     void MCUNameEditChange();
     void ApplyChipSettings();
@@ -431,11 +432,9 @@ public:
     // when it has gone).
     void NoteUnitsJob();
 
-    // The dialogs created with the window.
-    THC32xChipSelFm ChipSelFm;
-    THC32xOptSetFrm OptSetFrm{
-        {State.Config.ProtectByte, State.Config.ChipFlags,
-         std::span<uint8_t, chips::kOptionBufferSize>(State.Buffers.Option.data(), chips::kOptionBufferSize)}};
+    // The chip selection's dialogs.
+    THC32xChipSelFm& ChipSelFm() { return chips_->ChipSelFm; }
+    THC32xOptSetFrm& OptSetFrm() { return chips_->OptSetFrm; }
 
     // The hex views of the image and of the data memory, over snapshots,
     // and the grids that show them.
@@ -452,6 +451,12 @@ private:
     void MakeCommandTable();
     std::unique_ptr<CommandSteps> commandSteps_;
     std::unique_ptr<CommandTable> commands_;
+    // What the file, project and chip-selection commands ask of the form
+    // (FormFamilies.cpp).
+    class JobStepsOfForm;
+    void MakeFamilies();
+    std::unique_ptr<JobSteps> jobSteps_;
+    std::unique_ptr<ChipSelection> chips_;
     // Reads the firmware file again: why it cannot be sent (its box shown), or nothing.
     std::optional<NotStarted> FirmwareFileRefusal();
     // Online serial numbers (PcSerialNumbers.cpp). Refuses, with a box, a
@@ -485,7 +490,6 @@ private:
     void ListenToEngine();
     // The information log's lines, each ended by a newline.
     std::string InfoLogText() const;
-    void StoreChipCommit(const chips::ChipCommit& commit);
     void ApplyChipProtection(protocol::ConfigState& config, uint8_t* option);
     // CollectConfig's steps on the given configuration and option bytes;
     // only with apply do they set anything else.

@@ -365,8 +365,8 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
 
     if (!o.chip.empty()) {
         const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);
-        ui.AnswerDialog(form.ChipSelFm.dialogName(), [&form, &o, series = typed.seriesIndex](kit::DialogModel&) {
-            app::CommitTypedName(form.ChipSelFm, o.chip, series);
+        ui.AnswerDialog(form.ChipSelFm().dialogName(), [&form, &o, series = typed.seriesIndex](kit::DialogModel&) {
+            app::CommitTypedName(form.ChipSelFm(), o.chip, series);
             return kit::ModalResult::Ok;
         });
     }

@@ -1,0 +1,25 @@
+#pragma once
+// What the file, project and chip-selection commands ask of the form around
+// them: the lock's and the busy channels' refusals, the job's names as the
+// controls and the records show them, the units' jobs.
+#include <string>
+
+#include "app/StationLock.h"
+
+namespace app {
+
+class JobSteps {
+public:
+    virtual ~JobSteps() = default;
+    // While locked: logs and shows the refusal and returns true.
+    virtual bool RefusedWhileLocked(LockedAction action) = 0;
+    // While a channel is busy: shows the box that says to wait and returns true.
+    virtual bool RefusedWhileBusy() = 0;
+    // Logs the warning when the units' jobs and the loaded one differ.
+    virtual void NoteUnitsJob() = 0;
+    // Shows the chip name of the state; a changed text runs the chip
+    // selection's MCUNameEditChange. True when the text changed.
+    virtual bool ShowChipName() = 0;
+};
+
+}  // namespace app
