@@ -14,6 +14,9 @@ public:
     bool RefusedWhileBusy() override { return f_.RefusedWhileBusy(); }
     void NoteUnitsJob() override { f_.NoteUnitsJob(); }
     bool ShowChipName() override { return f_.ShowChipName(); }
+    void SetImageName(const std::string& name) override { f_.SetImageName(name); }
+    void SetJobName(const std::string& name) override { f_.jobName_ = name; }
+    void UpdateOptionSum() override { f_.UpdateOptionSum(); }
 
 private:
     MainForm& f_;
@@ -23,11 +26,26 @@ void MainForm::MakeFamilies() {
     jobSteps_ = std::make_unique<JobStepsOfForm>(*this);
     chips_ = std::make_unique<ChipSelection>(
         ChipSelection::Parts{env_.ui, State, Controls.Chip, Controls.Menus, Warnings, FlashGrid, Log(), *jobSteps_});
+    files_ = std::make_unique<FileCommands>(FileCommands::Parts{env_.ui, State, env_.clock, Controls.Status,
+                                                                Controls.Views, Warnings, FlashGrid, DataGrid, Log(),
+                                                                LastFileError, *jobSteps_});
 }
 
 void MainForm::DevButtonClick() { chips_->DevButtonClick(); }
 void MainForm::MCUNameEditChange() { chips_->MCUNameEditChange(); }
 void MainForm::ApplyChipSettings() { chips_->ApplyChipSettings(); }
 void MainForm::ButtonOptClick() { chips_->ButtonOptClick(); }
+
+void MainForm::FileOpenBtnClick() { files_->FileOpenBtnClick(); }
+void MainForm::SpdBtnLoadMoreClick() { files_->SpdBtnLoadMoreClick(); }
+bool MainForm::LoadObjectFile(const std::string& path, ObjectLoad mode) { return files_->LoadObjectFile(path, mode); }
+void MainForm::TakeF460Protection() { files_->TakeF460Protection(); }
+void MainForm::LoadOptionByteFile1Click() { files_->LoadOptionByteFile1Click(); }
+bool MainForm::LoadOptionByteFile(const std::string& path) { return files_->LoadOptionByteFile(path); }
+void MainForm::SaveOptionByte1Click() { files_->SaveOptionByte1Click(); }
+void MainForm::FileSaveBtnClick() { files_->FileSaveBtnClick(); }
+void MainForm::SaveFlashImage(const std::string& path, int filterIndex) { files_->SaveFlashImage(path, filterIndex); }
+void MainForm::LoadOTPDataFile1Click() { files_->LoadOTPDataFile1Click(); }
+void MainForm::SaveOTPDatatoFile1Click() { files_->SaveOTPDatatoFile1Click(); }
 
 }  // namespace app

@@ -20,6 +20,12 @@ public:
     // Shows the chip name of the state; a changed text runs the chip
     // selection's MCUNameEditChange. True when the text changed.
     virtual bool ShowChipName() = 0;
+    // The image's name in the state and the controls that show it.
+    virtual void SetImageName(const std::string& name) = 0;
+    // The job's name the records carry.
+    virtual void SetJobName(const std::string& name) = 0;
+    // The option bytes' sum brought up to date with the buffer.
+    virtual void UpdateOptionSum() = 0;
 };
 
 }  // namespace app

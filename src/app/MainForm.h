@@ -22,13 +22,12 @@
 #include "app/CommandId.h"
 #include "app/CommandResult.h"
 #include "app/EngineSignals.h"
-#include "app/FileDialogs.h"
+#include "app/FileCommands.h"
 #include "app/HexGridView.h"
 #include "app/JobCodes.h"
 #include "app/JobSteps.h"
 #include "app/JobWarnings.h"
 #include "app/MainWindowControls.h"
-#include "app/OffsetAddressForm.h"
 #include "app/OperatorCommands.h"
 #include "app/PortSource.h"
 #include "app/PortWatch.h"
@@ -237,7 +236,8 @@ public:
     void ApplyChipSettings();
     void ButtonOptClick();
 
-    // ---- object files (FileCommands.cpp) ----
+    // ---- object files: forwarders to app::FileCommands (FormFamilies.cpp,
+    // the commands in FileCommands.cpp) ----
     // A file is read and checked whole before anything changes: a faulty one
     // shows its file, line and fault in an error box and the log, and leaves
     // the image, flags, address state and views as they were.
@@ -247,7 +247,7 @@ public:
     // line name what the chip never gets.
     void FileOpenBtnClick();  // fresh load: the chip's whole Flash (at least 256 KB) and the data memory to 0xFF first
     void SpdBtnLoadMoreClick();  // on top of the image already present
-    enum class ObjectLoad { OnTop, Fresh };
+    using ObjectLoad = app::ObjectLoad;
     // Reads one object file into the Flash image and shows it. A fresh load
     // also clears the image under the file and the data memory, and names
     // the file in ProductEdit and status panel 2, once the file has been
@@ -263,12 +263,8 @@ public:
     void SaveFlashImage(const std::string& path, int filterIndex);
     void LoadOTPDataFile1Click();
     void SaveOTPDatatoFile1Click();
-    // The window's file dialogs; each keeps the file and filter last chosen.
-    kit::FileDialogRequest OpenDialog1 = OpenDialog1Request();
-    kit::FileDialogRequest SaveDialog1 = SaveDialog1Request();
-    kit::FileDialogRequest OpenDialogOTP = OpenDialogOTPRequest();
     // The offset dialog of binary object files.
-    TFormOfsAddr FormOfsAddr;
+    TFormOfsAddr& FormOfsAddr() { return files_->FormOfsAddr; }
     // The fault of the last file a file command read or wrote, if it had one
     // (the command line's exit status).
     std::optional<image::FileError> LastFileError;
@@ -457,6 +453,7 @@ private:
     void MakeFamilies();
     std::unique_ptr<JobSteps> jobSteps_;
     std::unique_ptr<ChipSelection> chips_;
+    std::unique_ptr<FileCommands> files_;
     // Reads the firmware file again: why it cannot be sent (its box shown), or nothing.
     std::optional<NotStarted> FirmwareFileRefusal();
     // Online serial numbers (PcSerialNumbers.cpp). Refuses, with a box, a
