@@ -17,6 +17,8 @@ public:
     void SetImageName(const std::string& name) override { f_.SetImageName(name); }
     void SetJobName(const std::string& name) override { f_.jobName_ = name; }
     void UpdateOptionSum() override { f_.UpdateOptionSum(); }
+    void CollectConfig() override { f_.CollectConfig(); }
+    protocol::RecordSource Records() override { return f_.Records(); }
 
 private:
     MainForm& f_;
@@ -29,6 +31,10 @@ void MainForm::MakeFamilies() {
     files_ = std::make_unique<FileCommands>(FileCommands::Parts{env_.ui, State, env_.clock, Controls.Status,
                                                                 Controls.Views, Warnings, FlashGrid, DataGrid, Log(),
                                                                 LastFileError, *jobSteps_});
+    projects_ = std::make_unique<ProjectCommands>(ProjectCommands::Parts{
+        env_.ui, State, channels_, env_.clock, Controls.Chip, Controls.SerialNumbers, Controls.Limits, Controls.Outputs,
+        Controls.Status, Controls.Views, Warnings, FlashGrid, DataGrid, Log(), *chips_, RandomByte, SerialDisplayFlags,
+        ProjectReservedWord, *jobSteps_});
 }
 
 void MainForm::DevButtonClick() { chips_->DevButtonClick(); }
@@ -47,5 +53,16 @@ void MainForm::FileSaveBtnClick() { files_->FileSaveBtnClick(); }
 void MainForm::SaveFlashImage(const std::string& path, int filterIndex) { files_->SaveFlashImage(path, filterIndex); }
 void MainForm::LoadOTPDataFile1Click() { files_->LoadOTPDataFile1Click(); }
 void MainForm::SaveOTPDatatoFile1Click() { files_->SaveOTPDatatoFile1Click(); }
+
+void MainForm::SavetoProjectFile1Click() { projects_->SavetoProjectFile1Click(); }
+void MainForm::SpdBtnLdPrjClick() { projects_->SpdBtnLdPrjClick(); }
+uint8_t MainForm::LoadProjectFile(const std::string& path) { return projects_->LoadProjectFile(path); }
+bool MainForm::SaveProjectFile(const std::string& path) { return projects_->SaveProjectFile(path); }
+void MainForm::ApplyProjectConfig(const records::ConfigBlock& block) { projects_->ApplyProjectConfig(block); }
+void MainForm::ApplyProjectBuffers(const records::ConfigBlock& block, std::span<const uint8_t> data) {
+    projects_->ApplyProjectBuffers(block, data);
+}
+void MainForm::ShowProjectSettings() { projects_->ShowProjectSettings(); }
+std::vector<uint8_t> MainForm::StageDataMemory() const { return projects_->StageDataMemory(); }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/StationLock.h"
+#include "protocol/ConfigRecords.h"
 
 namespace app {
 
@@ -26,6 +27,11 @@ public:
     virtual void SetJobName(const std::string& name) = 0;
     // The option bytes' sum brought up to date with the buffer.
     virtual void UpdateOptionSum() = 0;
+    // The settings collected into the configuration state (a setting that is
+    // no number throws, with its box).
+    virtual void CollectConfig() = 0;
+    // What the wire records are built from now.
+    virtual protocol::RecordSource Records() = 0;
 };
 
 }  // namespace app

@@ -30,6 +30,7 @@
 #include "app/MainWindowControls.h"
 #include "app/OperatorCommands.h"
 #include "app/PortSource.h"
+#include "app/ProjectCommands.h"
 #include "app/PortWatch.h"
 #include "app/Settings.h"
 #include "app/StationLock.h"
@@ -268,7 +269,8 @@ public:
     // The fault of the last file a file command read or wrote, if it had one
     // (the command line's exit status).
     std::optional<image::FileError> LastFileError;
-    // ---- project files (ProjectCommands.cpp) ----
+    // ---- project files: forwarders to app::ProjectCommands (FormFamilies.cpp,
+    // the commands in ProjectCommands.cpp) ----
     void SavetoProjectFile1Click();
     void SpdBtnLdPrjClick();
     // Loads a project file as the command does after its dialog; returns the
@@ -454,6 +456,7 @@ private:
     std::unique_ptr<JobSteps> jobSteps_;
     std::unique_ptr<ChipSelection> chips_;
     std::unique_ptr<FileCommands> files_;
+    std::unique_ptr<ProjectCommands> projects_;
     // Reads the firmware file again: why it cannot be sent (its box shown), or nothing.
     std::optional<NotStarted> FirmwareFileRefusal();
     // Online serial numbers (PcSerialNumbers.cpp). Refuses, with a box, a
