@@ -196,7 +196,7 @@ chips::CatalogueEntry LargestChip() {
 // a: the image loaded, then the hex view opened on it.
 bool MeasureHexView(Bench& b, const std::string& chip, const std::string& programFolder, bool print) {
     const auto typed = chips::SelectTypedName(chip);
-    b.ui.chooseChip = [&](kit::DialogModel&) { app::CommitTypedName(b.form.ChipSelFm, chip, typed->seriesIndex); };
+    b.ui.chooseChip = [&](kit::DialogModel&) { app::CommitTypedName(b.form.ChipSelFm(), chip, typed->seriesIndex); };
     b.Click(b.form.Controls.Chip.DevButton);
     if (!b.form.State.Image.ChipSelected) {
         std::fprintf(stderr, "the chip %s was not chosen\n", chip.c_str());

@@ -2,13 +2,14 @@
 // their buffers, and saving the buffers. Every file is read and checked into
 // a copy of its buffer first; only a file without fault replaces the buffer
 // and goes on to the address state, the views and the summary.
+#include "app/FileCommands.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/LoadSummaryView.h"
-#include "app/MainForm.h"
 #include "image/BinaryFile.h"
 #include "image/ChipRange.h"
 #include "image/F460Protection.h"
@@ -27,44 +28,6 @@ constexpr uint64_t kOtpBaseAddress = 0;
 constexpr size_t kFileNamePanel = 2;
 constexpr const char* kF460NamePrefix = "HC32F460";
 
-// The chip must be chosen before any file goes into its buffers.
-bool ChipChosen(MainForm& form) {
-    if (form.State.Image.ChipSelected) return true;
-    form.Ui().showInformation(kChooseChipFirst);
-    return false;
-}
-
-// Runs a file dialog; the dialog keeps the file and filter chosen, as the
-// window's dialogs do between runs.
-std::optional<kit::FileDialogResult> RunFileDialog(MainForm& form, kit::FileDialogRequest& dialog, bool save) {
-    const kit::FileDialogResult result = save ? form.Ui().saveFile(dialog) : form.Ui().openFile(dialog);
-    if (!result.accepted || result.path.empty()) return std::nullopt;
-    dialog.fileName = result.path;
-    dialog.filterIndex = result.filterIndex;
-    return result;
-}
-
-void ReportFileError(MainForm& form, const image::FileError& error) {
-    form.LastFileError = error;
-    form.AppendInfo(error.Text());
-    form.Ui().showError(error.Text());
-}
-
-// What a load left out: data outside the buffer, or the tail of a binary
-// file that did not fit. One line each, so the operator sees that the
-// buffer does not hold the whole file.
-void ReportLeftOut(MainForm& form, const std::string& path, const image::LoadResult& result, const char* bufferName) {
-    if (!result.Skipped.empty())
-        form.AppendInfo("File \"" + path + "\": data outside the " + bufferName +
-                        " skipped: " + image::FormatRanges(result.Skipped));
-    if (result.CutBytes > 0) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%" PRIu64 " bytes beyond the end of the %s not loaded", result.CutBytes,
-                      bufferName);
-        form.AppendInfo("File \"" + path + "\": " + text);
-    }
-}
-
 // Reads a HEX or S-record file into target; a binary file or an unknown kind
 // is the caller's.
 image::LoadOutcome LoadTextFile(image::FileKind kind, const std::string& path, const image::LoadTarget& target) {
@@ -80,28 +43,66 @@ void Accept(const std::vector<uint8_t>& staged, std::vector<uint8_t>& buffer) {
 
 std::string FileNameOnly(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-void SaveReported(MainForm& form, const std::optional<image::FileError>& error) {
-    if (error) ReportFileError(form, *error);
-}
-
 }  // namespace
 
-void MainForm::FileOpenBtnClick() {
-    if (RefusedWhileLocked(LockedAction::ObjectFile)) return;
-    LastFileError.reset();
-    if (RefusedWhileBusy()) return;
-    if (!ChipChosen(*this)) return;
-    const auto chosen = RunFileDialog(*this, OpenDialog1, false);
+// The chip must be chosen before any file goes into its buffers.
+bool FileCommands::ChipChosen() {
+    if (p_.state.Image.ChipSelected) return true;
+    p_.ui.showInformation(kChooseChipFirst);
+    return false;
+}
+
+// Runs a file dialog; the dialog keeps the file and filter chosen, as the
+// window's dialogs do between runs.
+std::optional<kit::FileDialogResult> FileCommands::RunFileDialog(kit::FileDialogRequest& dialog, bool save) {
+    const kit::FileDialogResult result = save ? p_.ui.saveFile(dialog) : p_.ui.openFile(dialog);
+    if (!result.accepted || result.path.empty()) return std::nullopt;
+    dialog.fileName = result.path;
+    dialog.filterIndex = result.filterIndex;
+    return result;
+}
+
+void FileCommands::ReportFileError(const image::FileError& error) {
+    p_.lastFileError = error;
+    p_.log.Info(error.Text());
+    p_.ui.showError(error.Text());
+}
+
+void FileCommands::SaveReported(const std::optional<image::FileError>& error) {
+    if (error) ReportFileError(*error);
+}
+
+// What a load left out: data outside the buffer, or the tail of a binary
+// file that did not fit. One line each, so the operator sees that the
+// buffer does not hold the whole file.
+void FileCommands::ReportLeftOut(const std::string& path, const image::LoadResult& result, const char* bufferName) {
+    if (!result.Skipped.empty())
+        p_.log.Info("File \"" + path + "\": data outside the " + bufferName +
+                    " skipped: " + image::FormatRanges(result.Skipped));
+    if (result.CutBytes > 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%" PRIu64 " bytes beyond the end of the %s not loaded", result.CutBytes,
+                      bufferName);
+        p_.log.Info("File \"" + path + "\": " + text);
+    }
+}
+
+void FileCommands::FileOpenBtnClick() {
+    if (p_.steps.RefusedWhileLocked(LockedAction::ObjectFile)) return;
+    p_.lastFileError.reset();
+    if (p_.steps.RefusedWhileBusy()) return;
+    if (!ChipChosen()) return;
+    const auto chosen = RunFileDialog(OpenDialog1, false);
     if (!chosen) return;
     LoadObjectFile(chosen->path, ObjectLoad::Fresh);
 }
 
-void MainForm::SpdBtnLoadMoreClick() {
-    if (RefusedWhileLocked(LockedAction::ObjectFile)) return;
-    LastFileError.reset();
-    if (RefusedWhileBusy()) return;
-    if (!ChipChosen(*this)) return;
-    const auto chosen = RunFileDialog(*this, OpenDialog1, false);
+void FileCommands::SpdBtnLoadMoreClick() {
+    if (p_.steps.RefusedWhileLocked(LockedAction::ObjectFile)) return;
+    p_.lastFileError.reset();
+    if (p_.steps.RefusedWhileBusy()) return;
+    if (!ChipChosen()) return;
+    const auto chosen = RunFileDialog(OpenDialog1, false);
     if (!chosen) return;
     LoadObjectFile(chosen->path, ObjectLoad::OnTop);
 }
@@ -130,27 +131,27 @@ std::optional<image::FileError> CheckAgainstChip(const std::string& path, image:
     return std::nullopt;
 }
 
-// Logs the ranges of the image outside the chip's Flash and sets the
-// warning line when the file had data the chip never gets.
-void ReportOutsideChip(MainForm& form, const std::string& path, const std::vector<image::AddressRange>& outsideChip,
-                       bool skipped) {
-    const std::string flash = FlashRangeText(form.State.Image);
-    if (!outsideChip.empty())
-        form.AppendInfo("File \"" + path + "\": data outside the chip's Flash " + flash +
-                        " kept in the image but never programmed: " + image::FormatRanges(outsideChip));
-    if (outsideChip.empty() && !skipped) return;
-    form.Warnings.Set(WarningSource::ImageOutsideChip, "\"" + FileNameOnly(path) +
-                                                           "\" holds data outside the chip's Flash " + flash +
-                                                           ": they are never programmed (see the log)");
-}
-
 }  // namespace
 
-bool MainForm::LoadObjectFile(const std::string& path, ObjectLoad mode) {
-    if (RefusedWhileBusy()) return false;
-    image::ImageState& image = State.Image;
+// Logs the ranges of the image outside the chip's Flash and sets the
+// warning line when the file had data the chip never gets.
+void FileCommands::ReportOutsideChip(const std::string& path, const std::vector<image::AddressRange>& outsideChip,
+                                     bool skipped) {
+    const std::string flash = FlashRangeText(p_.state.Image);
+    if (!outsideChip.empty())
+        p_.log.Info("File \"" + path + "\": data outside the chip's Flash " + flash +
+                    " kept in the image but never programmed: " + image::FormatRanges(outsideChip));
+    if (outsideChip.empty() && !skipped) return;
+    p_.warnings.Set(WarningSource::ImageOutsideChip, "\"" + FileNameOnly(path) +
+                                                         "\" holds data outside the chip's Flash " + flash +
+                                                         ": they are never programmed (see the log)");
+}
+
+bool FileCommands::LoadObjectFile(const std::string& path, ObjectLoad mode) {
+    if (p_.steps.RefusedWhileBusy()) return false;
+    image::ImageState& image = p_.state.Image;
     // The whole image is staged (4 MB, a copy is cheap next to reading a file).
-    std::vector<uint8_t> flash = State.Buffers.Flash;
+    std::vector<uint8_t> flash = p_.state.Buffers.Flash;
     if (mode == ObjectLoad::Fresh) image::FillBuffer(flash, image::FreshFillLast(image), 0xFF);
 
     uint32_t loadStart = image.LoadStart, loadEnd = image.LoadEnd;
@@ -167,8 +168,8 @@ bool MainForm::LoadObjectFile(const std::string& path, ObjectLoad mode) {
             break;
         case image::FileKind::Binary: {
             FormOfsAddr.FormShow(image.FlashStart);
-            Ui().runModal(FormOfsAddr);
-            if (FormOfsAddr.ConvertError) Ui().showError(*FormOfsAddr.ConvertError);
+            p_.ui.runModal(FormOfsAddr);
+            if (FormOfsAddr.ConvertError) p_.ui.showError(*FormOfsAddr.ConvertError);
             const uint32_t offset = FormOfsAddr.BinOffset;
             // The data go to the offset aligned down to 16; LoadStart reports it as typed.
             outcome = image::LoadBinaryFile(path, {flash, image.FlashStart}, offset & ~uint32_t{0xF});
@@ -185,51 +186,53 @@ bool MainForm::LoadObjectFile(const std::string& path, ObjectLoad mode) {
         image::SplitAtFlash(outcome.Result.StoredRanges, image.FlashStart, image.FlashEnd);
     if (outcome.Ok()) outcome.Error = CheckAgainstChip(path, kind, outcome.Result, image, split);
     if (!outcome.Ok()) {
-        ReportFileError(*this, *outcome.Error);
+        ReportFileError(*outcome.Error);
         return false;
     }
 
-    AppendInfo("File \"" + path + "\" has been loaded!");
-    Accept(flash, State.Buffers.Flash);
+    p_.log.Info("File \"" + path + "\" has been loaded!");
+    Accept(flash, p_.state.Buffers.Flash);
     if (mode == ObjectLoad::Fresh) {
-        image::FillBuffer(State.Buffers.Data, image::kDataBufferSize - 1, 0xFF);
-        SetImageName(FileNameOnly(path));
-        jobName_ = FileNameOnly(path);
-        Controls.Status.StatusBar1.setPanelText(kFileNamePanel, path);
-        Warnings.Clear(WarningSource::ImageOutsideChip);
-        Warnings.Clear(WarningSource::ImageFromChip);
+        image::FillBuffer(p_.state.Buffers.Data, image::kDataBufferSize - 1, 0xFF);
+        p_.steps.SetImageName(FileNameOnly(path));
+        p_.steps.SetJobName(FileNameOnly(path));
+        p_.status.StatusBar1.setPanelText(kFileNamePanel, path);
+        p_.warnings.Clear(WarningSource::ImageOutsideChip);
+        p_.warnings.Clear(WarningSource::ImageFromChip);
     }
     image.FileLoaded = true;
     image.ImageLoaded = true;
     image.LoadStart = loadStart;
     image.LoadEnd = loadEnd;
-    ReportLeftOut(*this, path, outcome.Result, "4 MB image buffer");
-    ReportOutsideChip(*this, path, split.OutsideChip, !outcome.Result.Skipped.empty() || outcome.Result.CutBytes > 0);
+    ReportLeftOut(path, outcome.Result, "4 MB image buffer");
+    ReportOutsideChip(path, split.OutsideChip, !outcome.Result.Skipped.empty() || outcome.Result.CutBytes > 0);
 
     image.FileStart = image.FlashStart;
     image.FileEnd = image.FlashEnd;
-    if (State.ChipName.starts_with(kF460NamePrefix)) TakeF460Protection();
-    ShowImageSummary(State.Buffers, image, image.FileStart, image.FileEnd, Log(), Controls.Status.StatusBar1);
-    FlashGrid.ShowFlashImage(State.Buffers, image, image.FileStart, image.FileEnd);
-    DataGrid.ShowDataMemory(Controls.Views.TabSheetEEP, State.Buffers, image, Log());
-    Controls.Views.ViewPageCtrl.setActivePage(Controls.Views.ChipSett);
-    NoteUnitsJob();
+    if (p_.state.ChipName.starts_with(kF460NamePrefix)) TakeF460Protection();
+    ShowImageSummary(p_.state.Buffers, image, image.FileStart, image.FileEnd, p_.log, p_.status.StatusBar1);
+    p_.flashGrid.ShowFlashImage(p_.state.Buffers, image, image.FileStart, image.FileEnd);
+    p_.dataGrid.ShowDataMemory(p_.views.TabSheetEEP, p_.state.Buffers, image, p_.log);
+    p_.views.ViewPageCtrl.setActivePage(p_.views.ChipSett);
+    p_.steps.NoteUnitsJob();
     return true;
 }
 
-void MainForm::TakeF460Protection() { State.Config.ProtectByte = image::TakeF460Protection(State.Buffers.Flash); }
+void FileCommands::TakeF460Protection() {
+    p_.state.Config.ProtectByte = image::TakeF460Protection(p_.state.Buffers.Flash);
+}
 
-void MainForm::LoadOptionByteFile1Click() {
-    if (RefusedWhileLocked(LockedAction::OptionBytes)) return;
-    LastFileError.reset();
-    if (!ChipChosen(*this)) return;
-    const auto chosen = RunFileDialog(*this, OpenDialog1, false);
+void FileCommands::LoadOptionByteFile1Click() {
+    if (p_.steps.RefusedWhileLocked(LockedAction::OptionBytes)) return;
+    p_.lastFileError.reset();
+    if (!ChipChosen()) return;
+    const auto chosen = RunFileDialog(OpenDialog1, false);
     if (!chosen) return;
     LoadOptionByteFile(chosen->path);
 }
 
-bool MainForm::LoadOptionByteFile(const std::string& path) {
-    std::vector<uint8_t> option = State.Buffers.Option;
+bool FileCommands::LoadOptionByteFile(const std::string& path) {
+    std::vector<uint8_t> option = p_.state.Buffers.Option;
     image::FillBuffer(option, image::kOptionBytesUsed - 1, 0xFF);
     image::LoadOutcome outcome;
     switch (const image::FileKind kind = image::OptionFileKind(path)) {
@@ -239,62 +242,60 @@ bool MainForm::LoadOptionByteFile(const std::string& path) {
         case image::FileKind::None: break;
     }
     if (!outcome.Ok()) {
-        ReportFileError(*this, *outcome.Error);
+        ReportFileError(*outcome.Error);
         return false;
     }
-    Accept(option, State.Buffers.Option);
-    ReportLeftOut(*this, path, outcome.Result, "option bytes");
+    Accept(option, p_.state.Buffers.Option);
+    ReportLeftOut(path, outcome.Result, "option bytes");
     return true;
 }
 
-void MainForm::SaveOptionByte1Click() {
-    LastFileError.reset();
-    const auto chosen = RunFileDialog(*this, SaveDialog1, true);
+void FileCommands::SaveOptionByte1Click() {
+    p_.lastFileError.reset();
+    const auto chosen = RunFileDialog(SaveDialog1, true);
     if (!chosen) return;
-    UpdateOptionSum();
+    p_.steps.UpdateOptionSum();
     // Always the 128 option bytes as raw binary, whatever filter was chosen.
-    SaveReported(*this, image::SaveBinaryFile(chosen->path, State.Buffers.Option, 0, image::kOptionBytesUsed - 1));
+    SaveReported(image::SaveBinaryFile(chosen->path, p_.state.Buffers.Option, 0, image::kOptionBytesUsed - 1));
 }
 
-void MainForm::FileSaveBtnClick() {
-    LastFileError.reset();
-    if (!State.Image.ImageLoaded) return;
-    const auto chosen = RunFileDialog(*this, SaveDialog1, true);
+void FileCommands::FileSaveBtnClick() {
+    p_.lastFileError.reset();
+    if (!p_.state.Image.ImageLoaded) return;
+    const auto chosen = RunFileDialog(SaveDialog1, true);
     if (!chosen) return;
     SaveFlashImage(chosen->path, chosen->filterIndex);
 }
 
-void MainForm::SaveFlashImage(const std::string& path, int filterIndex) {
-    const image::ImageState& image = State.Image;
-    const std::vector<uint8_t>& flash = State.Buffers.Flash;
+void FileCommands::SaveFlashImage(const std::string& path, int filterIndex) {
+    const image::ImageState& image = p_.state.Image;
+    const std::vector<uint8_t>& flash = p_.state.Buffers.Flash;
     // Always the chip's whole Flash range, not only what the last file covered.
     switch (filterIndex) {
         case kSaveBinaryFilter:
-            SaveReported(*this, image::SaveBinaryFile(path, flash, 0, image.FlashEnd - image.FlashStart));
+            SaveReported(image::SaveBinaryFile(path, flash, 0, image.FlashEnd - image.FlashStart));
             break;
         case kSaveIntelHexFilter:
-            SaveReported(*this,
-                         image::SaveIntelHexFile(path, flash, image.FlashStart, image.FlashStart, image.FlashEnd));
+            SaveReported(image::SaveIntelHexFile(path, flash, image.FlashStart, image.FlashStart, image.FlashEnd));
             break;
         case kSaveSRecordFilter:
-            SaveReported(*this,
-                         image::SaveSRecordFile(path, flash, image.FlashStart, image.FlashStart, image.FlashEnd));
+            SaveReported(image::SaveSRecordFile(path, flash, image.FlashStart, image.FlashStart, image.FlashEnd));
             break;
         default: break;  // no format chosen: nothing is written
     }
 }
 
-void MainForm::LoadOTPDataFile1Click() {
-    if (RefusedWhileLocked(LockedAction::OtpData)) return;
-    LastFileError.reset();
-    if (!ChipChosen(*this)) return;
-    const auto chosen = RunFileDialog(*this, OpenDialogOTP, false);
+void FileCommands::LoadOTPDataFile1Click() {
+    if (p_.steps.RefusedWhileLocked(LockedAction::OtpData)) return;
+    p_.lastFileError.reset();
+    if (!ChipChosen()) return;
+    const auto chosen = RunFileDialog(OpenDialogOTP, false);
     if (!chosen) return;
     const std::string& path = chosen->path;
-    std::vector<uint8_t> data = State.Buffers.Data;
+    std::vector<uint8_t> data = p_.state.Buffers.Data;
     image::FillBuffer(data, kOtpClearLast, 0xFF);
-    AppendPlain("> Load OTP Data file of \"" + path + "\" at " + Clock().ShortDateText() + "," +
-                Clock().LongTimeText());
+    p_.log.Plain("> Load OTP Data file of \"" + path + "\" at " + p_.clock.ShortDateText() + "," +
+                 p_.clock.LongTimeText());
 
     image::LoadOutcome outcome;
     switch (const image::FileKind kind = image::OtpFileKind(path)) {
@@ -303,20 +304,20 @@ void MainForm::LoadOTPDataFile1Click() {
         default: outcome = image::LoadBinaryFile(path, {data, 0}, 0); break;
     }
     if (!outcome.Ok()) {
-        ReportFileError(*this, *outcome.Error);
+        ReportFileError(*outcome.Error);
         return;
     }
-    Accept(data, State.Buffers.Data);
-    ReportLeftOut(*this, path, outcome.Result, "data memory");
-    DataGrid.ShowOtpData(Controls.Views.TabSheetEEP, State.Buffers, State.Image, Log());
+    Accept(data, p_.state.Buffers.Data);
+    ReportLeftOut(path, outcome.Result, "data memory");
+    p_.dataGrid.ShowOtpData(p_.views.TabSheetEEP, p_.state.Buffers, p_.state.Image, p_.log);
 }
 
-void MainForm::SaveOTPDatatoFile1Click() {
-    LastFileError.reset();
-    const auto chosen = RunFileDialog(*this, SaveDialog1, true);
+void FileCommands::SaveOTPDatatoFile1Click() {
+    p_.lastFileError.reset();
+    const auto chosen = RunFileDialog(SaveDialog1, true);
     if (!chosen) return;
-    if (State.Image.DataSize == 0) return;  // no byte to save
-    SaveReported(*this, image::SaveBinaryFile(chosen->path, State.Buffers.Data, 0, State.Image.DataSize - 1u));
+    if (p_.state.Image.DataSize == 0) return;  // no byte to save
+    SaveReported(image::SaveBinaryFile(chosen->path, p_.state.Buffers.Data, 0, p_.state.Image.DataSize - 1u));
 }
 
 }  // namespace app

@@ -41,7 +41,6 @@ void MainForm::BindHandlers() {
     handlers_ += Controls.Chip.DevButton.clicked.connect([this] { DevButtonClick(); });
     handlers_ += Controls.Chip.MCUNameEdit.textChanged.connect([this] { MCUNameEditChange(); });
     handlers_ += Controls.Chip.ButtonOpt.clicked.connect([this] { ButtonOptClick(); });
-    ChipSelFm.onCommit = [this](const chips::ChipCommit& commit) { StoreChipCommit(commit); };
 
     // object files
     handlers_ += Controls.Buttons.SpdBtnOpen.clicked.connect([this] { FileOpenBtnClick(); });

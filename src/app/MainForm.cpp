@@ -16,6 +16,7 @@ MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), 
     ChipRecords.SetFolder(programFolder_ + "Log/");
     UnitJobs.SetPath(programFolder_ + kUnitJobsFileName);
     Trace.Station = StationName(env_.settings);
+    MakeFamilies();
     BindHandlers();
     BindPortEvents();
     ListenToEngine();
@@ -78,5 +79,10 @@ void MainForm::AppendInfo(const std::string& text) {
 }
 
 void MainForm::AppendPlain(const std::string& text) { Controls.Log.InfoMemo.append(text); }
+
+image::InfoLog MainForm::Log() {
+    return {[this](const std::string& text) { AppendInfo(text); },
+            [this](const std::string& text) { AppendPlain(text); }};
+}
 
 }  // namespace app

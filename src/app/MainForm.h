@@ -18,20 +18,20 @@
 
 #include "app/AppTitle.h"
 #include "app/ChipRecorder.h"
-#include "app/ChipSelectionForm.h"
+#include "app/ChipSelection.h"
 #include "app/CommandId.h"
 #include "app/CommandResult.h"
 #include "app/EngineSignals.h"
-#include "app/FileDialogs.h"
+#include "app/FileCommands.h"
 #include "app/HexGridView.h"
 #include "app/JobCodes.h"
+#include "app/JobSteps.h"
 #include "app/JobWarnings.h"
 #include "app/MainWindowControls.h"
-#include "app/OffsetAddressForm.h"
 #include "app/OperatorCommands.h"
 #include "app/PortSource.h"
+#include "app/ProjectCommands.h"
 #include "app/PortWatch.h"
-#include "app/ProtectionForm.h"
 #include "app/Settings.h"
 #include "app/StationLock.h"
 #include "app/UnitJobs.h"
@@ -230,13 +230,15 @@ public:
     // loaded it, else the project's or the object file's name; empty before.
     const std::string& JobName() const { return jobName_; }
 
-    // ---- chip selection and protection (ChipHandlers.cpp) ----
+    // ---- chip selection and protection: forwarders to app::ChipSelection
+    // (FormFamilies.cpp, the handlers in ChipSelection.cpp) ----
     void DevButtonClick();
     void MCUNameEditChange();
     void ApplyChipSettings();
     void ButtonOptClick();
 
-    // ---- object files (FileCommands.cpp) ----
+    // ---- object files: forwarders to app::FileCommands (FormFamilies.cpp,
+    // the commands in FileCommands.cpp) ----
     // A file is read and checked whole before anything changes: a faulty one
     // shows its file, line and fault in an error box and the log, and leaves
     // the image, flags, address state and views as they were.
@@ -246,7 +248,7 @@ public:
     // line name what the chip never gets.
     void FileOpenBtnClick();  // fresh load: the chip's whole Flash (at least 256 KB) and the data memory to 0xFF first
     void SpdBtnLoadMoreClick();  // on top of the image already present
-    enum class ObjectLoad { OnTop, Fresh };
+    using ObjectLoad = app::ObjectLoad;
     // Reads one object file into the Flash image and shows it. A fresh load
     // also clears the image under the file and the data memory, and names
     // the file in ProductEdit and status panel 2, once the file has been
@@ -262,16 +264,13 @@ public:
     void SaveFlashImage(const std::string& path, int filterIndex);
     void LoadOTPDataFile1Click();
     void SaveOTPDatatoFile1Click();
-    // The window's file dialogs; each keeps the file and filter last chosen.
-    kit::FileDialogRequest OpenDialog1 = OpenDialog1Request();
-    kit::FileDialogRequest SaveDialog1 = SaveDialog1Request();
-    kit::FileDialogRequest OpenDialogOTP = OpenDialogOTPRequest();
     // The offset dialog of binary object files.
-    TFormOfsAddr FormOfsAddr;
+    TFormOfsAddr& FormOfsAddr() { return files_->FormOfsAddr; }
     // The fault of the last file a file command read or wrote, if it had one
     // (the command line's exit status).
     std::optional<image::FileError> LastFileError;
-    // ---- project files (ProjectCommands.cpp) ----
+    // ---- project files: forwarders to app::ProjectCommands (FormFamilies.cpp,
+    // the commands in ProjectCommands.cpp) ----
     void SavetoProjectFile1Click();
     void SpdBtnLdPrjClick();
     // Loads a project file as the command does after its dialog; returns the
@@ -431,11 +430,9 @@ public:
     // when it has gone).
     void NoteUnitsJob();
 
-    // The dialogs created with the window.
-    THC32xChipSelFm ChipSelFm;
-    THC32xOptSetFrm OptSetFrm{
-        {State.Config.ProtectByte, State.Config.ChipFlags,
-         std::span<uint8_t, chips::kOptionBufferSize>(State.Buffers.Option.data(), chips::kOptionBufferSize)}};
+    // The chip selection's dialogs.
+    THC32xChipSelFm& ChipSelFm() { return chips_->ChipSelFm; }
+    THC32xOptSetFrm& OptSetFrm() { return chips_->OptSetFrm; }
 
     // The hex views of the image and of the data memory, over snapshots,
     // and the grids that show them.
@@ -452,6 +449,14 @@ private:
     void MakeCommandTable();
     std::unique_ptr<CommandSteps> commandSteps_;
     std::unique_ptr<CommandTable> commands_;
+    // What the file, project and chip-selection commands ask of the form
+    // (FormFamilies.cpp).
+    class JobStepsOfForm;
+    void MakeFamilies();
+    std::unique_ptr<JobSteps> jobSteps_;
+    std::unique_ptr<ChipSelection> chips_;
+    std::unique_ptr<FileCommands> files_;
+    std::unique_ptr<ProjectCommands> projects_;
     // Reads the firmware file again: why it cannot be sent (its box shown), or nothing.
     std::optional<NotStarted> FirmwareFileRefusal();
     // Online serial numbers (PcSerialNumbers.cpp). Refuses, with a box, a
@@ -485,7 +490,6 @@ private:
     void ListenToEngine();
     // The information log's lines, each ended by a newline.
     std::string InfoLogText() const;
-    void StoreChipCommit(const chips::ChipCommit& commit);
     void ApplyChipProtection(protocol::ConfigState& config, uint8_t* option);
     // CollectConfig's steps on the given configuration and option bytes;
     // only with apply do they set anything else.

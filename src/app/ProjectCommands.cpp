@@ -2,12 +2,13 @@
 // is read and checked whole before anything is applied, so a refused file
 // leaves the state, the buffers and the controls as they were; a save
 // replaces the target only once the new file is complete.
+#include "app/ProjectCommands.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/LoadSummaryView.h"
-#include "app/MainForm.h"
 #include "chips/ChipSettings.h"
 #include "image/ProjectFile.h"
 #include "image/ProjectImage.h"
@@ -17,7 +18,7 @@ namespace app {
 
 namespace {
 
-using namespace protocol;  // the flag constants of ConfigState.h
+using namespace protocol;  // the flag constants of Configp_.state.h
 
 constexpr const char* kNoChipSelected = "未选择芯片型号！";
 constexpr const char* kNoImageLoaded = "未加载目标文件！";
@@ -40,59 +41,59 @@ std::string SerialStartText(uint32_t value, bool decimal) { return decimal ? Dec
 
 }  // namespace
 
-void MainForm::SavetoProjectFile1Click() {
-    if (!State.Image.ChipSelected) {
-        Ui().showInformation(kNoChipSelected);
+void ProjectCommands::SavetoProjectFile1Click() {
+    if (!p_.state.Image.ChipSelected) {
+        p_.ui.showInformation(kNoChipSelected);
         return;
     }
-    if (!State.Image.ImageLoaded) {
-        Ui().showInformation(kNoImageLoaded);
+    if (!p_.state.Image.ImageLoaded) {
+        p_.ui.showInformation(kNoImageLoaded);
         return;
     }
     kit::FileDialogRequest request;
     request.title = image::kSaveDialogPrjTitle;
     request.filter = image::kSaveDialogPrjFilter;
     request.defaultExt = image::kProjectDefaultExt;
-    const kit::FileDialogResult answer = Ui().saveFile(request);
+    const kit::FileDialogResult answer = p_.ui.saveFile(request);
     if (!answer.accepted) return;
     SaveProjectFile(answer.path);
 }
 
-void MainForm::SpdBtnLdPrjClick() {
-    if (RefusedWhileLocked(LockedAction::ProjectFile)) return;
-    if (RefusedWhileBusy()) return;
+void ProjectCommands::SpdBtnLdPrjClick() {
+    if (p_.steps.RefusedWhileLocked(LockedAction::ProjectFile)) return;
+    if (p_.steps.RefusedWhileBusy()) return;
     kit::FileDialogRequest request;
     request.title = image::kOpenDialogPrjTitle;
     request.filter = image::kOpenDialogPrjFilter;
     request.defaultExt = image::kProjectDefaultExt;
-    const kit::FileDialogResult answer = Ui().openFile(request);
+    const kit::FileDialogResult answer = p_.ui.openFile(request);
     if (!answer.accepted) return;
     LoadProjectFile(answer.path);
 }
 
-bool MainForm::SaveProjectFile(const std::string& path) {
-    SerialDisplayFlags =
-        static_cast<uint8_t>((Controls.SerialNumbers.ChkBoxSNDP.checked() ? image::kSerialDisplayDecimal : 0) |
-                             (Controls.SerialNumbers.SNOrderChk.checked() ? image::kSerialDisplayBigEndian : 0));
-    UpdateOptionSum();
-    CollectConfig();
+bool ProjectCommands::SaveProjectFile(const std::string& path) {
+    p_.serialDisplayFlags =
+        static_cast<uint8_t>((p_.serialNumbers.ChkBoxSNDP.checked() ? image::kSerialDisplayDecimal : 0) |
+                             (p_.serialNumbers.SNOrderChk.checked() ? image::kSerialDisplayBigEndian : 0));
+    p_.steps.UpdateOptionSum();
+    p_.steps.CollectConfig();
 
-    const ConfigState& config = State.Config;
-    const image::ImageState& img = State.Image;
+    const ConfigState& config = p_.state.Config;
+    const image::ImageState& img = p_.state.Image;
     image::ProjectFile project;
     project.DeviceTag = config.DeviceTag;
-    project.ChipName = State.ChipName;
-    project.ProductText = State.ImageName;
+    project.ChipName = p_.state.ChipName;
+    project.ProductText = p_.state.ImageName;
     project.ProductionLimit = config.ProductionLimit;
     project.SerialStart2 = Channel(ChannelNumber(2)).SerialStart;
     project.SerialStart3 = Channel(ChannelNumber(3)).SerialStart;
     project.SerialStart4 = Channel(ChannelNumber(4)).SerialStart;
-    project.SerialDisplayFlags = SerialDisplayFlags;
+    project.SerialDisplayFlags = p_.serialDisplayFlags;
     project.DataSize = img.DataSize;
     project.FlashStart = img.FlashStart;
     project.DataStart = img.DataStart;
-    project.ReservedWord = ProjectReservedWord;
-    project.ChipKind = State.ChipKind;
+    project.ReservedWord = p_.reservedWord;
+    project.ChipKind = p_.state.ChipKind;
     project.OtpPresent = img.OtpPresent;
     project.FlashSum = img.FlashSum;
     project.FlashCrc = img.FlashCrc;
@@ -103,62 +104,62 @@ bool MainForm::SaveProjectFile(const std::string& path) {
     // Built apart from channel 1's packet buffer, which an operation on
     // channel 1 may be using at this moment.
     std::array<uint8_t, kConfigBlockSize> block{};
-    BuildConfigBlock(Records(), Channel(ChannelNumber(1)).SerialStart, RandomByte, block);
+    BuildConfigBlock(p_.steps.Records(), Channel(ChannelNumber(1)).SerialStart, p_.randomByte, block);
     project.ConfigBlock = block;
-    project.Flash = image::FlashSection(State.Buffers.Flash, uint32_t{img.FlashSizeKB} * 1024);
+    project.Flash = image::FlashSection(p_.state.Buffers.Flash, uint32_t{img.FlashSizeKB} * 1024);
     project.Data = StageDataMemory();
 
-    if (const auto error = image::WriteProjectFile(path, project, RandomByte)) {
-        Ui().showError(*error);
+    if (const auto error = image::WriteProjectFile(path, project, p_.randomByte)) {
+        p_.ui.showError(*error);
         return false;
     }
     const std::string created = image::ProjectCreatedText(path);
-    Ui().showMessage(created);
-    AppendInfo(created);
+    p_.ui.showMessage(created);
+    p_.log.Info(created);
     return true;
 }
 
-uint8_t MainForm::LoadProjectFile(const std::string& path) {
-    if (RefusedWhileBusy()) return image::kProjectRefused;
-    AppendInfo(image::ProjectLoadText(path) + Clock().ShortDateText());
+uint8_t ProjectCommands::LoadProjectFile(const std::string& path) {
+    if (p_.steps.RefusedWhileBusy()) return image::kProjectRefused;
+    p_.log.Info(image::ProjectLoadText(path) + p_.clock.ShortDateText());
     const image::ProjectReadResult read = image::ReadProjectFile(path);
     if (!read.Ok()) {
         // Nothing of the file is taken: the previous set-up stays whole.
-        AppendInfo("Project file \"" + path + "\" not loaded: " + read.Message);
+        p_.log.Info("Project file \"" + path + "\" not loaded: " + read.Message);
         if (read.Result == image::kProjectUnreadable)
-            Ui().showError(read.Message);
+            p_.ui.showError(read.Message);
         else
-            Ui().showMessage(read.Message);
+            p_.ui.showMessage(read.Message);
         return read.Result;
     }
-    Ui().showMessage(read.Message);
+    p_.ui.showMessage(read.Message);
 
     const image::ProjectFile& project = *read.Project;
     const records::ConfigBlock block = project.Block();
-    image::ImageState& img = State.Image;
-    State.Image.FileLoaded = false;
+    image::ImageState& img = p_.state.Image;
+    p_.state.Image.FileLoaded = false;
 
     // The header's fields, as the file stores them.
-    State.Config.DeviceTag = project.DeviceTag;
-    State.ChipName = project.ChipName;
+    p_.state.Config.DeviceTag = project.DeviceTag;
+    p_.state.ChipName = project.ChipName;
     Channel(ChannelNumber(2)).SerialStart = project.SerialStart2;
     Channel(ChannelNumber(3)).SerialStart = project.SerialStart3;
     Channel(ChannelNumber(4)).SerialStart = project.SerialStart4;
-    SerialDisplayFlags = project.SerialDisplayFlags;
+    p_.serialDisplayFlags = project.SerialDisplayFlags;
     img.FlashSizeKB = project.FlashSizeKB();
     img.DataSize = project.DataSize;
     img.FlashStart = project.FlashStart;
     img.DataStart = project.DataStart;
-    ProjectReservedWord = project.ReservedWord;
-    State.ChipKind = project.ChipKind;
+    p_.reservedWord = project.ReservedWord;
+    p_.state.ChipKind = project.ChipKind;
     img.OtpPresent = project.OtpPresent;
     img.FlashSum = project.FlashSum;
     img.FlashCrc = project.FlashCrc;
     img.DataSum = project.DataSum;
     img.DataCrc = project.DataCrc;
-    State.Config.OptionSum = project.OptionSum;
-    State.Config.OptionSumInv = project.OptionSumInv;
-    image::RestoreFlashSection(project.Flash, State.Buffers.Flash);
+    p_.state.Config.OptionSum = project.OptionSum;
+    p_.state.Config.OptionSumInv = project.OptionSumInv;
+    image::RestoreFlashSection(project.Flash, p_.state.Buffers.Flash);
 
     ApplyProjectConfig(block);
     img.LoadStart = img.FlashStart;
@@ -167,30 +168,30 @@ uint8_t MainForm::LoadProjectFile(const std::string& path) {
 
     // The chip name runs the chip selection's re-derivation on every load,
     // also when the name shown already is the same.
-    if (!ShowChipName()) MCUNameEditChange();
-    Controls.Chip.lbEEPSize.setCaption(chips::DataSizeCaption(img.DataSize));
-    SetImageName(project.ProductText);
-    Controls.Status.StatusBar1.setPanelText(kProductPanel, project.ProductText);
+    if (!p_.steps.ShowChipName()) p_.chips.MCUNameEditChange();
+    p_.chip.lbEEPSize.setCaption(chips::DataSizeCaption(img.DataSize));
+    p_.steps.SetImageName(project.ProductText);
+    p_.status.StatusBar1.setPanelText(kProductPanel, project.ProductText);
 
     ApplyProjectBuffers(block, project.Data);
-    ShowImageSummary(State.Buffers, img, img.FlashStart, img.FlashEnd, Log(), Controls.Status.StatusBar1);
-    FlashGrid.ShowFlashImage(State.Buffers, img, img.FlashStart, img.FlashEnd);
-    DataGrid.ShowDataMemory(Controls.Views.TabSheetEEP, State.Buffers, img, Log());
-    if (!Controls.Views.ViewPageCtrl.pages().empty())
-        Controls.Views.ViewPageCtrl.setActivePage(*Controls.Views.ViewPageCtrl.pages().front());
+    ShowImageSummary(p_.state.Buffers, img, img.FlashStart, img.FlashEnd, p_.log, p_.status.StatusBar1);
+    p_.flashGrid.ShowFlashImage(p_.state.Buffers, img, img.FlashStart, img.FlashEnd);
+    p_.dataGrid.ShowDataMemory(p_.views.TabSheetEEP, p_.state.Buffers, img, p_.log);
+    if (!p_.views.ViewPageCtrl.pages().empty())
+        p_.views.ViewPageCtrl.setActivePage(*p_.views.ViewPageCtrl.pages().front());
     ShowProjectSettings();
     img.ImageLoaded = true;
-    jobName_ = std::filesystem::path(path).stem().string();
+    p_.steps.SetJobName(std::filesystem::path(path).stem().string());
     // The project's image replaces the one the warnings spoke of.
-    Warnings.Clear(WarningSource::ImageOutsideChip);
-    Warnings.Clear(WarningSource::ImageFromChip);
-    NoteUnitsJob();
+    p_.warnings.Clear(WarningSource::ImageOutsideChip);
+    p_.warnings.Clear(WarningSource::ImageFromChip);
+    p_.steps.NoteUnitsJob();
     return image::kProjectOk;
 }
 
-void MainForm::ApplyProjectConfig(const records::ConfigBlock& block) {
-    ConfigState& c = State.Config;
-    image::ImageState& img = State.Image;
+void ProjectCommands::ApplyProjectConfig(const records::ConfigBlock& block) {
+    ConfigState& c = p_.state.Config;
+    image::ImageState& img = p_.state.Image;
     const records::ChipParameters& chip = block.Chip;
     c.DeviceTag = chip.DeviceTag;
     c.ChipCode = chip.ChipCode;
@@ -233,58 +234,60 @@ void MainForm::ApplyProjectConfig(const records::ConfigBlock& block) {
     // BslBaudIndex stays: the chip selection derives it.
 }
 
-void MainForm::ApplyProjectBuffers(const records::ConfigBlock& block, std::span<const uint8_t> data) {
-    std::copy(block.OptionBytes.begin(), block.OptionBytes.end(), State.Buffers.Option.begin());
-    if (State.Image.DataSize > 0) image::RestoreDataMemory(data, State.Image.DataSize, State.Buffers.Data);
+void ProjectCommands::ApplyProjectBuffers(const records::ConfigBlock& block, std::span<const uint8_t> data) {
+    std::copy(block.OptionBytes.begin(), block.OptionBytes.end(), p_.state.Buffers.Option.begin());
+    if (p_.state.Image.DataSize > 0) image::RestoreDataMemory(data, p_.state.Image.DataSize, p_.state.Buffers.Data);
 }
 
-void MainForm::ShowProjectSettings() {
-    const ConfigState& c = State.Config;
-    Controls.SerialNumbers.CheckBoxSN.setChecked(c.SerialOn != 0);
-    Controls.SerialNumbers.GainEdit.setText(std::to_string(c.SerialStep));
-    const bool decimal = (SerialDisplayFlags & image::kSerialDisplayDecimal) != 0;
-    Controls.SerialNumbers.ChkBoxSNDP.setChecked(decimal);
-    Controls.SerialNumbers.SNOrderChk.setChecked((c.LinkFlags & kLinkFlagSerialBigEndian) != 0);
-    Controls.Chip.RadioGpVolt.setItemIndex(c.ChipFlags & kChipFlagLevelBits);
-    Controls.Chip.CheckBoxOTP.setChecked((c.ChipFlags & kChipFlagWriteProtection) != 0);
-    Controls.Chip.ChkBoxBlkEr.setChecked((c.BlankFlags & kBlankStopWhenNotBlank) != 0);
-    Controls.Chip.RadioGroupIF.setItemIndex((c.LinkFlags & kLinkFlagBootLoader) != 0 ? 1 : 0);
-    Controls.Limits.ChkBoxAuto.setChecked(c.AutoDetect != 0);
-    Controls.Limits.SpinEditIn.setValue(int64_t{c.ChipInDelay} * kDetectUnitMs);
-    Controls.Limits.SpinEditOut.setValue(int64_t{c.ChipOutDelay} * kDetectUnitMs);
-    Controls.Outputs.SpinEditVddTim.setValue(int64_t{c.PowerOnDelay} * kTimeUnitMs);
-    Controls.Outputs.SpinEditRstTim.setValue(int64_t{c.PowerOffDelay} * kTimeUnitMs);
-    Controls.Limits.SpinEditRTM.setValue(int64_t{c.RunTime} * kTimeUnitMs);
-    Controls.Outputs.ChkBoxVDD.setChecked((c.OutputFlags & kOutputPowerStaysOn) == 0);
-    Controls.Outputs.RadioGrpRST.setItemIndex(c.OutputFlags & 0x03);
-    Controls.Outputs.CheckBoxRun.setChecked((c.OutputFlags & kOutputStartChip) != 0);
-    Controls.Limits.ChkBoxRunSHT.setChecked((c.OutputFlags & kOutputRunThenShut) != 0);
-    Controls.Chip.ComBoxBDR.setItemIndex(c.BslBaudIndex);
+void ProjectCommands::ShowProjectSettings() {
+    const ConfigState& c = p_.state.Config;
+    p_.serialNumbers.CheckBoxSN.setChecked(c.SerialOn != 0);
+    p_.serialNumbers.GainEdit.setText(std::to_string(c.SerialStep));
+    const bool decimal = (p_.serialDisplayFlags & image::kSerialDisplayDecimal) != 0;
+    p_.serialNumbers.ChkBoxSNDP.setChecked(decimal);
+    p_.serialNumbers.SNOrderChk.setChecked((c.LinkFlags & kLinkFlagSerialBigEndian) != 0);
+    p_.chip.RadioGpVolt.setItemIndex(c.ChipFlags & kChipFlagLevelBits);
+    p_.chip.CheckBoxOTP.setChecked((c.ChipFlags & kChipFlagWriteProtection) != 0);
+    p_.chip.ChkBoxBlkEr.setChecked((c.BlankFlags & kBlankStopWhenNotBlank) != 0);
+    p_.chip.RadioGroupIF.setItemIndex((c.LinkFlags & kLinkFlagBootLoader) != 0 ? 1 : 0);
+    p_.limits.ChkBoxAuto.setChecked(c.AutoDetect != 0);
+    p_.limits.SpinEditIn.setValue(int64_t{c.ChipInDelay} * kDetectUnitMs);
+    p_.limits.SpinEditOut.setValue(int64_t{c.ChipOutDelay} * kDetectUnitMs);
+    p_.outputs.SpinEditVddTim.setValue(int64_t{c.PowerOnDelay} * kTimeUnitMs);
+    p_.outputs.SpinEditRstTim.setValue(int64_t{c.PowerOffDelay} * kTimeUnitMs);
+    p_.limits.SpinEditRTM.setValue(int64_t{c.RunTime} * kTimeUnitMs);
+    p_.outputs.ChkBoxVDD.setChecked((c.OutputFlags & kOutputPowerStaysOn) == 0);
+    p_.outputs.RadioGrpRST.setItemIndex(c.OutputFlags & 0x03);
+    p_.outputs.CheckBoxRun.setChecked((c.OutputFlags & kOutputStartChip) != 0);
+    p_.limits.ChkBoxRunSHT.setChecked((c.OutputFlags & kOutputRunThenShut) != 0);
+    p_.chip.ComBoxBDR.setItemIndex(c.BslBaudIndex);
 
     // The limit's box handler rewrites LimitOn: take the values first.
     const bool limitOn = c.LimitOn != 0;
     const uint32_t limit = c.ProductionLimit;
-    Controls.Limits.CheckBoxCtrl.setChecked(limitOn);
+    p_.limits.CheckBoxCtrl.setChecked(limitOn);
     if (limit == kNoProductionLimit) {
-        Controls.Limits.SpinEditNum.setValue(0);
-        Controls.Limits.CheckBoxCtrl.setChecked(false);
+        p_.limits.SpinEditNum.setValue(0);
+        p_.limits.CheckBoxCtrl.setChecked(false);
     } else {
-        Controls.Limits.SpinEditNum.setValue(limit);
-        Controls.Limits.CheckBoxCtrl.setChecked(limit != 0);
+        p_.limits.SpinEditNum.setValue(limit);
+        p_.limits.CheckBoxCtrl.setChecked(limit != 0);
     }
 
     if (c.SerialOn != 0) {
-        Controls.SerialNumbers.SNEdit1.setText(SerialStartText(Channel(ChannelNumber(1)).SerialStart, decimal));
-        Controls.SerialNumbers.AddrEdit.setText(HexText(c.SerialAddress));
+        p_.serialNumbers.SNEdit1.setText(SerialStartText(Channel(ChannelNumber(1)).SerialStart, decimal));
+        p_.serialNumbers.AddrEdit.setText(HexText(c.SerialAddress));
     } else {
-        Controls.SerialNumbers.SNEdit1.setText(HexText(0));
-        Controls.SerialNumbers.AddrEdit.setText(HexText(kSerialAddressShownWhenOff));
+        p_.serialNumbers.SNEdit1.setText(HexText(0));
+        p_.serialNumbers.AddrEdit.setText(HexText(kSerialAddressShownWhenOff));
     }
-    Controls.SerialNumbers.SNEdit2.setText(SerialStartText(Channel(ChannelNumber(2)).SerialStart, decimal));
-    Controls.SerialNumbers.SNEdit3.setText(SerialStartText(Channel(ChannelNumber(3)).SerialStart, decimal));
-    Controls.SerialNumbers.SNEdit4.setText(SerialStartText(Channel(ChannelNumber(4)).SerialStart, decimal));
+    p_.serialNumbers.SNEdit2.setText(SerialStartText(Channel(ChannelNumber(2)).SerialStart, decimal));
+    p_.serialNumbers.SNEdit3.setText(SerialStartText(Channel(ChannelNumber(3)).SerialStart, decimal));
+    p_.serialNumbers.SNEdit4.setText(SerialStartText(Channel(ChannelNumber(4)).SerialStart, decimal));
 }
 
-std::vector<uint8_t> MainForm::StageDataMemory() const { return image::StageDataMemory(State.Buffers, State.Image); }
+std::vector<uint8_t> ProjectCommands::StageDataMemory() const {
+    return image::StageDataMemory(p_.state.Buffers, p_.state.Image);
+}
 
 }  // namespace app

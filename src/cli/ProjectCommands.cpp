@@ -169,7 +169,7 @@ int RunProjectSave(const Args& args, CommandContext& context) {
     out.FollowWarnings(m.Warnings);
     // The chip as the window chooses it: the selection dialog, answered.
     const size_t series = entry->seriesIndex;
-    headless.ui.AnswerDialog(m.ChipSelFm.dialogName(), [chip, series](kit::DialogModel& dialog) {
+    headless.ui.AnswerDialog(m.ChipSelFm().dialogName(), [chip, series](kit::DialogModel& dialog) {
         auto& selection = dynamic_cast<app::THC32xChipSelFm&>(dialog);
         app::CommitTypedName(selection, chip, series);
         return selection.ModalResult;

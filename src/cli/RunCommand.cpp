@@ -365,8 +365,8 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
 
     if (!o.chip.empty()) {
         const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);
-        ui.AnswerDialog(form.ChipSelFm.dialogName(), [&form, &o, series = typed.seriesIndex](kit::DialogModel&) {
-            app::CommitTypedName(form.ChipSelFm, o.chip, series);
+        ui.AnswerDialog(form.ChipSelFm().dialogName(), [&form, &o, series = typed.seriesIndex](kit::DialogModel&) {
+            app::CommitTypedName(form.ChipSelFm(), o.chip, series);
             return kit::ModalResult::Ok;
         });
     }
@@ -430,9 +430,9 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     if (!o.imagePath.empty()) {
         // The window's load command, its file dialog and binary-offset dialog answered from the arguments.
         ui.QueueFile(o.imagePath);
-        ui.AnswerDialog(form.FormOfsAddr.dialogName(), [&form, &o](kit::DialogModel&) {
-            if (o.binAddress) form.FormOfsAddr.EditOfsAddr.setText(std::to_string(*o.binAddress));
-            form.FormOfsAddr.BitBtn1Click();
+        ui.AnswerDialog(form.FormOfsAddr().dialogName(), [&form, &o](kit::DialogModel&) {
+            if (o.binAddress) form.FormOfsAddr().EditOfsAddr.setText(std::to_string(*o.binAddress));
+            form.FormOfsAddr().BitBtn1Click();
             return kit::ModalResult::Ok;
         });
         form.Invoke([&form] { form.FileOpenBtnClick(); });

@@ -20,7 +20,7 @@ inline bool ChooseChip(app::MainForm& form, ScriptedUi& ui, const std::string& n
     const auto typed = chips::SelectTypedName(name);
     if (!typed) return false;
     ui.modalScript.push_back([&form, name, series = typed->seriesIndex](kit::DialogModel&) {
-        app::CommitTypedName(form.ChipSelFm, name, series);
+        app::CommitTypedName(form.ChipSelFm(), name, series);
         return kit::ModalResult::Ok;
     });
     form.DevButtonClick();
