@@ -1,6 +1,7 @@
 // Choosing the chip type and, for the HC32F46x series, its protection: the
-// dialogs' models live in chips/, which also derives every value a choice
-// implies; these handlers store the choice and set the window's controls.
+// dialog forms live beside this in app/, the rules in chips/, which also
+// derives every value a choice implies; these handlers store the choice and
+// set the window's controls.
 #include "app/ChipSelection.h"
 
 #include "chips/ChipSettings.h"

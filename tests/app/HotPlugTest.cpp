@@ -219,7 +219,9 @@ TEST(PortPins, AssignPortsKeepsPinnedChannelsAndFillsTheOthersInOrder) {
         const auto bound = app::AssignPorts(pins, listed, resolve);
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(bound[i] ? bound[i]->name : "-", c.names[i]) << c.pins[1] << " channel " << i + 1;
-            if (bound[i]) EXPECT_EQ(bound[i]->device, resolve(bound[i]->name)) << i;
+            if (bound[i]) {
+                EXPECT_EQ(bound[i]->device, resolve(bound[i]->name)) << i;
+            }
         }
     }
 }
