@@ -98,7 +98,7 @@ TEST(JobCodes, AJobsCodeNamesOneProjectFileWhateverTheCase) {
         SCOPED_TRACE(c.code);
         const app::JobProject project = codes.FindProject(c.code);
         if (*c.file) {
-            EXPECT_EQ(project.Path, (jobs / c.file).string());
+            EXPECT_EQ(fs::path(project.Path), jobs / c.file);  // either separator on Windows
         } else {
             EXPECT_EQ(project.Path, "");
             EXPECT_NE(project.Reason.find(c.reason), std::string::npos) << project.Reason;
@@ -134,11 +134,11 @@ TEST(JobCodes, AScannedJobsCodeLoadsItsProjectAndNamesTheJob) {
     JobBench b;
     const app::JobCodeResult result = b.form->ScanJobCode(" line-a.pbk\r\n");
     EXPECT_EQ(result.Outcome, JobCodeOutcome::ProjectLoaded) << result.Message;
-    EXPECT_EQ(result.Path, b.project);
+    EXPECT_EQ(fs::path(result.Path), fs::path(b.project));  // either separator on Windows
     EXPECT_EQ(result.Value, "line-a");
     EXPECT_EQ(b.form->State.ChipName, "HC32L136K8TA");
     EXPECT_EQ(b.form->JobName(), "line-a") << "the code, as the records carry it";
-    EXPECT_EQ(b.Log().back().substr(b.Log().back().find("Job ")), "Job line-a: project \"" + b.project + "\" loaded");
+    EXPECT_EQ(b.Log().back().substr(b.Log().back().find("Job ")), "Job line-a: project \"" + result.Path + "\" loaded");
 
     // Loaded through the menu, the job is the project file's name.
     testing_support::LoadAnswered(b, b.project);
