@@ -251,7 +251,7 @@ public:
     using ObjectLoad = app::ObjectLoad;
     // Reads one object file into the Flash image and shows it. A fresh load
     // also clears the image under the file and the data memory, and names
-    // the file in ProductEdit and status panel 2, once the file has been
+    // the file in the job state (ImageName) and status panel 2, once it has been
     // read. False when the file could not be used.
     bool LoadObjectFile(const std::string& path, ObjectLoad mode = ObjectLoad::OnTop);
     // HC32F460 images: the protection markers at 0x410 into ProtectByte.
