@@ -19,7 +19,7 @@ struct DemoLine {
     kit::EventQueue events;
     FixedClock clock;
     demo::DemoUnits units{program.folder()};
-    demo::DemoOperator op{units.Units()};
+    demo::DemoOperator op{units};
     app::MainForm form{
         app::MainFormEnv{ui, events, clock, program.folder(), app::PortsMatching(events, units.PortPattern())}};
     kit::Connection reports;
