@@ -31,7 +31,7 @@ set(ROMBEX_USES_image records kit)
 set(ROMBEX_USES_protocol chips image records serial kit)
 set(ROMBEX_USES_app protocol chips firmware image readback records serial crypto kit)
 set(ROMBEX_USES_sim protocol firmware kit)
-set(ROMBEX_USES_demo app sim protocol firmware)
+set(ROMBEX_USES_demo app sim protocol firmware serial kit)
 set(ROMBEX_USES_cli app demo protocol chips firmware image serial kit)
 set(ROMBEX_USES_gui app demo kit)
 # Everything below the views: what rombex_core (an interface target for the

@@ -24,9 +24,9 @@ inline constexpr std::chrono::seconds kIdentifyWait{3};
 
 // option is the value of --ports; without it a non-empty ROMBEX_PORTS, else
 // the setting ports/pattern, names the glob, as for the window.
-inline app::PortSource ChoosePorts(kit::EventQueue& events, const demo::DemoUnits* demoUnits, const std::string& option,
+inline app::PortSource ChoosePorts(kit::EventQueue& events, demo::DemoUnits* demoUnits, const std::string& option,
                                    const app::Settings& settings) {
-    if (demoUnits) return app::PortsMatching(events, demoUnits->PortPattern());
+    if (demoUnits) return demoUnits->Ports(events);
     const std::string pattern =
         option.empty() ? app::DefaultPortPattern(std::getenv("ROMBEX_PORTS"), settings) : option;
     if (!pattern.empty()) return app::PortsMatching(events, pattern);

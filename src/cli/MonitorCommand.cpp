@@ -129,7 +129,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
 
     uint64_t good = 0, failed = 0;
     std::optional<demo::DemoOperator> demoOperator;
-    if (demoUnits) demoOperator.emplace(demoUnits->Units(), o.count);
+    if (demoUnits) demoOperator.emplace(*demoUnits, o.count);
     const kit::Connection reports =
         form.Signals.Reported.connect([&](const protocol::Channel& ch, const protocol::ReportFrame& frame) {
             const protocol::ChannelNumber channel = ch.Number;

@@ -27,14 +27,14 @@ void DemoOperator::Tick(const protocol::Channels& channels) {
             continue;
         }
         if (!feed.downloaded) {
-            const auto unit = UnitOf(ch);
+            const auto unit = sockets_.unitOf(ch.PortName);
             if (!unit) continue;
             feed = Feed{true, *unit, now};
         }
         if (!feed.due || *feed.due > now) continue;
         if (count_ != 0 && inserted_ >= count_) continue;
-        units_.Remove(feed.unit);  // the socket may be empty already
-        if (units_.Insert(feed.unit).empty()) ++inserted_;
+        sockets_.remove(feed.unit);  // the socket may be empty already
+        if (sockets_.insert(feed.unit).empty()) ++inserted_;
         feed.due.reset();
     }
 }
@@ -45,12 +45,24 @@ void DemoOperator::Reported(protocol::ChannelNumber channel, const protocol::Rep
     if (feed.downloaded) feed.due = Clock::now() + kNextChipDelay;
 }
 
-// The unit whose port the channel is bound to.
-std::optional<int> DemoOperator::UnitOf(const protocol::Channel& ch) const {
-    const auto name = std::filesystem::path(ch.PortName).filename();
-    for (int u = 0; u < units_.UnitCount(); ++u)
-        if (units_.PortPath(u).filename() == name) return u;
-    return std::nullopt;
+DemoOperator::Sockets DemoOperator::SocketsOf(sim::Simulator& units) {
+    return {[&units](const std::string& port) -> std::optional<int> {
+                const auto name = std::filesystem::path(port).filename();
+                for (int u = 0; u < units.UnitCount(); ++u)
+                    if (units.PortPath(u).filename() == name) return u;
+                return std::nullopt;
+            },
+            [&units](int unit) { return units.Insert(unit); }, [&units](int unit) { return units.Remove(unit); }};
+}
+
+DemoOperator::Sockets DemoOperator::SocketsOf(sim::InProcessUnits& units) {
+    return {[&units](const std::string& port) { return units.UnitOfPort(port); },
+            [&units](int unit) { return units.Insert(unit); }, [&units](int unit) { return units.Remove(unit); }};
+}
+
+DemoOperator::Sockets DemoOperator::SocketsOf(DemoUnits& units) {
+    if (units.InProcess()) return SocketsOf(*units.InProcess());
+    return SocketsOf(*units.Units());
 }
 
 }  // namespace demo

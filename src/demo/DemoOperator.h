@@ -8,11 +8,15 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "protocol/Channel.h"
 #include "protocol/EngineEvents.h"
 #include "protocol/ProductionReport.h"
+#include "demo/DemoUnits.h"
+#include "sim/InProcessUnits.h"
 #include "sim/Simulator.h"
 
 namespace demo {
@@ -22,8 +26,22 @@ inline constexpr std::chrono::milliseconds kNextChipDelay{500};
 
 class DemoOperator {
 public:
+    // What the operator does with the units' sockets.
+    struct Sockets {
+        std::function<std::optional<int>(const std::string& port)> unitOf;  // the unit behind a port
+        std::function<std::string(int unit)> insert;                        // a blank chip; empty text: done
+        std::function<std::string(int unit)> remove;
+    };
+
     // count: how many chips to put in at most; 0 for no limit.
-    explicit DemoOperator(sim::Simulator& units, uint64_t count = 0) : units_(units), count_(count) {}
+    explicit DemoOperator(Sockets sockets, uint64_t count = 0) : sockets_(std::move(sockets)), count_(count) {}
+    explicit DemoOperator(sim::Simulator& units, uint64_t count = 0) : DemoOperator(SocketsOf(units), count) {}
+    explicit DemoOperator(sim::InProcessUnits& units, uint64_t count = 0) : DemoOperator(SocketsOf(units), count) {}
+    explicit DemoOperator(DemoUnits& units, uint64_t count = 0) : DemoOperator(SocketsOf(units), count) {}
+
+    static Sockets SocketsOf(sim::Simulator& units);
+    static Sockets SocketsOf(sim::InProcessUnits& units);
+    static Sockets SocketsOf(DemoUnits& units);
 
     // Looks for channels whose last operation was a download that ended
     // well (each such unit gets its first chip now) and puts in the chips
@@ -46,9 +64,7 @@ private:
         std::optional<Clock::time_point> due;  // when the next chip goes in
     };
 
-    std::optional<int> UnitOf(const protocol::Channel& ch) const;
-
-    sim::Simulator& units_;
+    Sockets sockets_;
     uint64_t count_;
     uint64_t inserted_ = 0;
     std::array<Feed, protocol::kChannelCount> feeds_{};

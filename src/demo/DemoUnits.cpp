@@ -4,6 +4,7 @@
 
 #include "app/MainForm.h"
 #include "demo/DemoFirmware.h"
+#include "demo/InProcessPort.h"
 
 namespace demo {
 
@@ -27,17 +28,30 @@ std::string GlobLiteral(const std::string& text) {
 
 }  // namespace
 
-DemoUnits::DemoUnits(const std::string& programFolder) : simulator_(DemoOptions()) {
-    simulator_.Start();
+DemoUnits::DemoUnits(const std::string& programFolder, DemoTransport transport) {
+    if (transport == DemoTransport::InProcess) {
+        inProcess_ = std::make_unique<sim::InProcessUnits>(DemoOptions());
+    } else {
+        simulator_ = std::make_unique<sim::Simulator>(DemoOptions());
+        simulator_->Start();
+    }
     const std::string path = (std::filesystem::path(programFolder) / app::kFirmwareFileName).string();
     const FirmwareResult firmware = WriteFirmwareIfAbsent(path, sim::kDefaultVersion);
     if (firmware.outcome == FirmwareOutcome::Failed) firmwareProblem_ = firmware.error;
 }
 
-DemoUnits::~DemoUnits() { simulator_.Stop(); }
+DemoUnits::~DemoUnits() {
+    if (simulator_) simulator_->Stop();
+}
+
+app::PortSource DemoUnits::Ports(kit::EventQueue& events) {
+    if (inProcess_) return InProcessPorts(events, *inProcess_);
+    return app::PortsMatching(events, PortPattern());
+}
 
 std::string DemoUnits::PortPattern() const {
-    return GlobLiteral(simulator_.Dir().string()) + "/" + sim::kPortPrefix + "*";
+    if (!simulator_) return {};
+    return GlobLiteral(simulator_->Dir().string()) + "/" + sim::kPortPrefix + "*";
 }
 
 }  // namespace demo

@@ -98,13 +98,16 @@ int main(int argc, char** argv) {
         if (!demoUnits->FirmwareProblem().empty()) std::cerr << program << ": " << demoUnits->FirmwareProblem() << "\n";
     }
     // The only place that chooses the machine's own serial ports.
-    const std::string portPattern = demoUnits ? demoUnits->PortPattern() : options.portPattern;
-    env.ports = portPattern.empty() ? app::UsbSerialPorts(events) : app::PortsMatching(events, portPattern);
+    if (demoUnits)
+        env.ports = demoUnits->Ports(events);
+    else
+        env.ports =
+            options.portPattern.empty() ? app::UsbSerialPorts(events) : app::PortsMatching(events, options.portPattern);
 
     // The demo line's operator feeds the units chips after each download,
     // for as long as the program runs.
     std::optional<demo::DemoOperator> demoOperator;
-    if (demoUnits) demoOperator.emplace(demoUnits->Units());
+    if (demoUnits) demoOperator.emplace(*demoUnits);
 
     app::MainForm form(env);
     kit::Connection demoReports;

@@ -1,5 +1,7 @@
 // The demo line: after "下载" the demo operator feeds the demo units chips,
 // which they program by themselves; the report handler logs and counts each.
+// The same on the units' pseudo-terminals and on the in-process units that
+// the Windows demo uses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,17 +16,17 @@ namespace {
 using namespace testing_support;
 
 struct DemoLine {
+    demo::DemoTransport transport;
     TempDir program;
     ScriptedUi ui;
     kit::EventQueue events;
     FixedClock clock;
-    demo::DemoUnits units{program.folder()};
-    demo::DemoOperator op{units.Units()};
-    app::MainForm form{
-        app::MainFormEnv{ui, events, clock, program.folder(), app::PortsMatching(events, units.PortPattern())}};
+    demo::DemoUnits units{program.folder(), transport};
+    demo::DemoOperator op{units};
+    app::MainForm form{app::MainFormEnv{ui, events, clock, program.folder(), units.Ports(events)}};
     kit::Connection reports;
 
-    DemoLine() {
+    explicit DemoLine(demo::DemoTransport transport) : transport(transport) {
         reports =
             form.Signals.Reported.connect([this](const protocol::Channel& channel, const protocol::ReportFrame& frame) {
                 op.Reported(channel.Number, frame);
@@ -63,8 +65,10 @@ struct DemoLine {
     }
 };
 
-TEST(DemoOperator, ChipsFollowTheDownloadAndAreCountedUntilAnotherCommand) {
-    DemoLine line;
+class DemoOperatorOn : public ::testing::TestWithParam<demo::DemoTransport> {};
+
+TEST_P(DemoOperatorOn, ChipsFollowTheDownloadAndAreCountedUntilAnotherCommand) {
+    DemoLine line(GetParam());
     // Nothing goes in before a download.
     line.Run([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(line.op.Inserted(), 0u);
@@ -89,5 +93,11 @@ TEST(DemoOperator, ChipsFollowTheDownloadAndAreCountedUntilAnotherCommand) {
     line.Run([] { return false; }, std::chrono::milliseconds(2000));
     EXPECT_EQ(line.op.Inserted(), inserted);
 }
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoOperatorOn,
+                         ::testing::Values(demo::DemoTransport::PseudoTerminals, demo::DemoTransport::InProcess),
+                         [](const auto& info) {
+                             return info.param == demo::DemoTransport::InProcess ? "InProcess" : "PseudoTerminals";
+                         });
 
 }  // namespace

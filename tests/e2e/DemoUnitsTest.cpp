@@ -40,7 +40,7 @@ TEST(Demo, FourUnitsOnlineWithAFirmwareFileAndNothingLeftBehind) {
     {
         demo::DemoUnits units(program.folder());
         EXPECT_EQ(units.FirmwareProblem(), "");
-        unitsFolder = units.Units().Dir();
+        unitsFolder = units.Units()->Dir();
         app::MainForm form(
             app::MainFormEnv{ui, events, clock, program.folder(), app::PortsMatching(events, units.PortPattern())});
         form.FormShow();
@@ -102,7 +102,7 @@ TEST(Demo, PortPatternTakesTheFolderNameLiterally) {
         demo::DemoUnits units(base.folder());
         const std::vector<std::string> ports = serial::ListFreePorts({units.PortPattern()});
         ASSERT_EQ(ports.size(), 4u) << units.PortPattern();
-        for (int unit = 0; unit < 4; ++unit) EXPECT_EQ(ports[unit], units.Units().PortPath(unit).string());
+        for (int unit = 0; unit < 4; ++unit) EXPECT_EQ(ports[unit], units.Units()->PortPath(unit).string());
     }
     if (previous)
         setenv("TMPDIR", previous->c_str(), 1);
