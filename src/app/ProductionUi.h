@@ -5,6 +5,7 @@
 // dialogs and everything else still go to the real Ui. The one place that
 // decides this for both faces: the view hands this object to the form in
 // place of its own Ui.
+#include <optional>
 #include <string>
 
 #include "kit/Signal.h"
@@ -34,6 +35,7 @@ public:
     void setClipboardText(const std::string& text) override { inner_.setClipboardText(text); }
     void beep() override { inner_.beep(); }
     void playSound(kit::Sound sound) override { inner_.playSound(sound); }
+    std::optional<std::string> askPassword(const std::string& prompt) override { return inner_.askPassword(prompt); }
 
 private:
     kit::Ui& inner_;

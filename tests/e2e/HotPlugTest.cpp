@@ -79,7 +79,9 @@ TEST(HotPlugEndToEnd, PinnedChannelStaysEmptyAndTheOthersKeepTheirNumbers) {
     ASSERT_EQ(file->Records.size(), 3u);
     for (const app::ChipRecord& record : file->Records) {
         EXPECT_TRUE(record.Good) << record.Message;
-        if (record.Port == f.Port(2)) EXPECT_EQ(record.Channel, 3);
+        if (record.Port == f.Port(2)) {
+            EXPECT_EQ(record.Channel, 3);
+        }
     }
 
     // Its unit plugged in, channel 2 takes it by the pin, resolved to the terminal.
