@@ -38,8 +38,9 @@ struct FormOnUnits {
     }
 
     // Makes the form and runs its start-up, which scans and connects; the
-    // settings as the files would give them.
-    void Show(app::Settings settings = {}) {
+    // settings as the files would give them (Show(): the member's).
+    void Show() { Show(settings); }
+    void Show(app::Settings settings) {
         const std::string pattern = units.Dir().string() + "/" + sim::kPortPrefix + "*";
         form = std::make_unique<app::MainForm>(app::MainFormEnv{
             ui, events, clock, dir.folder(), app::PortsMatching(events, pattern), {}, std::move(settings)});
