@@ -1,6 +1,15 @@
 #include "app/ChipRecorder.h"
 
+#include "app/RecordsWriter.h"
+
 namespace app {
+
+ChipRecorder::ChipRecorder() : writer_(std::make_shared<RecordsWriter>()) {}
+
+ChipRecorder::~ChipRecorder() {
+    Flush();
+    *alive_ = false;
+}
 
 void ChipRecorder::Started(protocol::ChannelNumber channel, int64_t nowMs, std::string serial) {
     starts_[channel.Index()] = {nowMs, std::move(serial), true};
@@ -14,14 +23,30 @@ ChipRecorder::Start ChipRecorder::TakeStart(protocol::ChannelNumber channel) {
 
 void ChipRecorder::Write(const ChipRecord& record, const ReportFailure& report) {
     session_.Add(record);
-    const AppendedRecord appended = AppendDayRecord(folder_, record.Time, RecordLine(record));
-    if (const auto& error = appended.error) {
-        if (!failing_ && report) report("Cannot write chip record \"" + appended.path + "\": " + *error);
-        failing_ = true;
-    } else {
-        failing_ = false;
-    }
-    if (Changed) Changed();
+    // The job holds what it needs: the records thread shares nothing with
+    // the UI thread but the queues.
+    thread_.Enqueue([this, writer = writer_, events = events_, alive = alive_, folder = folder_, record, report] {
+        const RecordsWriter::Said said = writer->Write(folder, record);
+        // Run on the UI thread, where alive is read and cleared.
+        for (const std::string& note : said.notes)
+            events->post([this, alive, note] {
+                if (*alive && Logged) Logged(note);
+            });
+        if (said.failure)
+            events->post([alive, report, failure = *said.failure] {
+                if (*alive && report) report(failure);
+            });
+        // The day's files now hold the record: the statistics read them.
+        events->post([this, alive] {
+            if (*alive && Changed) Changed();
+        });
+    });
+}
+
+bool ChipRecorder::Flush() {
+    const bool done = thread_.WaitIdle(RecordsThread::kCloseWait);
+    if (events_ == ownEvents_) ownEvents_->drain();
+    return done;
 }
 
 }  // namespace app

@@ -1,20 +1,26 @@
 #pragma once
 // The per-chip records of a running program: what a record needs from an
-// operation's start, the writing of each record into the day's file, and
-// the figures since start-up.
+// operation's start, the writing of each record (the day's CSV file and
+// the records database, on the records thread), and the figures since
+// start-up.
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/ChipRecords.h"
 #include "app/ProductionStats.h"
+#include "app/RecordsThread.h"
+#include "kit/EventQueue.h"
 #include "protocol/ChannelNumber.h"
 
 namespace app {
 
-// Keeps what a record needs from an operation's start, writes the records
-// and reports a failure once per failure spell.
+struct RecordsWriter;
+
+// Keeps what a record needs from an operation's start, hands the records
+// to the records thread and reports a failure once per failure spell.
 class ChipRecorder {
 public:
     struct Start {
@@ -25,28 +31,56 @@ public:
     // Where the failure is reported (the log line and the error box).
     using ReportFailure = std::function<void(const std::string& message)>;
 
+    ChipRecorder();
+    // Waits (bounded) for the records still being written.
+    ~ChipRecorder();
+    ChipRecorder(const ChipRecorder&) = delete;
+    ChipRecorder& operator=(const ChipRecorder&) = delete;
+
     // logFolder: the records' folder with a trailing separator.
     void SetFolder(std::string logFolder) { folder_ = std::move(logFolder); }
     const std::string& Folder() const { return folder_; }
+    // The UI thread's queue, through which the records thread's reports
+    // come back. Without one they wait for Flush.
+    void SetEvents(kit::EventQueue& events) {
+        events_ = std::shared_ptr<kit::EventQueue>(&events, [](auto*) {});
+    }
 
     void Started(protocol::ChannelNumber channel, int64_t nowMs, std::string serial);
     // The start of the channel's operation, taken and forgotten.
     Start TakeStart(protocol::ChannelNumber channel);
 
-    // Writes the record; a failure is reported through report the first
-    // time, and again only after a record has been written since.
+    // Counts the record and queues it for writing; a failure is reported
+    // through report (on the UI thread) the first time, and again only
+    // after a record has been written since.
     void Write(const ChipRecord& record, const ReportFailure& report);
+    // Waits until the queued records are written (at most the records
+    // thread's close wait); without an event queue, then runs the reports.
+    // True when every record was handled.
+    bool Flush();
 
     // The figures of every record written or attempted since start-up.
     const ProductionFigures& Session() const { return session_; }
-    // Called after each record (the statistics window refreshes).
+    // Called on the UI thread once each record is written (statistics).
     std::function<void()> Changed;
+    // Log lines from the records thread that are no failure (the journal
+    // mode on a network folder, a database started beside a foreign one).
+    std::function<void(const std::string& line)> Logged;
 
 private:
     std::string folder_;
     std::array<Start, protocol::kChannelCount> starts_{};
-    bool failing_ = false;
     ProductionFigures session_;
+    // Shared with the jobs, as a thread left behind on closing may still
+    // post.
+    std::shared_ptr<kit::EventQueue> ownEvents_ = std::make_shared<kit::EventQueue>();
+    std::shared_ptr<kit::EventQueue> events_ = ownEvents_;
+    // False once the recorder is gone: reports still queued are dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Touched only on the records thread.
+    std::shared_ptr<RecordsWriter> writer_;
+    // Last: ended (drained) first.
+    RecordsThread thread_;
 };
 
 }  // namespace app

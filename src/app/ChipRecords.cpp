@@ -17,9 +17,12 @@ namespace app {
 
 const char* const kFirstRecordHeader =
     "time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial,result,result_code,message,duration_ms";
-const char* const kRecordHeader =
+const char* const kTraceRecordHeader =
     "time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial,result,result_code,message,duration_ms,"
     "station,operator,work_order,job";
+const char* const kRecordHeader =
+    "time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial,result,result_code,message,duration_ms,"
+    "station,operator,work_order,job,uuid";
 
 namespace {
 
@@ -78,7 +81,8 @@ std::string RecordLine(const ChipRecord& r) {
                                                    GuardedText(r.Station),
                                                    GuardedText(r.Operator),
                                                    GuardedText(r.WorkOrder),
-                                                   GuardedText(r.Job)};
+                                                   GuardedText(r.Job),
+                                                   r.Uuid};
     std::string line;
     for (size_t i = 0; i < kRecordFieldCount; ++i) {
         if (i) line += ',';
@@ -129,7 +133,8 @@ std::vector<std::vector<std::string>> ParseCsv(std::string_view text) {
 }
 
 std::optional<ChipRecord> RecordFromFields(const std::vector<std::string>& f) {
-    if (f.size() != kRecordFieldCount && f.size() != kFirstRecordFieldCount) return std::nullopt;
+    if (f.size() != kRecordFieldCount && f.size() != kTraceRecordFieldCount && f.size() != kFirstRecordFieldCount)
+        return std::nullopt;
     ChipRecord r;
     const auto channel = kit::TryStrToInt(f[1]);
     const auto crc = Word(f[7]);
@@ -153,12 +158,13 @@ std::optional<ChipRecord> RecordFromFields(const std::vector<std::string>& f) {
     r.ResultCode = *code;
     r.Message = UnguardedText(f[12]);
     r.DurationMs = *duration;
-    if (f.size() == kRecordFieldCount) {
+    if (f.size() >= kTraceRecordFieldCount) {
         r.Station = UnguardedText(f[14]);
         r.Operator = UnguardedText(f[15]);
         r.WorkOrder = UnguardedText(f[16]);
         r.Job = UnguardedText(f[17]);
     }
+    if (f.size() == kRecordFieldCount) r.Uuid = f[18];
     return r;
 }
 

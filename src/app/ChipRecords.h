@@ -39,11 +39,18 @@ struct ChipRecord {
     std::string Operator;   // as scanned or given, empty when none
     std::string WorkOrder;  // likewise
     std::string Job;        // the job code, else the project or file name
+    // The record's random UUID, the same in the CSV file and the records
+    // database (empty in files written before it).
+    std::string Uuid;
 };
 
 // The header line, without its line end.
 extern const char* const kRecordHeader;
-inline constexpr size_t kRecordFieldCount = 18;
+inline constexpr size_t kRecordFieldCount = 19;
+// Files written before the uuid column: the first 18 columns (their rows
+// read with an empty uuid).
+extern const char* const kTraceRecordHeader;
+inline constexpr size_t kTraceRecordFieldCount = 18;
 // Files written before the traceability columns: the first 14 columns
 // alone (their rows read with those columns empty).
 extern const char* const kFirstRecordHeader;
@@ -55,7 +62,7 @@ inline constexpr size_t kFirstRecordFieldCount = 14;
 // makes a spreadsheet take it for a formula (kFormulaStarts) is written
 // with one ' before it, and every reader removes exactly one leading ',
 // so that any text comes back as it was. The other columns (time, channel,
-// the checksums, serial, result, result_code, duration_ms) are numbers and
+// the checksums, serial, result, result_code, duration_ms, uuid) are numbers and
 // fixed forms of our own, written and read as they stand: a negative
 // result code stays -1.
 inline constexpr const char* kFormulaStarts = "=+-@\t\r'";
@@ -73,7 +80,7 @@ std::string RecordLine(const ChipRecord& record);
 // CRLF and LF both end a row). Blank lines give no row.
 std::vector<std::vector<std::string>> ParseCsv(std::string_view text);
 // The record of a row; nothing for a row that is no record (the header, a
-// field count of neither header, a channel outside 1..4, a number that is
+// field count of no header's, a channel outside 1..4, a number that is
 // no number). A row of the first header's 14 fields has the later columns
 // empty.
 std::optional<ChipRecord> RecordFromFields(const std::vector<std::string>& fields);

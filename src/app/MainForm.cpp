@@ -14,6 +14,8 @@ MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), 
     for (protocol::ChannelNumber n : protocol::kAllChannels)
         channels_.Add(std::make_unique<protocol::Channel>(n, env_.ports.MakePort(n)));
     ChipRecords.SetFolder(programFolder_ + "Log/");
+    ChipRecords.SetEvents(env_.events);
+    ChipRecords.Logged = [this](const std::string& line) { AppendInfo(line); };
     UnitJobs.SetPath(programFolder_ + kUnitJobsFileName);
     Trace.Station = StationName(env_.settings);
     MakeFamilies();

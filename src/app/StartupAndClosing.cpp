@@ -116,6 +116,9 @@ void MainForm::FormClose() {
     if (closed_) return;
     closed_ = true;
     CloseAllPorts();
+    // The records still queued reach the disk before the program ends (a
+    // bounded wait).
+    ChipRecords.Flush();
 
     if (Controls.Log.InfoMemo.lineCount() < kLogFileMinLines) return;
     // Every run keeps its own log: a name in use (another run closed in the

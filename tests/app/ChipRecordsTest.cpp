@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -30,6 +31,13 @@ std::string FileText(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The file's text with each line's UUID taken out: every record written
+// gets a fresh one.
+std::string WithoutUuids(const std::string& text) {
+    static const std::regex uuid(",[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\r\n");
+    return std::regex_replace(text, uuid, ",\r\n");
 }
 
 app::ChipRecord GoodChip() {
@@ -56,8 +64,10 @@ app::ChipRecord GoodChip() {
 }
 
 TEST(ChipRecords, LinesOfAGoodAndAFailedChip) {
-    const app::ChipRecord good = GoodChip();
+    app::ChipRecord good = GoodChip();
+    good.Uuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
     app::ChipRecord failed = good;
+    failed.Uuid = "";
     failed.Channel = 3;
     failed.Operation = "unit";
     failed.Serial = "";
@@ -76,10 +86,10 @@ TEST(ChipRecords, LinesOfAGoodAndAFailedChip) {
     } rows[] = {
         {good,
          "2024-05-17T14:03:59+08:00,1,/dev/ttyUSB0,Rombex200ZOZ V2.14,HC32F460,auto,app.hex,0x1A2B,0x00FF,1001,OK,0,"
-         "芯片1 ：操作成功！,1234,LINE-3,Alice,4711,ABC\r\n"},
+         "芯片1 ：操作成功！,1234,LINE-3,Alice,4711,ABC,0f8fad5b-d9cb-469f-a165-70867728950e\r\n"},
         {failed,
          "2024-05-17T14:03:59+08:00,3,/dev/ttyUSB0,Rombex200ZOZ V2.14,HC32F460,unit,\" spaced name.hex\",0x1A2B,"
-         "0x00FF,,NG,44,\"Failed : Error=0x2C, \"\"Flash\"\"\",0,'=HYPERLINK(1),,'-17,\"job, two\"\r\n"},
+         "0x00FF,,NG,44,\"Failed : Error=0x2C, \"\"Flash\"\"\",0,'=HYPERLINK(1),,'-17,\"job, two\",\r\n"},
     };
     for (const Row& row : rows) {
         const std::string line = app::RecordLine(row.record);
@@ -104,6 +114,14 @@ TEST(ChipRecords, RowsOfTheFirstHeaderReadWithoutTraceability) {
     EXPECT_EQ(record->ImageFile, "app.hex");
     EXPECT_EQ(record->DurationMs, 1234);
     EXPECT_EQ(record->Station + record->Operator + record->WorkOrder + record->Job, "");
+    // A row of the traceability columns, before the uuid column.
+    auto traced = app::ParseCsv(app::RecordLine(GoodChip()))[0];
+    traced.pop_back();
+    ASSERT_EQ(traced.size(), app::kTraceRecordFieldCount);
+    const auto tracedRecord = app::RecordFromFields(traced);
+    ASSERT_TRUE(tracedRecord);
+    EXPECT_EQ(tracedRecord->Job, "ABC");
+    EXPECT_EQ(tracedRecord->Uuid, "");
 }
 
 TEST(ChipRecords, RowsThatAreNoRecordAreRefused) {
@@ -116,7 +134,7 @@ TEST(ChipRecords, RowsThatAreNoRecordAreRefused) {
         EXPECT_FALSE(app::RecordFromFields(bad)) << index << " = " << value;
     }
     auto shorter = fields;
-    shorter.pop_back();
+    shorter.resize(17);
     EXPECT_FALSE(app::RecordFromFields(shorter));
     // A quoted line break stays inside its field.
     EXPECT_EQ(app::ParseCsv("a,\"b\r\nc\"\r\n\r\nd\n"),
@@ -133,11 +151,13 @@ TEST(ChipRecords, AppendOnlyAcrossTwoRunsWithOneHeader) {
         r.Channel = run + 1;
         int reported = 0;
         recorder.Write(r, [&](const std::string&) { ++reported; });
+        recorder.Flush();
         EXPECT_EQ(reported, 0);
     }
     app::ChipRecord one = GoodChip(), two = GoodChip();
     two.Channel = 2;
-    EXPECT_EQ(FileText(file), std::string(app::kRecordHeader) + "\r\n" + app::RecordLine(one) + app::RecordLine(two));
+    EXPECT_EQ(WithoutUuids(FileText(file)),
+              std::string(app::kRecordHeader) + "\r\n" + app::RecordLine(one) + app::RecordLine(two));
 }
 
 // Several writers starting the same day's file at once (separate recorders,
@@ -161,6 +181,7 @@ TEST(ChipRecords, WritersStartingADayFileTogetherLeaveOneHeaderAndEveryLine) {
                     r.DurationMs = w * 1000 + i;
                     recorder.Write(r, [&](const std::string&) { ++failures; });
                 }
+                recorder.Flush();
             });
         for (auto& t : writers) t.join();
         EXPECT_EQ(failures, 0);
@@ -180,8 +201,11 @@ TEST(ChipRecords, WritersStartingADayFileTogetherLeaveOneHeaderAndEveryLine) {
         }
         EXPECT_EQ(headers, 1);
         EXPECT_EQ(durations.size(), static_cast<size_t>(kWriters * kLines));
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
-            << "no temporary file left";
+        size_t others = 0;  // beside the day's file and the records database
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            others += entry.path().filename() != "records-2024-05-17.csv" &&
+                      entry.path().filename().string().rfind("records.sqlite", 0) != 0;
+        EXPECT_EQ(others, 0u) << "no temporary file left";
     }
 }
 
@@ -242,9 +266,10 @@ TEST(ChipRecords, AMidDayChangeOfColumnsGoesOnInTheNextFile) {
     recorder.SetFolder(dir.folder());
     recorder.Write(GoodChip(), {});
     recorder.Write(GoodChip(), {});
+    recorder.Flush();
     EXPECT_EQ(FileText(dir.path() / "records-2024-05-17.csv"), first) << "untouched";
     EXPECT_EQ(FileText(dir.path() / "records-2024-05-17-2.csv"), other);
-    EXPECT_EQ(FileText(dir.path() / "records-2024-05-17-3.csv"),
+    EXPECT_EQ(WithoutUuids(FileText(dir.path() / "records-2024-05-17-3.csv")),
               std::string(app::kRecordHeader) + "\r\n" + app::RecordLine(GoodChip()) + app::RecordLine(GoodChip()));
 
     EXPECT_EQ(
@@ -267,14 +292,17 @@ TEST(ChipRecords, AWriteFailureIsReportedOncePerSpell) {
     recorder.Changed = [&] { ++changed; };
     recorder.Write(GoodChip(), report);
     recorder.Write(GoodChip(), report);
+    recorder.Flush();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("Cannot write chip record \"" + dir.folder() + "Log/records-2024-05-17.csv\""),
               std::string::npos)
         << reports[0];
     fs::create_directory(dir.path() / "Log");
     recorder.Write(GoodChip(), report);  // the spell ends
+    recorder.Flush();
     fs::remove_all(dir.path() / "Log");
     recorder.Write(GoodChip(), report);  // a new one
+    recorder.Flush();
     EXPECT_EQ(reports.size(), 2u);
     EXPECT_EQ(recorder.Session().Total.Chips(), 4u) << "the statistics count every chip, written or not";
     EXPECT_EQ(changed, 4);
@@ -298,6 +326,7 @@ struct RecordBench : FormWithPorts {
         clock.elapsedMs = 5000;
     }
     std::vector<app::ChipRecord> Records() {
+        SettleRecords();
         std::string error;
         const auto file = app::ReadRecordsFile(dir.folder() + "Log/records-2024-05-17.csv", error);
         EXPECT_TRUE(file) << error;
@@ -476,6 +505,7 @@ TEST(ChipRecords, UnitFinalReportsAreRecordedAndFailuresReportedOnce) {
     fs::remove_all(b.dir.path() / "Log");
     viaForm(protocol::kReportFinal, 0x2C);
     viaForm(protocol::kReportFinal, 0x2C);
+    b.SettleRecords();
     EXPECT_EQ(b.ui.texts("error").size(), 1u);
     size_t logged = 0;
     for (const std::string& line : b.Log()) logged += line.find("Cannot write chip record") != std::string::npos;

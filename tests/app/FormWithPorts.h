@@ -33,6 +33,12 @@ struct FormWithPorts {
     protocol::Channel& Channel(int n) { return form->Channel(protocol::ChannelNumber(n)); }
     kit::Gauge& Gauge(int n) { return form->GaugeOf(protocol::ChannelNumber(n)); }
     const std::vector<std::string>& Log() const { return form->Controls.Log.InfoMemo.lines(); }
+    // Waits for the records thread to write what is queued and runs what
+    // it reported.
+    void SettleRecords() {
+        form->ChipRecords.Flush();
+        form->ProcessEvents();
+    }
 
     // Four units online and a 16 KB HC32F460 chosen: ready for an operator command.
     void OnlineWithChip() {
@@ -45,8 +51,10 @@ struct FormWithPorts {
         form->State.Image.FlashSizeKB = 16;
         form->State.Image.FlashEnd = 16 * 1024 - 1;
     }
-    // The chip records of the clock's day; none when the file is missing.
+    // The chip records of the clock's day (once written); none when the
+    // file is missing.
     std::vector<app::ChipRecord> Records() {
+        SettleRecords();
         std::string error;
         const auto file = app::ReadRecordsFile(dir.folder() + "Log/records-2024-05-17.csv", error);
         return file ? file->Records : std::vector<app::ChipRecord>{};

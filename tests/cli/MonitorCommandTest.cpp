@@ -289,7 +289,7 @@ TEST(CliMonitor, OwnChipsCarryTheJobDownloadedEarlier) {
     auto rows = RecordRows(here);
     ASSERT_EQ(rows.size(), 1u);
     // time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,...,station,operator,work_order,job
-    ASSERT_EQ(rows[0].size(), 18u);
+    ASSERT_EQ(rows[0].size(), app::kRecordFieldCount);
     EXPECT_EQ(rows[0][1], "3");
     EXPECT_EQ(rows[0][4], kChip);
     EXPECT_EQ(rows[0][5], "unit");
@@ -306,7 +306,7 @@ TEST(CliMonitor, OwnChipsCarryTheJobDownloadedEarlier) {
     ASSERT_EQ(unknown.get().status, 0);
     rows = RecordRows(elsewhere);
     ASSERT_EQ(rows.size(), 1u);
-    ASSERT_EQ(rows[0].size(), 18u);
+    ASSERT_EQ(rows[0].size(), app::kRecordFieldCount);
     EXPECT_EQ(rows[0][4], "");
     EXPECT_EQ(rows[0][6], "unknown (downloaded elsewhere)");
     EXPECT_EQ(rows[0][7], "0x0000");
@@ -337,9 +337,9 @@ TEST(CliRunJob, AJobsCodeLoadsItsProjectAndTheRecordsCarryTheCommandsTraceabilit
     const auto rows = RecordRows(here);
     ASSERT_EQ(rows.size(), 4u);
     for (const auto& row : rows) {
-        ASSERT_EQ(row.size(), 18u);
+        ASSERT_EQ(row.size(), app::kRecordFieldCount);
         EXPECT_EQ(row[5], "auto");
-        EXPECT_EQ(std::vector<std::string>(row.begin() + 14, row.end()),
+        EXPECT_EQ(std::vector<std::string>(row.begin() + 14, row.begin() + 18),
                   (std::vector<std::string>{"ST-9", "Alice", "WO-17", "line-a"}));
     }
 

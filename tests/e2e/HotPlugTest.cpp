@@ -73,6 +73,7 @@ TEST(HotPlugEndToEnd, PinnedChannelStaysEmptyAndTheOthersKeepTheirNumbers) {
     ASSERT_TRUE(LoadObjectFile(*f.form, f.ui, hex));
     f.form->Invoke([&] { f.form->AutoSpdBtnClick(); });
     ASSERT_TRUE(f.RunUntil([&] { return AllIdle(*f.form); }));
+    f.form->ChipRecords.Flush();
     std::string error;
     const auto file = app::ReadRecordsFile(f.dir.folder() + "Log/records-2024-05-17.csv", error);
     ASSERT_TRUE(file) << error;

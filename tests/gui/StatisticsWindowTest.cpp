@@ -47,6 +47,8 @@ TEST_F(StatisticsWindowTest, OpensFromTheElseMenuAndFollowsTheRecords) {
     r.Operation = "auto";
     r.Good = true;
     form.ChipRecords.Write(r, nullptr);  // before the window: read from today's file
+    form.ChipRecords.Flush();
+    form.ProcessEvents();
 
     item->trigger();
     gui::StatisticsWindow* statistics = window.statisticsWindow();
@@ -59,10 +61,14 @@ TEST_F(StatisticsWindowTest, OpensFromTheElseMenuAndFollowsTheRecords) {
     r.Good = false;
     r.Channel = 4;
     form.ChipRecords.Write(r, nullptr);  // a chip ends while it is open
+    form.ChipRecords.Flush();
+    form.ProcessEvents();  // refreshed once the record is written
     EXPECT_EQ(statistics->session().Total.Chips(), 2u);
     EXPECT_EQ(statistics->today().Channels[3].Failed, 1u);
     r.Operation = "blank";  // a blank check of a programmed chip fails, and makes no chip
     form.ChipRecords.Write(r, nullptr);
+    form.ChipRecords.Flush();
+    form.ProcessEvents();
     EXPECT_EQ(statistics->session().Total.Chips(), 2u);
     EXPECT_EQ(statistics->today().Total.Chips(), 2u);
     EXPECT_EQ(statistics->today().OtherOperations.at("blank").Failed, 1u);

@@ -1,0 +1,338 @@
+// The records database on systems with SQLite.
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
+
+#include "store/RecordsStore.h"
+
+namespace store {
+
+namespace {
+
+// The file systems on which WAL's shared memory cannot work.
+bool OnNetworkFileSystem(const std::string& folder, std::string& kind) {
+#ifdef __linux__
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0) return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+        case 0x6969UL: kind = "NFS"; return true;
+        case 0x517BUL: kind = "SMB"; return true;
+        case 0xFF534D42UL: kind = "CIFS"; return true;
+        case 0xFE534D42UL: kind = "SMB2"; return true;
+        default: return false;
+    }
+#else
+    (void)folder;
+    (void)kind;
+    return false;
+#endif
+}
+
+constexpr const char* kColumns =
+    "uuid,time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial_text,serial,result,result_code,"
+    "message,duration_ms,station,operator,work_order,job";
+
+// Schema version 1: the records table and its indexes.
+constexpr const char* kSchema1 =
+    "CREATE TABLE records ("
+    " id INTEGER PRIMARY KEY,"
+    " uuid TEXT NOT NULL UNIQUE,"
+    " time TEXT NOT NULL,"
+    " channel INTEGER NOT NULL,"
+    " port TEXT NOT NULL,"
+    " unit TEXT NOT NULL,"
+    " chip TEXT NOT NULL,"
+    " operation TEXT NOT NULL,"
+    " image TEXT NOT NULL,"
+    " flash_crc INTEGER NOT NULL,"
+    " flash_sum INTEGER NOT NULL,"
+    " serial_text TEXT NOT NULL,"
+    " serial INTEGER,"
+    " result TEXT NOT NULL,"
+    " result_code INTEGER NOT NULL,"
+    " message TEXT NOT NULL,"
+    " duration_ms INTEGER NOT NULL,"
+    " station TEXT NOT NULL,"
+    " operator TEXT NOT NULL,"
+    " work_order TEXT NOT NULL,"
+    " job TEXT NOT NULL);"
+    "CREATE INDEX records_time ON records(time);"
+    "CREATE INDEX records_serial ON records(serial);"
+    "CREATE INDEX records_station ON records(station);"
+    "CREATE INDEX records_job ON records(job);"
+    "CREATE INDEX records_work_order ON records(work_order);";
+
+std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+bool Exec(sqlite3* db, const char* sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error = message ? message : ErrorOf(db);
+    sqlite3_free(message);
+    return false;
+}
+
+// The first column of the first row of a query, as text; nothing when the
+// query fails or gives no row.
+std::optional<std::string> QueryText(sqlite3* db, const char* sql, int* code = nullptr) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    std::optional<std::string> out;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(statement, 0);
+            out = text ? reinterpret_cast<const char*>(text) : "";
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(statement);
+    if (code) *code = rc;
+    return out;
+}
+
+// The store's schema version: 0 for a file without one yet.
+int StoredVersion(sqlite3* db) {
+    int rc = SQLITE_OK;
+    const auto tables =
+        QueryText(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='schema_version'", &rc);
+    if (!tables || *tables == "0") return 0;
+    const auto stored = QueryText(db, "SELECT version FROM schema_version", &rc);
+    return stored ? std::atoi(stored->c_str()) : 0;
+}
+
+// Brings the store to the current version, one step per transaction; the
+// version is read again inside each, so that programs opening a new store
+// at once make it once.
+bool Migrate(sqlite3* db, std::string& error) {
+    for (;;) {
+        if (!Exec(db, "BEGIN IMMEDIATE", error)) return false;
+        const int version = StoredVersion(db);
+        if (version >= kSchemaVersion) return Exec(db, "COMMIT", error);
+        const int next = version + 1;
+        bool done = true;
+        if (next == 1)
+            done =
+                Exec(db, "CREATE TABLE schema_version (version INTEGER NOT NULL);", error) && Exec(db, kSchema1, error);
+        const std::string row =
+            "DELETE FROM schema_version; INSERT INTO schema_version VALUES (" + std::to_string(next) + ");";
+        done = done && Exec(db, row.c_str(), error);
+        if (!done || !Exec(db, "COMMIT", error)) {
+            std::string ignored;
+            Exec(db, "ROLLBACK", ignored);
+            return false;
+        }
+    }
+}
+
+enum class Verdict { Ours, Foreign, Failed };
+
+// Whether an open file is this store (or empty, to become it), something
+// else, or could not be read. Reads only: a foreign file stays untouched.
+Verdict Inspect(sqlite3* db, int& version, std::string& error) {
+    int rc = SQLITE_OK;
+    const auto tables = QueryText(db, "SELECT count(*) FROM sqlite_master", &rc);
+    if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+        error = ErrorOf(db);
+        return Verdict::Foreign;
+    }
+    if (rc != SQLITE_OK || !tables) {
+        error = ErrorOf(db);
+        return Verdict::Failed;
+    }
+    if (*tables == "0") {
+        version = 0;
+        return Verdict::Ours;
+    }
+    const auto stored = QueryText(db, "SELECT version FROM schema_version", &rc);
+    if (rc != SQLITE_OK || !stored) {
+        error = "not a records database";
+        return Verdict::Foreign;
+    }
+    version = std::atoi(stored->c_str());
+    if (version < 1 || version > kSchemaVersion) {
+        error = "records database of schema version " + *stored;
+        return Verdict::Foreign;
+    }
+    return Verdict::Ours;
+}
+
+void BindText(sqlite3_stmt* s, int at, const std::string& text) {
+    sqlite3_bind_text(s, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string ColumnText(sqlite3_stmt* s, int at) {
+    const auto* text = sqlite3_column_text(s, at);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(s, at)))
+                : std::string();
+}
+
+}  // namespace
+
+struct RecordsStore::Impl {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    std::string path;
+};
+
+RecordsStore::RecordsStore() : impl_(std::make_unique<Impl>()) {}
+RecordsStore::~RecordsStore() { Close(); }
+
+bool RecordsStore::Available() { return true; }
+bool RecordsStore::IsOpen() const { return impl_->db != nullptr; }
+const std::string& RecordsStore::Path() const { return impl_->path; }
+
+void RecordsStore::Close() {
+    sqlite3_finalize(impl_->insert);
+    impl_->insert = nullptr;
+    sqlite3_close(impl_->db);
+    impl_->db = nullptr;
+    impl_->path.clear();
+}
+
+std::optional<std::string> RecordsStore::Open(const std::string& folder, std::vector<std::string>& notes) {
+    Close();
+    std::string kind;
+    const bool network = OnNetworkFileSystem(folder.empty() ? "." : folder, kind);
+    std::string firstForeign;
+    for (unsigned part = 0; part < kMaxStoreFiles; ++part) {
+        const std::string path = folder + StoreFileName(part);
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string error = "cannot open \"" + path + "\": " + ErrorOf(db);
+            sqlite3_close(db);
+            return error;
+        }
+        sqlite3_busy_timeout(db, 5000);
+        int version = 0;
+        std::string error;
+        const Verdict verdict = Inspect(db, version, error);
+        if (verdict == Verdict::Failed) {
+            sqlite3_close(db);
+            return "cannot read \"" + path + "\": " + error;
+        }
+        if (verdict == Verdict::Foreign) {
+            sqlite3_close(db);
+            notes.push_back("Records database \"" + path + "\" is not this program's (" + error +
+                            "): it is left as it is");
+            if (firstForeign.empty()) firstForeign = path;
+            continue;
+        }
+        const char* journal = network ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL";
+        std::string pragmaError;
+        const bool ready = QueryText(db, journal).has_value() && Exec(db, "PRAGMA synchronous=FULL", pragmaError) &&
+                           Migrate(db, error);
+        if (!ready) {
+            if (error.empty()) error = pragmaError.empty() ? ErrorOf(db) : pragmaError;
+            sqlite3_close(db);
+            return "cannot use \"" + path + "\": " + error;
+        }
+        const std::string sql =
+            std::string("INSERT INTO records (") + kColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &impl_->insert, nullptr) != SQLITE_OK) {
+            error = ErrorOf(db);
+            sqlite3_close(db);
+            return "cannot use \"" + path + "\": " + error;
+        }
+        impl_->db = db;
+        impl_->path = path;
+        if (network)
+            notes.push_back("Records folder \"" + folder + "\" is on a network file system (" + kind +
+                            "): the records database uses the rollback journal");
+        if (!firstForeign.empty()) notes.push_back("Records database started beside it: \"" + path + "\"");
+        return std::nullopt;
+    }
+    return "no usable records database in \"" + folder + "\" (" + std::to_string(kMaxStoreFiles) +
+           " files are not this program's)";
+}
+
+std::optional<std::string> RecordsStore::Insert(const Row& r) {
+    if (!impl_->db) return std::string("the records database is not open");
+    sqlite3_stmt* s = impl_->insert;
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    BindText(s, 1, r.Uuid);
+    BindText(s, 2, r.Time);
+    sqlite3_bind_int(s, 3, r.Channel);
+    BindText(s, 4, r.Port);
+    BindText(s, 5, r.Unit);
+    BindText(s, 6, r.Chip);
+    BindText(s, 7, r.Operation);
+    BindText(s, 8, r.ImageFile);
+    sqlite3_bind_int(s, 9, r.FlashCrc);
+    sqlite3_bind_int(s, 10, r.FlashSum);
+    BindText(s, 11, r.SerialText);
+    if (r.Serial)
+        sqlite3_bind_int64(s, 12, *r.Serial);
+    else
+        sqlite3_bind_null(s, 12);
+    BindText(s, 13, r.Result);
+    sqlite3_bind_int(s, 14, r.ResultCode);
+    BindText(s, 15, r.Message);
+    sqlite3_bind_int64(s, 16, r.DurationMs);
+    BindText(s, 17, r.Station);
+    BindText(s, 18, r.Operator);
+    BindText(s, 19, r.WorkOrder);
+    BindText(s, 20, r.Job);
+    // One statement outside a transaction is its own transaction: the row
+    // is on the disk (synchronous=FULL) when it returns.
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return ErrorOf(impl_->db);
+    return std::nullopt;
+}
+
+std::vector<Row> RecordsStore::ReadAll(std::optional<std::string>* error) const {
+    std::vector<Row> rows;
+    if (!impl_->db) return rows;
+    const std::string sql = std::string("SELECT ") + kColumns + " FROM records ORDER BY id";
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(impl_->db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+        if (error) *error = ErrorOf(impl_->db);
+        return rows;
+    }
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        Row r;
+        r.Uuid = ColumnText(s, 0);
+        r.Time = ColumnText(s, 1);
+        r.Channel = sqlite3_column_int(s, 2);
+        r.Port = ColumnText(s, 3);
+        r.Unit = ColumnText(s, 4);
+        r.Chip = ColumnText(s, 5);
+        r.Operation = ColumnText(s, 6);
+        r.ImageFile = ColumnText(s, 7);
+        r.FlashCrc = sqlite3_column_int(s, 8);
+        r.FlashSum = sqlite3_column_int(s, 9);
+        r.SerialText = ColumnText(s, 10);
+        if (sqlite3_column_type(s, 11) != SQLITE_NULL) r.Serial = sqlite3_column_int64(s, 11);
+        r.Result = ColumnText(s, 12);
+        r.ResultCode = sqlite3_column_int(s, 13);
+        r.Message = ColumnText(s, 14);
+        r.DurationMs = sqlite3_column_int64(s, 15);
+        r.Station = ColumnText(s, 16);
+        r.Operator = ColumnText(s, 17);
+        r.WorkOrder = ColumnText(s, 18);
+        r.Job = ColumnText(s, 19);
+        rows.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE && error) *error = ErrorOf(impl_->db);
+    sqlite3_finalize(s);
+    return rows;
+}
+
+std::string RecordsStore::PragmaValue(const std::string& name) const {
+    if (!impl_->db) return {};
+    const std::string sql = "PRAGMA " + name;
+    return QueryText(impl_->db, sql.c_str()).value_or(std::string());
+}
+
+}  // namespace store
