@@ -435,10 +435,10 @@ int main(int argc, char** argv) {
             demo::WriteFirmwareIfAbsent(programFolder + app::kFirmwareFileName, sim::kDefaultVersion);
             env.ports = app::PortsMatching(events, pacedUnits->Dir().string() + "/" + sim::kPortPrefix + "*");
         } else {
-            demoUnits.emplace(programFolder);
+            demoUnits.emplace(programFolder, demo::DemoTransport::PseudoTerminals);
             env.ports = app::PortsMatching(events, demoUnits->PortPattern());
         }
-        sim::Simulator& units = lineRate ? *pacedUnits : demoUnits->Units();
+        sim::Simulator& units = lineRate ? *pacedUnits : *demoUnits->Units();
         demo::DemoOperator demoOperator(units);
         app::MainForm form(env);
         const kit::Connection reports = form.Signals.Reported.connect(
