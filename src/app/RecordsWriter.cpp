@@ -59,6 +59,10 @@ std::vector<std::string> RecordsWriter::WriteOne(Pending& p, std::vector<std::st
             error = database.Open(p.folder, notes);
         }
         if (!error) error = database.Insert(StoreRow(p.record));
+        // A row whose commit reached the disk although its insert reported
+        // a failure is there: a retry finds its UUID taken, and must not
+        // keep the record (and every one behind it) waiting for ever.
+        if (error && error->find("UNIQUE constraint failed: records.uuid") != std::string::npos) error.reset();
         // A store that failed is opened afresh for the next try (the folder
         // may be writable again).
         if (error) {
