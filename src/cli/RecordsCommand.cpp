@@ -204,7 +204,8 @@ int RunRecords(std::span<const std::string> words, CommandContext& context) {
     if (!args.positional.empty()) throw UsageError("records takes no arguments but import or export");
     if (args.Has("output")) throw UsageError("--output belongs to records export");
     if (args.Has("file") && (args.Has("date") || args.Has("from") || args.Has("to")))
-        throw UsageError("--date and --file exclude each other");
+        throw UsageError(args.Has("date") ? "--date and --file exclude each other"
+                                          : "--from and --to do not go with --file");
     Output& out = context.Out(args.Has("json"));
     const app::RecordsFilter filter = FilterOf(args);
     app::FoundRecords found;
