@@ -1,13 +1,11 @@
 #include "app/ChipRecorder.h"
 
-#include "app/RecordsWriter.h"
-
 namespace app {
 
 ChipRecorder::ChipRecorder() : writer_(std::make_shared<RecordsWriter>()) {}
 
 ChipRecorder::~ChipRecorder() {
-    Flush();
+    Close();
     *alive_ = false;
 }
 
@@ -21,32 +19,75 @@ ChipRecorder::Start ChipRecorder::TakeStart(protocol::ChannelNumber channel) {
     return start;
 }
 
-void ChipRecorder::Write(const ChipRecord& record, const ReportFailure& report) {
-    session_.Add(record);
+void ChipRecorder::Queue(std::function<RecordsWriter::Said(RecordsWriter&)> turn) {
     // The job holds what it needs: the records thread shares nothing with
     // the UI thread but the queues.
-    thread_.Enqueue([this, writer = writer_, events = events_, alive = alive_, folder = folder_, record, report] {
-        const RecordsWriter::Said said = writer->Write(folder, record);
-        // Run on the UI thread, where alive is read and cleared.
-        for (const std::string& note : said.notes)
-            events->post([this, alive, note] {
-                if (*alive && Logged) Logged(note);
+    thread_.Enqueue(
+        [this, turn = std::move(turn), writer = writer_, events = events_, alive = alive_, report = report_] {
+            const RecordsWriter::Said said = turn(*writer);
+            // Run on the UI thread, where alive is read and cleared.
+            for (const std::string& note : said.notes)
+                events->post([this, alive, note] {
+                    if (*alive && Logged) Logged(note);
+                });
+            if (said.failure)
+                events->post([alive, report, failure = *said.failure] {
+                    if (*alive && report) report(failure);
+                });
+            // The day's files now hold the record: the statistics read them.
+            events->post([this, alive, waiting = said.waiting] {
+                if (!*alive) return;
+                Told(waiting);
+                if (Changed) Changed();
             });
-        if (said.failure)
-            events->post([alive, report, failure = *said.failure] {
-                if (*alive && report) report(failure);
-            });
-        // The day's files now hold the record: the statistics read them.
-        events->post([this, alive] {
-            if (*alive && Changed) Changed();
         });
-    });
+}
+
+void ChipRecorder::Told(size_t waiting) {
+    retryQueued_ = false;
+    if (waiting == waiting_) return;
+    waiting_ = waiting;
+    if (WaitingChanged) WaitingChanged(waiting_);
+}
+
+void ChipRecorder::Write(const ChipRecord& record, const ReportFailure& report) {
+    session_.Add(record);
+    report_ = report;
+    Queue([folder = folder_, record](RecordsWriter& writer) { return writer.Write(folder, record); });
+}
+
+void ChipRecorder::Tick(int64_t nowMs) {
+    if (!waiting_ || closed_) {
+        retryDue_.reset();
+        return;
+    }
+    // The first tick that sees records waiting sets the time.
+    if (!retryDue_) retryDue_ = nowMs + kRetryIntervalMs;
+    if (retryQueued_ || nowMs < *retryDue_) return;
+    retryDue_ = nowMs + kRetryIntervalMs;
+    retryQueued_ = true;
+    Queue([](RecordsWriter& writer) { return writer.Retry(); });
 }
 
 bool ChipRecorder::Flush() {
     const bool done = thread_.WaitIdle(RecordsThread::kCloseWait);
     if (events_ == ownEvents_) ownEvents_->drain();
     return done;
+}
+
+std::vector<std::string> ChipRecorder::Close() {
+    // Again on every call: a record written after an earlier close is not
+    // left waiting either.
+    closed_ = true;
+    auto notes = std::make_shared<std::vector<std::string>>();
+    thread_.Enqueue([writer = writer_, notes] {
+        RecordsWriter::Said said = writer->Close();
+        *notes = std::move(said.notes);
+    });
+    // Read only when the job has run: a thread left behind keeps its own
+    // copy of the pointer.
+    if (!Flush()) return {"Chip records were still being written when the program ended"};
+    return *notes;
 }
 
 }  // namespace app

@@ -7,20 +7,23 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/ChipRecords.h"
 #include "app/ProductionStats.h"
 #include "app/RecordsThread.h"
+#include "app/RecordsWriter.h"
 #include "kit/EventQueue.h"
 #include "protocol/ChannelNumber.h"
 
 namespace app {
 
-struct RecordsWriter;
-
 // Keeps what a record needs from an operation's start, hands the records
 // to the records thread and reports a failure once per failure spell.
+// Records that cannot be written wait on the records thread and are tried
+// again with every new record and every kRetryIntervalMs (Tick).
 class ChipRecorder {
 public:
     struct Start {
@@ -58,6 +61,20 @@ public:
     // thread's close wait); without an event queue, then runs the reports.
     // True when every record was handled.
     bool Flush();
+    // The program ends: the waiting records are tried once more, then what
+    // still waits goes to the emergency file; the log lines that say so.
+    // The retry timer stops.
+    std::vector<std::string> Close();
+
+    // The 10 ms tick: queues a retry of the waiting records every
+    // kRetryIntervalMs while some wait.
+    void Tick(int64_t nowMs);
+    static constexpr int64_t kRetryIntervalMs = 5000;
+    // Records that could not be written yet, as last told by the records
+    // thread.
+    size_t Waiting() const { return waiting_; }
+    // Called on the UI thread when Waiting() changes.
+    std::function<void(size_t waiting)> WaitingChanged;
 
     // The figures of every record written or attempted since start-up.
     const ProductionFigures& Session() const { return session_; }
@@ -68,7 +85,16 @@ public:
     std::function<void(const std::string& line)> Logged;
 
 private:
+    // Queues a turn of the writer and posts what it says back.
+    void Queue(std::function<RecordsWriter::Said(RecordsWriter&)> turn);
+    void Told(size_t waiting);
+
     std::string folder_;
+    size_t waiting_ = 0;
+    bool retryQueued_ = false;
+    bool closed_ = false;
+    std::optional<int64_t> retryDue_;
+    ReportFailure report_;
     std::array<Start, protocol::kChannelCount> starts_{};
     ProductionFigures session_;
     // Shared with the jobs, as a thread left behind on closing may still

@@ -18,6 +18,7 @@ enum class NotStarted {
     NoFirmwareFile,   // the firmware file is missing
     FirmwareInvalid,  // the firmware file cannot be used
     Locked,           // the station is locked for production and the command is one the lock refuses
+    RecordsWaiting,   // chip records cannot be written (records/stopWhenUnwritable)
 };
 
 struct CommandResult {

@@ -49,6 +49,7 @@ void MainForm::MakeCommandTable() {
                                                                    Controls.SerialNumbers.ChkBoxPCSN, *this,
                                                                    ChipRecords, env_.clock, Log(), *commandSteps_});
     commands_->AddPrecondition([this](CommandId id) { return LockRefusal(id); });
+    commands_->AddPrecondition([this](CommandId id) { return RecordsRefusal(id); });
 }
 
 CommandResult MainForm::RunCommand(CommandId id) { return commands_->Run(id); }

@@ -15,6 +15,7 @@ namespace app {
 // The sources, most important first. A new source goes in at the place of
 // its importance, before Count.
 enum class WarningSource {
+    RecordsWaiting,     // chip records cannot be written and wait in memory
     ImageOutsideChip,   // the image holds data outside the chosen chip's Flash
     ImageFromChip,      // the image was read back from a chip, not loaded from a file
     UnitsHoldOtherJob,  // the units were given another image than the one loaded

@@ -16,6 +16,7 @@ MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), 
     ChipRecords.SetFolder(programFolder_ + "Log/");
     ChipRecords.SetEvents(env_.events);
     ChipRecords.Logged = [this](const std::string& line) { AppendInfo(line); };
+    ChipRecords.WaitingChanged = [this](size_t waiting) { RecordsWaitingChanged(waiting); };
     UnitJobs.SetPath(programFolder_ + kUnitJobsFileName);
     Trace.Station = StationName(env_.settings);
     MakeFamilies();
@@ -45,6 +46,7 @@ void MainForm::Timer1Timer() {
     protocol::EngineContext engine = Engine();
     for (protocol::Channel& ch : channels_) protocol::SuperviseChannel(ch, engine);
     WatchPorts();
+    ChipRecords.Tick(env_.clock.ElapsedMs());
 }
 
 protocol::EngineContext MainForm::Engine() {

@@ -407,6 +407,12 @@ public:
     protocol::ProductionCounters Production;
     // The per-chip records (ChipRecordHooks.cpp): Log/records-YYYY-MM-DD.csv.
     ChipRecorder ChipRecords;
+    // While chip records wait to be written (RecordsWaiting.cpp): the
+    // warning line says how many, and with records/stopWhenUnwritable the
+    // commands that make chips are refused (the command table's
+    // precondition).
+    std::optional<NotStarted> RecordsRefusal(CommandId id);
+    void RecordsWaitingChanged(size_t waiting);
     void RecordOperationEnd(const protocol::Channel& channel, const protocol::OperationEnd& end);
     void RecordUnitReport(const protocol::Channel& channel, const protocol::ReportFrame& frame);
 

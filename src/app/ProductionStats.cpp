@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/RecordsSearch.h"
+
 namespace app {
 
 namespace {
@@ -77,13 +79,11 @@ std::optional<RecordsFile> ReadRecordsFile(const std::string& path, std::string&
 }
 
 ProductionFigures DayFigures(const std::string& folder, const std::string& isoTime) {
-    ProductionFigures figures;
-    for (const std::string& path : DayRecordsFiles(folder, isoTime)) {
-        std::string error;
-        if (const auto file = ReadRecordsFile(path, error))
-            for (const ChipRecord& r : file->Records) figures.Add(r);
-    }
-    return figures;
+    RecordsFilter day;
+    day.From = day.To = isoTime.substr(0, 10);
+    FoundRecords found;
+    FindRecords(folder, day, found);  // what could not be read counts nothing
+    return Summarise(found.Records);
 }
 
 std::string FiguresText(const ProductionFigures& figures) {

@@ -54,9 +54,10 @@ struct RecordsFile {
 // Reads a records file; the error text when it cannot be read.
 std::optional<RecordsFile> ReadRecordsFile(const std::string& path, std::string& error);
 
-// The figures of the day's records files in a records folder (with its
-// trailing separator; none when there is no file yet), every part of the
-// day whatever its header; the day from the ISO 8601 time.
+// The figures of the day's records in a records folder (with its trailing
+// separator): the records database's and the day files' it does not hold
+// (RecordsSearch.h); none when there is nothing yet. The day from the ISO
+// 8601 time.
 ProductionFigures DayFigures(const std::string& folder, const std::string& isoTime);
 
 // The figures as lines of text, one per channel and the total, then one

@@ -55,6 +55,14 @@ constexpr std::array kKeys{
                "OP:", "a scanned code beginning with it names the operator (`OP:Alice`); empty: no code does"},
     SettingKey{"station/workOrderPrefix", SettingType::Text,
                "WO:", "a scanned code beginning with it names the work order (`WO:4711`); empty: no code does"},
+    SettingKey{kStopWhenUnwritableKey, SettingType::Bool, "yes",
+               "while chip records cannot be written (a full disk, a read-only records folder, a database "
+               "that cannot be used) they wait in memory and are tried again every 5 s, and the commands that "
+               "make chips (download, auto, blank check, erase, program, verify, protection) are refused until "
+               "they are written; running chips finish, and the units' own chips are recorded (they wait too). "
+               "`no`: production goes on. Either way at most 100,000 records wait; the oldest beyond go to "
+               "`rombex-unwritten-records-DATE.csv` in the temporary folder, which `records import --file` "
+               "takes in"},
     SettingKey{"production/sounds", SettingType::Bool, "yes",
                "the production view plays a short sound when a chip passes and another when it fails; "
                "`no`: silent"},

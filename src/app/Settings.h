@@ -23,6 +23,7 @@ enum class SettingType { Text, Bool, Integer };
 
 // Whether the ports hand a reply over at its closing delimiter (yes/no).
 inline constexpr char kReplyOnDelimiterKey[] = "link/replyOnDelimiter";
+inline constexpr char kStopWhenUnwritableKey[] = "records/stopWhenUnwritable";
 
 struct SettingKey {
     const char* name;  // "section/key"

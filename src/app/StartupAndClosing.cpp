@@ -117,8 +117,8 @@ void MainForm::FormClose() {
     closed_ = true;
     CloseAllPorts();
     // The records still queued reach the disk before the program ends (a
-    // bounded wait).
-    ChipRecords.Flush();
+    // bounded wait); what cannot goes to the emergency file, in the log.
+    for (const std::string& line : ChipRecords.Close()) AppendInfo(line);
 
     if (Controls.Log.InfoMemo.lineCount() < kLogFileMinLines) return;
     // Every run keeps its own log: a name in use (another run closed in the

@@ -68,9 +68,16 @@ constexpr std::array kCommands{
                  "  one shortly after each chip's final report (exit 1 when a chip failed)",
                  RunMonitor},
     CommandEntry{"records",
-                 "rombexzoz-cli records [--date YYYY-MM-DD | --file FILE] [--json]\n"
-                 "  summarises a day's chip records (Log/records-YYYY-MM-DD.csv in the program folder,\n"
-                 "  today's by default): good, failed and yield per channel and in total, chips per hour",
+                 "rombexzoz-cli records [--date YYYY-MM-DD | --from T --to T] [--station NAME] [--job CODE]\n"
+                 "                      [--work-order NUMBER] [--serial N] [--channel N] [--file FILE]\n"
+                 "                      [--list] [--json]\n"
+                 "rombexzoz-cli records export --output OUT.csv [the same selection]\n"
+                 "rombexzoz-cli records import [--file FILE] [--json]\n"
+                 "  summarises the chip records (the records database Log/records.sqlite and the day files\n"
+                 "  Log/records-YYYY-MM-DD.csv it does not hold; today's without a selection): good, failed\n"
+                 "  and yield per channel and in total, chips per hour; --list (and --serial) print each\n"
+                 "  record. export writes the selection as a records file; import brings the day files\n"
+                 "  (or FILE) into the records database, each record once",
                  RunRecords},
     CommandEntry{"settings",
                  "rombexzoz-cli settings [--json]\n"
@@ -89,7 +96,8 @@ std::string ExitStatusTable() {
            "  1        a chip or channel failed, timed out or was aborted\n"
            "  2        the inputs are wrong or an output cannot be written: usage, unknown chip,\n"
            "           a missing, unreadable, malformed or corrupt file (project, firmware,\n"
-           "           object or records file), a file that cannot be written; nothing is sent\n"
+           "           object or records file), a file that cannot be written, chip records\n"
+           "           that cannot be written (records/stopWhenUnwritable); nothing is sent\n"
            "  3        no unit online and idle, or fewer than --expect-units\n"
            "  4        the station is locked for production (station/locked) and the command is one\n"
            "           the lock refuses, or --unlock-file held a wrong password; nothing is sent\n"

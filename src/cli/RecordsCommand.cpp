@@ -1,26 +1,45 @@
-// `records`: the production figures of a day's chip records (every file
-// of the day) or of one records file.
+// `records`: the production figures of the station's chip records (the
+// records database and the day files it does not hold, selected by date,
+// station, job, work order, serial and channel) or of one records file;
+// `records import` brings day files into the database, `records export`
+// writes a selection as a records file.
 #include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/ProductionStats.h"
+#include "app/RecordsSearch.h"
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "kit/AtomicFile.h"
 #include "kit/System.h"
 
 namespace cli {
 
 namespace {
 
-// YYYY-MM-DD and nothing else: the date becomes part of a path.
-bool IsDate(const std::string& text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+bool IsDigits(const std::string& text, size_t at, size_t count) {
+    if (text.size() < at + count) return false;
+    for (size_t i = at; i < at + count; ++i)
         if (text[i] < '0' || text[i] > '9') return false;
     return true;
+}
+
+// YYYY-MM-DD and nothing else: the date becomes part of a path.
+bool IsDate(const std::string& text) {
+    return text.size() == 10 && text[4] == '-' && text[7] == '-' && IsDigits(text, 0, 4) && IsDigits(text, 5, 2) &&
+           IsDigits(text, 8, 2);
+}
+
+// A bound of --from or --to: YYYY-MM-DD, optionally THH:MM and :SS.
+bool IsTimeBound(const std::string& text) {
+    if (text.size() == 10) return IsDate(text);
+    if (!IsDate(text.substr(0, 10)) || text[10] != 'T' || !IsDigits(text, 11, 2) || text.size() < 16 ||
+        text[13] != ':' || !IsDigits(text, 14, 2))
+        return false;
+    return text.size() == 16 || (text.size() == 19 && text[16] == ':' && IsDigits(text, 17, 2));
 }
 
 std::string Today() {
@@ -41,55 +60,188 @@ JsonObject Figures(const char* event, const app::YieldFigures& f) {
         .Add("yieldPercent", OneDecimal(f.YieldPercent()));
 }
 
+constexpr OptionSpec kSelectOptions[] = {
+    {"json"},      {"date", true},       {"from", true},   {"to", true},      {"station", true},
+    {"job", true}, {"work-order", true}, {"serial", true}, {"channel", true}, {"file", true},
+    {"list"},      {"output", true}};
+
+// The selection the options make. Without a date, a bound or another
+// filter it is today's records, as the statistics window shows them.
+app::RecordsFilter FilterOf(const Args& args) {
+    app::RecordsFilter f;
+    if (args.Has("date") && (args.Has("from") || args.Has("to")))
+        throw UsageError("--date and --from/--to exclude each other");
+    if (args.Has("date")) {
+        const std::string date = args.Value("date");
+        if (!IsDate(date)) throw UsageError("--date " + date + ": not a date YYYY-MM-DD");
+        f.From = f.To = date;
+    }
+    for (const char* bound : {"from", "to"}) {
+        if (!args.Has(bound)) continue;
+        const std::string text = args.Value(bound);
+        if (!IsTimeBound(text))
+            throw UsageError(std::string("--") + bound + " " + text + ": not a time YYYY-MM-DD[THH:MM[:SS]]");
+        (bound[0] == 'f' ? f.From : f.To) = text;
+    }
+    if (args.Has("station")) f.Station = args.Value("station");
+    if (args.Has("job")) f.Job = args.Value("job");
+    if (args.Has("work-order")) f.WorkOrder = args.Value("work-order");
+    if (args.Has("serial")) f.Serial = ParseNumberOption("--serial", args.Value("serial"));
+    if (args.Has("channel")) {
+        const uint32_t channel = ParseNumberOption("--channel", args.Value("channel"));
+        if (channel < 1 || channel > protocol::kChannelCount)
+            throw UsageError("--channel " + args.Value("channel") + ": not a channel 1..4");
+        f.Channel = static_cast<int>(channel);
+    }
+    const bool selects = f.From || f.To || f.Station || f.Job || f.WorkOrder || f.Serial || f.Channel;
+    if (!selects && !args.Has("file")) f.From = f.To = Today();
+    return f;
+}
+
+// The selected records: the one file of --file, else the program folder's
+// database and day files. A selection of one day that finds no source at
+// all names the day's file in its error, as reading it would.
+std::optional<std::string> Select(const Args& args, CommandContext& context, const app::RecordsFilter& filter,
+                                  app::FoundRecords& found, std::string& firstPath) {
+    if (args.Has("file")) {
+        firstPath = args.Value("file");
+        return app::FindInFile(firstPath, filter, found);
+    }
+    const std::string folder = context.programFolder + "Log/";
+    if (auto error = app::FindRecords(folder, filter, found)) return error;
+    const std::string day = filter.From ? filter.From->substr(0, 10) : std::string();
+    if (found.Sources.empty() && filter.From && filter.To && *filter.From == *filter.To && day.size() == 10)
+        return "cannot open \"" + folder + app::RecordsFileName(day) + "\"";
+    firstPath = found.Sources.empty() ? folder : found.Sources.front().path;
+    return std::nullopt;
+}
+
+void PrintRecord(Output& out, const app::ChipRecord& r) {
+    out.Event(JsonObject()
+                  .Add("event", "record")
+                  .Add("time", r.Time)
+                  .Add("channel", r.Channel)
+                  .Add("station", r.Station)
+                  .Add("operation", r.Operation)
+                  .Add("result", r.Good ? "OK" : "NG")
+                  .Add("serial", r.Serial)
+                  .Add("chip", r.Chip)
+                  .Add("image", r.ImageFile)
+                  .Add("job", r.Job)
+                  .Add("workOrder", r.WorkOrder)
+                  .Add("operator", r.Operator)
+                  .Add("port", r.Port)
+                  .Add("message", r.Message)
+                  .Add("uuid", r.Uuid));
+    std::string line = r.Time + "  channel " + std::to_string(r.Channel) + "  station " +
+                       (r.Station.empty() ? "-" : r.Station) + "  " + r.Operation + " " + (r.Good ? "OK" : "NG");
+    if (!r.Serial.empty()) line += "  serial " + r.Serial;
+    if (!r.Chip.empty()) line += "  chip " + r.Chip;
+    if (!r.Job.empty()) line += "  job " + r.Job;
+    if (!r.WorkOrder.empty()) line += "  work order " + r.WorkOrder;
+    if (!r.Operator.empty()) line += "  operator " + r.Operator;
+    out.Line(line);
+}
+
+// `records import [--file FILE]`: the day files of the program folder (or
+// the one file) into its database, each record once.
+int RunImport(std::span<const std::string> words, CommandContext& context) {
+    static constexpr OptionSpec kOptions[] = {{"json"}, {"file", true}};
+    const Args args = ParseArgs(words, kOptions);
+    if (!args.positional.empty()) throw UsageError("records import takes no arguments");
+    Output& out = context.Out(args.Has("json"));
+    const std::string folder = context.programFolder + "Log/";
+    const std::vector<std::string> files =
+        args.Has("file") ? std::vector<std::string>{args.Value("file")} : app::DayFilesInRange(folder, {});
+    app::ImportedRecords imported;
+    const std::optional<std::string> error = app::ImportRecords(folder, files, imported);
+    for (const std::string& note : imported.notes) out.Line(note);
+    if (error) return out.Fail(kExitUsage, *error);
+    out.Line(std::to_string(imported.read) + " records in " + std::to_string(files.size()) +
+             " files: " + std::to_string(imported.imported) + " imported" +
+             (imported.database.empty() ? std::string() : " into " + imported.database) + ", " +
+             std::to_string(imported.present) + " already in the records database");
+    out.Result(JsonObject()
+                   .Add("event", "result")
+                   .Add("files", static_cast<uint64_t>(files.size()))
+                   .Add("records", static_cast<uint64_t>(imported.read))
+                   .Add("imported", static_cast<uint64_t>(imported.imported))
+                   .Add("present", static_cast<uint64_t>(imported.present))
+                   .Add("path", imported.database));
+    return kExitOk;
+}
+
+// `records export --output OUT.csv [selection]`: the selected records as a
+// records file (its header, one line each, the formula guard).
+int RunExport(std::span<const std::string> words, CommandContext& context) {
+    const Args args = ParseArgs(words, kSelectOptions);
+    if (!args.positional.empty()) throw UsageError("records export takes no arguments");
+    if (!args.Has("output") || args.Value("output").empty()) throw UsageError("records export needs --output FILE");
+    Output& out = context.Out(args.Has("json"));
+    const app::RecordsFilter filter = FilterOf(args);
+    app::FoundRecords found;
+    std::string firstPath;
+    if (auto error = Select(args, context, filter, found, firstPath)) return out.Fail(kExitUsage, *error);
+    std::string text = std::string(app::kRecordHeader) + "\r\n";
+    for (const app::ChipRecord& r : found.Records) text += app::RecordLine(r);
+    const std::string output = args.Value("output");
+    if (auto error = kit::WriteFileAtomically(output, std::string_view(text)))
+        return out.Fail(kExitUsage, "cannot write \"" + output + "\": " + *error);
+    out.Line(std::to_string(found.Records.size()) + " records written to " + output);
+    out.Result(JsonObject()
+                   .Add("event", "result")
+                   .Add("path", output)
+                   .Add("records", static_cast<uint64_t>(found.Records.size())));
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunRecords(std::span<const std::string> words, CommandContext& context) {
-    static constexpr OptionSpec kOptions[] = {{"json"}, {"date", true}, {"file", true}};
-    const Args args = ParseArgs(words, kOptions);
-    if (!args.positional.empty()) throw UsageError("records takes no arguments");
-    if (args.Has("date") && args.Has("file")) throw UsageError("--date and --file exclude each other");
+    if (!words.empty() && words.front() == "import") return RunImport(words.subspan(1), context);
+    if (!words.empty() && words.front() == "export") return RunExport(words.subspan(1), context);
+    const Args args = ParseArgs(words, kSelectOptions);
+    if (!args.positional.empty()) throw UsageError("records takes no arguments but import or export");
+    if (args.Has("output")) throw UsageError("--output belongs to records export");
+    if (args.Has("file") && (args.Has("date") || args.Has("from") || args.Has("to")))
+        throw UsageError(args.Has("date") ? "--date and --file exclude each other"
+                                          : "--from and --to do not go with --file");
     Output& out = context.Out(args.Has("json"));
+    const app::RecordsFilter filter = FilterOf(args);
+    app::FoundRecords found;
+    std::string firstPath;
+    if (auto error = Select(args, context, filter, found, firstPath)) return out.Fail(kExitUsage, *error);
 
-    // One file, or every file of the day (a day whose columns changed
-    // goes on in records-DATE-2.csv, ...).
-    std::vector<std::string> paths;
-    if (args.Has("file")) {
-        paths.push_back(args.Value("file"));
-    } else {
-        const std::string date = args.Has("date") ? args.Value("date") : Today();
-        if (!IsDate(date)) throw UsageError("--date " + date + ": not a date YYYY-MM-DD");
-        const std::string folder = context.programFolder + "Log/";
-        paths = app::DayRecordsFiles(folder, date);
-        if (paths.empty()) paths.push_back(folder + app::RecordsFileName(date));  // its error names it
-    }
-    app::RecordsFile all;
-    std::vector<std::string> fileLines;
-    for (const std::string& path : paths) {
-        std::string error;
-        const auto file = app::ReadRecordsFile(path, error);
-        if (!file) return out.Fail(kExitUsage, error);  // missing or unreadable
+    // A day file that the database holds whole gives nothing to list.
+    const bool withDatabase = !found.Sources.empty() && found.Sources.front().database;
+    size_t files = 0;
+    std::vector<std::string> sourceLines;
+    for (const app::RecordsSource& source : found.Sources) {
+        if (withDatabase && !source.database && !source.records && !source.skippedRows) continue;
+        if (!source.database) ++files;
         out.Event(JsonObject()
-                      .Add("event", "file")
-                      .Add("path", path)
-                      .Add("records", static_cast<uint64_t>(file->Records.size()))
-                      .Add("skippedRows", static_cast<uint64_t>(file->SkippedRows)));
-        fileLines.push_back(path + ": " + std::to_string(file->Records.size()) + " records" +
-                            (file->SkippedRows ? ", " + std::to_string(file->SkippedRows) + " rows skipped" : ""));
-        all.Records.insert(all.Records.end(), file->Records.begin(), file->Records.end());
-        all.SkippedRows += file->SkippedRows;
+                      .Add("event", source.database ? "database" : "file")
+                      .Add("path", source.path)
+                      .Add("records", static_cast<uint64_t>(source.records))
+                      .Add("skippedRows", static_cast<uint64_t>(source.skippedRows)));
+        sourceLines.push_back(source.path + ": " + std::to_string(source.records) + " records" +
+                              (source.skippedRows ? ", " + std::to_string(source.skippedRows) + " rows skipped" : ""));
     }
-    const app::ProductionFigures figures = app::Summarise(all.Records);
+    const app::ProductionFigures figures = app::Summarise(found.Records);
 
+    for (const std::string& line : sourceLines) out.Line(line);
+    if (args.Has("list") || filter.Serial)
+        for (const app::ChipRecord& r : found.Records) PrintRecord(out, r);
     for (protocol::ChannelNumber n : protocol::kAllChannels)
         out.Event(Figures("channel", figures.Channels[n.Index()]).Add("channel", n.Value()));
     out.Event(Figures("total", figures.Total));
     // The totals again in the result, the command's last line; path is the
-    // day's first file.
+    // first source read.
     out.Result(Figures("result", figures.Total)
-                   .Add("path", paths.front())
-                   .Add("records", static_cast<uint64_t>(all.Records.size()))
-                   .Add("skippedRows", static_cast<uint64_t>(all.SkippedRows))
-                   .Add("files", static_cast<uint64_t>(paths.size())));
+                   .Add("path", firstPath)
+                   .Add("records", static_cast<uint64_t>(found.Records.size()))
+                   .Add("skippedRows", static_cast<uint64_t>(found.SkippedRows))
+                   .Add("files", static_cast<uint64_t>(files)));
     for (size_t hour = 0; hour < figures.ChipsPerHour.size(); ++hour)
         if (figures.ChipsPerHour[hour])
             out.Event(JsonObject()
@@ -103,7 +255,6 @@ int RunRecords(std::span<const std::string> words, CommandContext& context) {
                       .Add("good", unsigned{f.Good})
                       .Add("failed", unsigned{f.Failed}));
 
-    for (const std::string& line : fileLines) out.Line(line);
     std::string text = app::FiguresText(figures);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     out.Line(text);

@@ -502,6 +502,7 @@ TEST(ChipRecords, UnitFinalReportsAreRecordedAndFailuresReportedOnce) {
     viaForm(protocol::kReportStart, 6);
     b.clock.elapsedMs = 8000;
     viaForm(protocol::kReportFinal, protocol::kReportSuccess);
+    b.SettleRecords();
     fs::remove_all(b.dir.path() / "Log");
     viaForm(protocol::kReportFinal, 0x2C);
     viaForm(protocol::kReportFinal, 0x2C);
@@ -514,7 +515,7 @@ TEST(ChipRecords, UnitFinalReportsAreRecordedAndFailuresReportedOnce) {
     fs::create_directory(b.dir.path() / "Log");
     viaForm(protocol::kReportFinal, 0x2C);
     const auto records = b.Records();
-    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records.size(), 3u) << "the two that waited, then the new one";
     EXPECT_EQ(records[0].Operation, "unit");
     EXPECT_EQ(records[0].Channel, 2);
     EXPECT_EQ(records[0].Port, "/dev/ttyUSB1");

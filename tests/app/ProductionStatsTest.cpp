@@ -10,6 +10,7 @@
 #include "app/MainForm.h"
 #include "app/ProductionStats.h"
 #include "app/ProgramFolder.h"
+#include "app/RecordsWriter.h"
 #include "support/FixedClock.h"
 #include "support/MemoryPorts.h"
 #include "support/ScriptedUi.h"
@@ -72,6 +73,28 @@ TEST(ProductionStats, FiguresOfASmallRecordsFile) {
 
     EXPECT_FALSE(app::ReadRecordsFile(dir.folder() + "none.csv", error));
     EXPECT_NE(error.find("none.csv"), std::string::npos);
+}
+
+// The statistics window's day: a day file written before the database
+// existed and records written to both, each chip counted once.
+TEST(ProductionStats, ADayCountsTheDatabaseAndTheOlderFileOnce) {
+    testing_support::TempDir dir;
+    std::ofstream(dir.folder() + "records-2024-05-17.csv", std::ios::binary) << kRecords;
+    app::RecordsWriter writer;
+    app::ChipRecord chip;
+    chip.Time = "2024-05-17T10:00:00+08:00";
+    chip.Channel = 3;
+    chip.Operation = "auto";
+    chip.Good = true;
+    for (int i = 0; i < 2; ++i) ASSERT_FALSE(writer.Write(dir.folder(), chip).failure);
+    chip.Time = "2024-05-18T10:00:00+08:00";
+    ASSERT_FALSE(writer.Write(dir.folder(), chip).failure);  // another day
+
+    const app::ProductionFigures f = app::DayFigures(dir.folder(), "2024-05-17T12:00:00+08:00");
+    EXPECT_EQ(f.Total.Good, 5u);
+    EXPECT_EQ(f.Total.Failed, 1u);
+    EXPECT_EQ(f.Channels[2].Good, 2u);
+    EXPECT_EQ(f.ChipsPerHour[10], 2u);
 }
 
 TEST(ProgramFolder, BesideAWritableExecutableElseTheDataFolder) {

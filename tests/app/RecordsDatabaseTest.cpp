@@ -165,16 +165,123 @@ TEST(RecordsDatabase, AReadOnlyFolderIsReportedOnceThroughTheEventQueue) {
         EXPECT_NE(reports[0].find("records database"), std::string::npos) << reports[0];
         EXPECT_EQ(recorder.Session().Total.Chips(), 3u);
 
+        EXPECT_EQ(recorder.Waiting(), 3u) << "the records wait in memory";
+
         MakeWritable(dir.path() / "Log");
         recorder.Write(PcChip(), [&](const std::string& text) { reports.push_back(text); });
         ASSERT_TRUE(recorder.Flush());
         events.drain();
         EXPECT_EQ(reports.size(), 1u) << "written again: the spell ends";
+        EXPECT_EQ(recorder.Waiting(), 0u);
     }
     store::RecordsStore db;
     std::vector<std::string> notes;
     ASSERT_EQ(db.Open(dir.folder() + "Log/", notes), std::nullopt);
-    EXPECT_EQ(db.ReadAll().size(), 1u);
+    EXPECT_EQ(db.ReadAll().size(), 4u) << "the three that waited and the new one";
+}
+
+// A disk that fills (the writer's fault hook stands for ENOSPC on both the
+// CSV file and the database): the records wait in order, keep their UUIDs,
+// and go out in order once writing works again, with one log line.
+const char* gFault = nullptr;
+std::optional<std::string> Fault() { return gFault ? std::optional<std::string>(gFault) : std::nullopt; }
+
+app::ChipRecord Numbered(int i) {
+    app::ChipRecord r = PcChip();
+    r.DurationMs = i;
+    r.Serial = std::to_string(0x100 + i);
+    return r;
+}
+
+TEST(RecordsDatabase, AFullDiskHoldsTheRecordsInOrderUntilWritingWorks) {
+    testing_support::TempDir dir;
+    app::RecordsWriter writer;
+    writer.faultHook = Fault;
+    ASSERT_FALSE(writer.Write(dir.folder(), Numbered(0)).failure);
+    gFault = "No space left on device";
+    const auto first = writer.Write(dir.folder(), Numbered(1));
+    ASSERT_TRUE(first.failure);
+    EXPECT_NE(first.failure->find("No space left on device"), std::string::npos) << *first.failure;
+    EXPECT_EQ(first.waiting, 1u);
+    for (int i = 2; i < 5; ++i) EXPECT_FALSE(writer.Write(dir.folder(), Numbered(i)).failure) << "once a spell";
+    const auto retried = writer.Retry();
+    EXPECT_FALSE(retried.failure);
+    EXPECT_EQ(retried.waiting, 4u);
+    gFault = nullptr;
+    const auto back = writer.Retry();
+    EXPECT_EQ(back.waiting, 0u);
+    ASSERT_EQ(back.notes.size(), 1u);
+    EXPECT_NE(back.notes[0].find("4 records that waited are written"), std::string::npos) << back.notes[0];
+
+    const auto csv = CsvRecords(dir);
+    const auto rows = DatabaseRows(dir);
+    ASSERT_EQ(csv.size(), 5u);
+    ASSERT_EQ(rows.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(csv[i].DurationMs, static_cast<int64_t>(i)) << "in the order made";
+        EXPECT_EQ(rows[i].DurationMs, static_cast<int64_t>(i));
+        EXPECT_EQ(rows[i].Uuid, csv[i].Uuid);
+    }
+}
+
+// Only the database fails (a file that became unusable after opening): the
+// CSV line is written once, the row waits and follows.
+TEST(RecordsDatabase, ARecordInTheCsvFileButNotTheDatabaseIsNotWrittenTwice) {
+    testing_support::TempDir dir;
+    app::RecordsWriter writer;
+    ASSERT_FALSE(writer.Write(dir.folder(), Numbered(0)).failure);
+    writer.database.Close();
+    fs::remove(dir.path() / "records.sqlite");
+    fs::create_directory(dir.path() / "records.sqlite");  // cannot be opened as a file
+    const auto failed = writer.Write(dir.folder(), Numbered(1));
+    ASSERT_TRUE(failed.failure);
+    EXPECT_NE(failed.failure->find("records database"), std::string::npos) << *failed.failure;
+    EXPECT_EQ(failed.waiting, 1u);
+    EXPECT_EQ(CsvRecords(dir).size(), 2u) << "the CSV line is there";
+    writer.Retry();
+    EXPECT_EQ(CsvRecords(dir).size(), 2u) << "and not written again";
+
+    fs::remove(dir.path() / "records.sqlite");
+    EXPECT_EQ(writer.Retry().waiting, 0u);
+    const auto rows = DatabaseRows(dir);
+    ASSERT_EQ(rows.size(), 1u) << "a fresh store: the waiting row";
+    EXPECT_EQ(rows[0].Uuid, CsvRecords(dir)[1].Uuid);
+}
+
+// More records than may wait: the oldest go to the emergency file in the
+// day file's form, in order; closing sends the rest there too. None is lost.
+TEST(RecordsDatabase, RecordsBeyondTheBoundAndAtClosingGoToTheEmergencyFile) {
+    testing_support::TempDir dir;
+    app::RecordsWriter writer;
+    writer.faultHook = Fault;
+    writer.maxWaiting = 3;
+    writer.emergencyPrefix = dir.folder() + "unwritten-";
+    gFault = "No space left on device";
+    std::vector<std::string> notes;
+    for (int i = 0; i < 5; ++i) {
+        const auto said = writer.Write(dir.folder(), Numbered(i));
+        notes.insert(notes.end(), said.notes.begin(), said.notes.end());
+        EXPECT_LE(said.waiting, 3u);
+    }
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_NE(notes[0].find("1 chip records that could not be written went to \"" + dir.folder() +
+                            "unwritten-records-2024-05-17.csv\""),
+              std::string::npos)
+        << notes[0];
+    const auto closed = writer.Close();
+    gFault = nullptr;
+    EXPECT_EQ(closed.waiting, 0u);
+    ASSERT_EQ(closed.notes.size(), 1u);
+    EXPECT_NE(closed.notes[0].find("3 chip records"), std::string::npos) << closed.notes[0];
+
+    std::string error;
+    const auto file = app::ReadRecordsFile(dir.folder() + "unwritten-records-2024-05-17.csv", error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_EQ(file->Records.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(file->Records[i].DurationMs, static_cast<int64_t>(i));
+        EXPECT_FALSE(file->Records[i].Uuid.empty()) << "importable by its UUID";
+    }
 }
 
 }  // namespace

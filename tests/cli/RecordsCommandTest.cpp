@@ -3,9 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "RunCli.h"
 #include "app/ChipRecords.h"
+#include "app/ProductionStats.h"
+#include "app/RecordsWriter.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -89,6 +92,138 @@ TEST(RecordsCommand, ReadsEveryFileOfTheDayWhateverItsHeader) {
     EXPECT_NE(lines[1].find("records-2024-05-17-2.csv\",\"records\":2,"), std::string::npos) << lines[1];
     EXPECT_EQ(lines.back().rfind(R"({"event":"result","good":2,"failed":1,)", 0), 0u) << lines.back();
     EXPECT_NE(lines.back().find(R"("records":3,"skippedRows":0,"files":2)"), std::string::npos) << lines.back();
+}
+
+// A program folder of its own (the command reads the Log folder beside the
+// executable), with records written as the program writes them.
+struct Station {
+    testing_support::TempDir dir;
+    std::filesystem::path exe = dir.path() / "rombexzoz-cli";
+    std::string log = dir.folder() + "Log/";
+    app::RecordsWriter writer;
+
+    Station() {
+        std::filesystem::copy_file(cli_test::CliBeside(), exe);
+        std::filesystem::create_directory(dir.path() / "Log");
+    }
+    void Write(const app::ChipRecord& r) { ASSERT_FALSE(writer.Write(log, r).failure); }
+    cli_test::CliRun Run(std::vector<std::string> words) { return RunCli(std::move(words), exe.string()); }
+};
+
+app::ChipRecord Chip(const std::string& time, int channel, const std::string& serial, const std::string& station) {
+    app::ChipRecord r;
+    r.Time = time;
+    r.Channel = channel;
+    r.Operation = "auto";
+    r.Good = true;
+    r.Serial = serial;
+    r.Station = station;
+    r.Chip = "HC32F460";
+    r.Job = "ABC";
+    r.WorkOrder = "4711";
+    return r;
+}
+
+TEST(RecordsCommand, ASerialIsFoundWithItsStationOnAnyDay) {
+    Station s;
+    s.Write(Chip("2024-05-16T09:00:00+08:00", 1, "0x00000100", "LINE-3"));
+    s.Write(Chip("2024-05-17T09:00:00+08:00", 2, "0x00000101", "LINE-3"));
+    s.Write(Chip("2024-05-17T09:00:01+08:00", 3, "0x00000102", "LINE-3"));
+    for (const char* serial : {"0x101", "257"}) {
+        const auto run = s.Run({"records", "--serial", serial});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("2024-05-17T09:00:00+08:00  channel 2  station LINE-3  auto OK  serial 0x00000101"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find("0x00000102"), std::string::npos);
+        EXPECT_NE(run.out.find("records.sqlite: 1 records"), std::string::npos) << run.out;
+    }
+    const auto json = s.Run({"records", "--serial", "0x101", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto lines = json.OutLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind(R"({"event":"database","path":")", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind(R"({"event":"record","time":"2024-05-17T09:00:00+08:00","channel":2,)"
+                             R"("station":"LINE-3","operation":"auto","result":"OK","serial":"0x00000101",)",
+                             0),
+              0u)
+        << lines[1];
+    EXPECT_NE(lines.back().find(R"("records":1,"skippedRows":0,"files":0)"), std::string::npos) << lines.back();
+
+    const auto day = s.Run({"records", "--date", "2024-05-17", "--channel", "3", "--json"});
+    ASSERT_EQ(day.status, 0) << day.err;
+    EXPECT_NE(day.OutLines().back().find(R"("records":1,)"), std::string::npos) << day.out;
+    const auto range = s.Run({"records", "--from", "2024-05-16", "--to", "2024-05-17T09:00:00", "--json"});
+    EXPECT_NE(range.OutLines().back().find(R"("good":2,)"), std::string::npos) << range.out;
+}
+
+// A day written before the store existed (its file has no uuid column) is
+// read from the file, imported once, and never counted twice.
+TEST(RecordsCommand, DaysBeforeTheStoreAreReadAndImportedOnce) {
+    Station s;
+    std::ofstream(s.log + "records-2024-05-15.csv", std::ios::binary)
+        << app::kTraceRecordHeader << "\r\n"
+        << "2024-05-15T08:00:00+08:00,1,/dev/ttyUSB0,u,c,auto,a.hex,0x1A2B,0x00FF,0x00000101,OK,0,,900,"
+           "LINE-1,Bob,4711,ABC\r\n"
+        << "2024-05-15T08:00:00+08:00,1,/dev/ttyUSB0,u,c,auto,a.hex,0x1A2B,0x00FF,0x00000101,OK,0,,900,"
+           "LINE-1,Bob,4711,ABC\r\n";  // the same line twice: two chips
+    s.Write(Chip("2024-05-16T09:00:00+08:00", 2, "0x00000102", "LINE-1"));
+    const auto count = [&s](const std::vector<std::string>& words) {
+        const auto run = s.Run(words);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string last = run.OutLines().empty() ? "" : run.OutLines().back();
+        const auto at = last.find(R"("records":)");
+        return at == std::string::npos ? -1 : std::stoi(last.substr(at + 10));
+    };
+    EXPECT_EQ(count({"records", "--station", "LINE-1", "--json"}), 3);
+    EXPECT_EQ(count({"records", "--serial", "0x101", "--json"}), 2);
+
+    const auto imported = s.Run({"records", "import", "--json"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find(R"("files":2,"records":3,"imported":2,"present":1,)"), std::string::npos)
+        << imported.out;
+    const auto again = s.Run({"records", "import"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("3 records in 2 files: 0 imported"), std::string::npos) << again.out;
+    EXPECT_EQ(count({"records", "--station", "LINE-1", "--json"}), 3) << "the imported rows are the file's";
+    const auto listed = s.Run({"records", "--station", "LINE-1"});
+    EXPECT_EQ(listed.out.find("records-2024-05-15.csv"), std::string::npos) << "the store holds it whole";
+}
+
+TEST(RecordsCommand, ExportWritesTheSelectionAsARecordsFile) {
+    Station s;
+    app::ChipRecord formula = Chip("2024-05-17T09:00:00+08:00", 1, "0x00000101", "=cmd|' /C calc'!A0");
+    s.Write(formula);
+    s.Write(Chip("2024-05-17T09:00:01+08:00", 2, "0x00000102", "LINE-2"));
+    const std::string out = s.dir.folder() + "out.csv";
+    const auto run = s.Run({"records", "export", "--output", out, "--station", formula.Station});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("1 records written to " + out), std::string::npos) << run.out;
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind(std::string(app::kRecordHeader) + "\r\n", 0), 0u);
+    EXPECT_NE(text.str().find(",'=cmd|"), std::string::npos) << "the formula guard: " << text.str();
+    std::string error;
+    const auto file = app::ReadRecordsFile(out, error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_EQ(file->Records.size(), 1u);
+    EXPECT_EQ(file->Records[0].Station, formula.Station);
+    EXPECT_EQ(s.Run({"records", "export"}).status, 2) << "needs --output";
+}
+
+TEST(RecordsCommand, BadSelectionsAreUsageErrors) {
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"records", "--channel", "5"},
+                                               {"records", "--from", "2024-05-17T9"},
+                                               {"records", "--to", "yesterday"},
+                                               {"records", "--date", "2024-05-17", "--from", "2024-05-16"},
+                                               {"records", "--serial", "0x1G"},
+                                               {"records", "--output", "x.csv"},
+                                               {"records", "delete"}}) {
+        const auto run = RunCli(words);
+        EXPECT_EQ(run.status, 2) << words[1] << " " << run.err;
+    }
 }
 
 TEST(RecordsCommand, BadDateMissingFileAndUsage) {

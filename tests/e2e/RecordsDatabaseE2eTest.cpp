@@ -1,5 +1,6 @@
 // Four simulated units program a chip each: every chip's record reaches the
-// records database, with the same UUIDs as the day's CSV file.
+// records database, with the same UUIDs as the day's CSV file, and a
+// chip's serial number finds it and its station.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,6 +8,7 @@
 #include "ChipAndImage.h"
 #include "FormOnUnits.h"
 #include "app/ProductionStats.h"
+#include "app/RecordsSearch.h"
 #include "store/RecordsStore.h"
 
 namespace {
@@ -21,6 +23,16 @@ TEST(RecordsDatabaseE2e, FourUnitsChipsAreAllInTheDatabase) {
     const std::string hex = f.dir.folder() + "image.hex";
     WriteHexFile(hex, f.form->State.Image.FlashStart, 9000);
     ASSERT_TRUE(LoadObjectFile(*f.form, f.ui, hex));
+    app::SerialNumberControls& sn = f.form->Controls.SerialNumbers;
+    sn.CheckBoxSN.setChecked(true);
+    sn.ChkBoxPCSN.setChecked(true);
+    sn.AddrEdit.setText("0xFF00");
+    sn.GainEdit.setText("1");
+    sn.SNEdit1.setText("0x101");
+    sn.SNEdit2.setText("0x201");
+    sn.SNEdit3.setText("0x301");
+    sn.SNEdit4.setText("0x401");
+    f.form->Trace.Station = "LINE-3";
     f.form->Invoke([&] { f.form->AutoSpdBtnClick(); });
     ASSERT_TRUE(f.RunUntil([&] { return f.form->ChipRecords.Session().Total.Chips() == 4; }));
     ASSERT_TRUE(f.form->ChipRecords.Flush());
@@ -46,6 +58,15 @@ TEST(RecordsDatabaseE2e, FourUnitsChipsAreAllInTheDatabase) {
     EXPECT_EQ(channels, (std::set<int>{1, 2, 3, 4}));
     EXPECT_EQ(dbUuids.size(), 4u);
     EXPECT_EQ(dbUuids, csvUuids);
+
+    app::RecordsFilter serial;
+    serial.Serial = 0x101;
+    app::FoundRecords found;
+    ASSERT_EQ(app::FindRecords(f.dir.folder() + "Log/", serial, found), std::nullopt);
+    ASSERT_EQ(found.Records.size(), 1u);
+    EXPECT_EQ(found.Records[0].Channel, 1);
+    EXPECT_EQ(found.Records[0].Station, "LINE-3");
+    EXPECT_EQ(found.Records[0].Serial, "0x00000101");
 }
 
 }  // namespace

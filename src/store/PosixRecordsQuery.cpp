@@ -1,0 +1,183 @@
+// Reading and importing the records database on systems with SQLite.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unordered_set>
+
+#include "store/RecordsQuery.h"
+
+namespace store {
+
+namespace {
+
+constexpr const char* kSelect =
+    "SELECT uuid,time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial_text,serial,result,"
+    "result_code,message,duration_ms,station,operator,work_order,job FROM records";
+
+std::string Text(sqlite3_stmt* s, int at) {
+    const auto* text = sqlite3_column_text(s, at);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(s, at)))
+                : std::string();
+}
+
+Row RowOf(sqlite3_stmt* s) {
+    Row r;
+    r.Uuid = Text(s, 0);
+    r.Time = Text(s, 1);
+    r.Channel = sqlite3_column_int(s, 2);
+    r.Port = Text(s, 3);
+    r.Unit = Text(s, 4);
+    r.Chip = Text(s, 5);
+    r.Operation = Text(s, 6);
+    r.ImageFile = Text(s, 7);
+    r.FlashCrc = sqlite3_column_int(s, 8);
+    r.FlashSum = sqlite3_column_int(s, 9);
+    r.SerialText = Text(s, 10);
+    if (sqlite3_column_type(s, 11) != SQLITE_NULL) r.Serial = sqlite3_column_int64(s, 11);
+    r.Result = Text(s, 12);
+    r.ResultCode = sqlite3_column_int(s, 13);
+    r.Message = Text(s, 14);
+    r.DurationMs = sqlite3_column_int64(s, 15);
+    r.Station = Text(s, 16);
+    r.Operator = Text(s, 17);
+    r.WorkOrder = Text(s, 18);
+    r.Job = Text(s, 19);
+    return r;
+}
+
+// The WHERE clause of the filter and the texts it binds, in order. A time
+// with the bound as its prefix sorts after the bound and before the bound
+// followed by 0x7F (the times are ASCII), so both bounds use the time
+// index.
+struct Where {
+    std::string sql;
+    std::vector<std::string> texts;
+    std::optional<int64_t> serial;
+    std::optional<int> channel;
+};
+
+Where WhereOf(const RecordsFilter& f) {
+    Where w;
+    std::vector<std::string> terms;
+    if (f.From) {
+        terms.push_back("time >= ?");
+        w.texts.push_back(*f.From);
+    }
+    if (f.To) {
+        terms.push_back("time < ?");
+        w.texts.push_back(*f.To + '\x7F');
+    }
+    const std::pair<const char*, const std::optional<std::string>*> exact[] = {
+        {"station = ?", &f.Station}, {"job = ?", &f.Job}, {"work_order = ?", &f.WorkOrder}};
+    for (const auto& [term, value] : exact)
+        if (*value) {
+            terms.push_back(term);
+            w.texts.push_back(**value);
+        }
+    std::string sql;
+    for (const std::string& t : terms) sql += (sql.empty() ? " WHERE " : " AND ") + t;
+    if (f.Serial) sql += std::string(sql.empty() ? " WHERE " : " AND ") + "serial = ?";
+    if (f.Channel) sql += std::string(sql.empty() ? " WHERE " : " AND ") + "channel = ?";
+    w.sql = sql;
+    w.serial = f.Serial;
+    w.channel = f.Channel;
+    return w;
+}
+
+// Whether the open file is a records database this program can read.
+bool IsOurs(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    bool ours = false;
+    if (sqlite3_prepare_v2(db, "SELECT version FROM schema_version", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        const int version = sqlite3_column_int(s, 0);
+        ours = version >= 1 && version <= kSchemaVersion;
+    }
+    sqlite3_finalize(s);
+    return ours;
+}
+
+// The matching rows of one store file; false with the error when it is
+// ours and cannot be read, false without one when it is not ours.
+bool ReadFile(const std::string& path, const Where& where, std::vector<Row>& rows, std::string& error) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        error = "cannot open \"" + path + "\": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    if (!IsOurs(db)) {
+        sqlite3_close(db);
+        return false;
+    }
+    const std::string sql = kSelect + where.sql + " ORDER BY time, id";
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+        int at = 1;
+        for (const std::string& text : where.texts)
+            sqlite3_bind_text(s, at++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        if (where.serial) sqlite3_bind_int64(s, at++, *where.serial);
+        if (where.channel) sqlite3_bind_int(s, at++, *where.channel);
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(RowOf(s));
+    }
+    if (rc != SQLITE_DONE) error = "cannot read \"" + path + "\": " + sqlite3_errmsg(db);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return error.empty();
+}
+
+}  // namespace
+
+std::optional<std::string> QueryRecords(const std::string& folder, const RecordsFilter& filter, QueryAnswer& answer) {
+    const Where where = WhereOf(filter);
+    // The store files follow each other without gaps (RecordsStore::Open
+    // takes the first that is not foreign).
+    for (unsigned part = 0; part < kMaxStoreFiles; ++part) {
+        const std::string path = folder + StoreFileName(part);
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(path, ignored)) break;
+        std::vector<Row> rows;
+        std::string error;
+        if (!ReadFile(path, where, rows, error)) {
+            if (!error.empty()) return error;
+            continue;  // not ours
+        }
+        answer.files.push_back(path);
+        answer.counts.push_back(rows.size());
+        answer.rows.insert(answer.rows.end(), std::make_move_iterator(rows.begin()),
+                           std::make_move_iterator(rows.end()));
+    }
+    std::stable_sort(answer.rows.begin(), answer.rows.end(),
+                     [](const Row& a, const Row& b) { return a.Time < b.Time; });
+    return std::nullopt;
+}
+
+std::optional<std::string> ImportRows(const std::string& folder, const std::vector<Row>& rows, ImportAnswer& answer) {
+    QueryAnswer held;
+    if (auto error = QueryRecords(folder, {}, held)) return error;
+    std::unordered_set<std::string> uuids;
+    for (const Row& r : held.rows) uuids.insert(r.Uuid);
+    held.rows.clear();
+
+    RecordsStore db;
+    bool opened = false;
+    for (const Row& row : rows) {
+        if (row.Uuid.empty() || !uuids.insert(row.Uuid).second) {
+            ++answer.present;
+            continue;
+        }
+        if (!opened) {
+            if (auto error = db.Open(folder, answer.notes)) return error;
+            opened = true;
+            answer.path = db.Path();
+        }
+        if (auto error = db.Insert(row)) return "cannot write to \"" + db.Path() + "\": " + *error;
+        ++answer.imported;
+    }
+    return std::nullopt;
+}
+
+}  // namespace store
