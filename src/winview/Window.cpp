@@ -146,8 +146,7 @@ void PlaceSpinEdit(const SpinEditControls& spin, const RECT& at) {
 
 HWND CreatePanel(HWND parent, const RECT& at) {
     InitControls();
-    return CreateControl(parent, kPanelClass, WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, at, L"",
-                         WS_EX_CONTROLPARENT);
+    return CreateControl(parent, kPanelClass, WS_VISIBLE | WS_CLIPSIBLINGS, at, L"", WS_EX_CONTROLPARENT);
 }
 
 }  // namespace winview
