@@ -169,6 +169,7 @@ kit::ModalResult WinUi::runModal(kit::DialogModel& dialog) {
 void WinUi::showAbout() {
     const std::string text = std::string(kProductLine) + "\n" + kVersionLine;
     if (scripted_) return print("about", std::string(kProductLine) + " " + kVersionLine, "OK");
+    if (aboutBox) return aboutBox(parent_);
     box(text, "About", MB_OK | MB_ICONINFORMATION);
 }
 

@@ -55,6 +55,8 @@ public:
     // Asks for a password when a dialog for it is registered (by the name
     // "password"); until then there is none to type it in.
     std::function<std::optional<std::string>(const std::string& prompt, HWND parent)> passwordDialog;
+    // Shows the about box when set; a message box with its lines otherwise.
+    std::function<void(HWND parent)> aboutBox;
 
 private:
     kit::FileDialogResult fileDialog(const kit::FileDialogRequest& request, bool save);
