@@ -86,12 +86,15 @@ void MainWindow::relayout() {
                              dpi_);
     SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // A menu bar that wraps takes client height: the frame grows by it.
+    // The frame as the system computes it may differ from the one it draws
+    // (a menu bar that wraps, a menu that keeps the system's DPI): the
+    // window is sized again by what its client area came to.
     RECT client{};
     GetClientRect(window_, &client);
-    if (client.bottom < Scaled(kClientHeight, dpi_))
-        SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left,
-                     frame.bottom - frame.top + Scaled(kClientHeight, dpi_) - client.bottom,
+    const int wider = Scaled(kClientWidth, dpi_) - client.right;
+    const int taller = Scaled(kClientHeight, dpi_) - client.bottom;
+    if (wider != 0 || taller != 0)
+        SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left + wider, frame.bottom - frame.top + taller,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     for (const Placement& p : placements_) {

@@ -1,4 +1,7 @@
 // The Rombex200ZOZ Programmer Wizard: the main window on Win32.
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -45,16 +48,32 @@ std::vector<std::string> Arguments() {
     return args;
 }
 
-// A window program has no console of its own: what it prints goes to the
-// console it was started from, when there is one.
+// Binds the C library's descriptor to a standard handle the program was
+// given (its output redirected to a file or a pipe); false without one.
+bool UseGivenHandle(DWORD which, int fd, FILE* stream) {
+    HANDLE handle = GetStdHandle(which);
+    if (!handle || handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_UNKNOWN) return false;
+    if (_get_osfhandle(fd) == -1) {
+        const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_TEXT);
+        if (opened < 0 || _dup2(opened, fd) != 0) return false;
+        if (opened != fd) _close(opened);
+    }
+    setvbuf(stream, nullptr, fd == 2 ? _IONBF : _IOLBF, 1024);
+    return true;
+}
+
+// A window program has no console of its own: what it prints goes where
+// its output was redirected, else to the console it was started from.
 void UseStartingConsole() {
-    static bool attached = false;
-    if (attached) return;
-    attached = true;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    std::freopen("CONOUT$", "w", stdout);
-    std::freopen("CONOUT$", "w", stderr);
-    std::ios::sync_with_stdio(true);
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const bool out = UseGivenHandle(STD_OUTPUT_HANDLE, 1, stdout);
+    const bool err = UseGivenHandle(STD_ERROR_HANDLE, 2, stderr);
+    if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (!out) std::freopen("CONOUT$", "w", stdout);
+        if (!err) std::freopen("CONOUT$", "w", stderr);
+    }
     std::cout.clear();
     std::cerr.clear();
     kit::PrepareConsole();

@@ -337,6 +337,34 @@ TEST_F(WinViewTest, TheLogKeepsTheNewestLinesOfAFlood) {
     EXPECT_EQ(lastLine(0), "the newest");
 }
 
+// Moved to a monitor at 125 %: the layout, the fonts and the status bar's
+// panels follow the new DPI (150 % would not fit the virtual display).
+TEST_F(WinViewTest, FollowsTheMonitorsDpi) {
+    Start();
+    const UINT dpi = 120;
+    RECT suggested{};
+    GetWindowRect(window.handle(), &suggested);
+    SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT client{};
+    GetClientRect(window.handle(), &client);
+    EXPECT_EQ(client.right, 1111);  // 889 at 125 %
+    EXPECT_EQ(client.bottom, 715);  // 572
+
+    HWND edit = Control(form.Controls.Chip.MCUNameEdit);
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)), sizeof(font), &font);
+    EXPECT_EQ(font.lfHeight, -15);  // 9 pt at 120 DPI
+    RECT at{};
+    GetWindowRect(edit, &at);
+    EXPECT_EQ(at.right - at.left, winview::Scaled(282, dpi));
+
+    int edges[8] = {};
+    const auto parts =
+        SendMessageW(Control(form.Controls.Status.StatusBar1), SB_GETPARTS, 8, reinterpret_cast<LPARAM>(edges));
+    ASSERT_GE(parts, 2);
+    EXPECT_EQ(edges[0], winview::Scaled(form.Controls.Status.StatusBar1.panels()[0].width, dpi));
+}
+
 TEST(WinViewText, Utf8AndUtf16RoundTrip) {
     EXPECT_EQ(winview::Wide("联机计数器：0"), L"联机计数器：0");
     EXPECT_EQ(winview::Narrow(L"自动"), "自动");
