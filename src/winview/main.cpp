@@ -25,6 +25,7 @@
 #include "winview/Dialogs.h"
 #include "winview/MainWindow.h"
 #include "winview/Png.h"
+#include "winview/SideWindows.h"
 #include "winview/WinUi.h"
 #include "winview/Win32.h"
 // After the Windows headers.
@@ -183,6 +184,8 @@ int main() {
     window.quitWhenClosed(true);
     boxes.setParentWindow(window.handle());
     window.useFaces(&ui);
+    // The statistics window and the production view, as the form asks.
+    winview::SideWindows sideWindows(form, &ui, window.handle());
 
     // Ctrl+C or the console closing: closes without asking.
     std::shared_ptr<kit::TerminationSignals> signals;
@@ -211,7 +214,10 @@ int main() {
                 if (screenshotTaken || !IsWindow(window.handle())) return;
                 screenshotTaken = true;
                 int width = 0, height = 0;
-                const std::vector<uint8_t> picture = window.capture(width, height);
+                // --production: the production view is what is shown.
+                winview::ProductionWindow* production = options.production ? sideWindows.production() : nullptr;
+                const std::vector<uint8_t> picture =
+                    production ? production->capture(width, height) : window.capture(width, height);
                 std::string error;
                 if (!winview::WritePng(options.screenshotFile, picture, width, height, error)) {
                     std::cerr << "cannot write the screenshot " << options.screenshotFile << ": " << error << std::endl;
@@ -224,15 +230,7 @@ int main() {
         };
     }
     window.show();
-    if (options.production) {
-        // The production window is not part of this view yet: the main
-        // window stands in, and says so.
-        std::string note = "The production view is not available in this build; the main window is shown.";
-        if (boxes.scripted())
-            std::cerr << "[note] " << note << std::endl;
-        else
-            form.Invoke([&] { ui.showInformation(note); });
-    }
+    if (options.production) sideWindows.showProduction();
     const int loopResult = winview::RunMessageLoop(window);
     return exitCode != 0 ? exitCode : loopResult;
 }
