@@ -108,7 +108,7 @@ void ShowAboutBox(HWND owner) {
     ModelDialog d(
         owner, "About", [](const std::function<void()>& handler) { handler(); }, [&result] { return result; }, nullptr);
     d.centreOnScreen();
-    constexpr int kWidth = 420;
+    constexpr int kWidth = 480;
     d.make(kPictureClass, 0, 20, 20, kPictureSize, kPictureSize);
     HWND product = d.make(L"STATIC", SS_NOPREFIX, 20 + kPictureSize + 16, 44, kWidth - 20 - kPictureSize - 36, 22);
     HWND version = d.make(L"STATIC", SS_NOPREFIX, 20 + kPictureSize + 16, 70, kWidth - 20 - kPictureSize - 36, 20);

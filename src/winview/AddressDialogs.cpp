@@ -17,6 +17,8 @@ kit::ModalResult ShowBinOffset(app::TFormOfsAddr& m, const Invoker& invoke, HWND
     ModelDialog d(
         owner, app::TFormOfsAddr::kCaption, invoke, [&m] { return m.ModalResult; }, nullptr);
     constexpr int kWidth = 352;
+    // The model leaves its button's caption to the window.
+    if (m.BitBtn1.caption().empty()) m.BitBtn1.setCaption("OK");
     d.binder().bind(d.make(L"STATIC", kLabel, 12, 14, 190, 24), m.Label1);
     HWND edit = d.make(L"EDIT", kEdit, 206, 14, 134, 24, 0, WS_EX_CLIENTEDGE);
     d.binder().bind(edit, m.EditOfsAddr);

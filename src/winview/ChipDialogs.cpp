@@ -6,6 +6,8 @@
 
 #include "winview/Dialogs.h"
 #include "winview/ModelDialog.h"
+// After the Windows headers.
+#include <uxtheme.h>
 
 namespace winview {
 
@@ -56,8 +58,12 @@ kit::ModalResult ShowProtection(app::THC32xOptSetFrm& m, const Invoker& invoke, 
     int y = 12;
     const int levels = static_cast<int>(m.RadioGroupROP.items().size());
     const int groupHeight = 24 + 22 * std::max(levels, 1);
-    d.binder().bind(d.make(L"BUTTON", BS_GROUPBOX | WS_GROUP, kMargin, y, width - 2 * kMargin, groupHeight),
-                    m.RadioGroupROP, 1);
+    // The classic group box draws its frame alone (the themed one fills
+    // its rectangle, over the radio buttons inside it).
+    HWND level =
+        d.make(L"BUTTON", BS_GROUPBOX | WS_GROUP | WS_CLIPSIBLINGS, kMargin, y, width - 2 * kMargin, groupHeight);
+    SetWindowTheme(level, L"", L"");
+    d.binder().bind(level, m.RadioGroupROP, 1);
     y += groupHeight + 8;
     d.binder().bind(d.make(L"BUTTON", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, kMargin, y, width - 2 * kMargin, 22),
                     m.ChkBoxEnCryp);
