@@ -262,10 +262,15 @@ LRESULT CALLBACK ProductionWindow::KeyProc(HWND control, UINT message, WPARAM wP
     switch (message) {
         case WM_KEYDOWN:
             if (view->key(control, wParam)) return 0;
+            // Tab between the scan field and the two big buttons.
+            if (wParam == VK_TAB) {
+                if (HWND next = GetNextDlgTabItem(view->window_, control, GetKeyState(VK_SHIFT) < 0)) SetFocus(next);
+                return 0;
+            }
             break;
         case WM_CHAR:
             // The edit would beep at the keys used above.
-            if (wParam == VK_ESCAPE || (wParam == '\r' && control == view->scan_)) return 0;
+            if (wParam == VK_ESCAPE || wParam == '\t' || (wParam == '\r' && control == view->scan_)) return 0;
             break;
         case WM_NCDESTROY: RemoveWindowSubclass(control, KeyProc, kKeySubclass); break;
         default: break;

@@ -134,7 +134,8 @@ TEST_F(ProductionViewTest, InformationBecomesANoticeWhileTheViewIsTheActiveFace)
 }
 
 // Enter in the scan field ends the scan (the code goes out once, the field
-// empties); Escape there is the view's Stop, and types nothing.
+// empties); Escape there is the view's Stop (with nothing running, it says
+// so), and types nothing.
 TEST_F(ProductionViewTest, EnterInTheScanFieldEndsTheScan) {
     winview::ProductionWindow* production = Open();
     ASSERT_NE(production, nullptr);
@@ -153,8 +154,7 @@ TEST_F(ProductionViewTest, EnterInTheScanFieldEndsTheScan) {
     EXPECT_EQ(winview::WindowText(scan), "");
     PostMessageW(scan, WM_KEYDOWN, VK_ESCAPE, 1);
     PostMessageW(scan, WM_CHAR, VK_ESCAPE, 1);
-    PumpUntil(
-        window, [] { return false; }, 100);
+    EXPECT_TRUE(PumpUntil(window, [&] { return production->notice() == "Nothing is running"; }));
     EXPECT_EQ(winview::WindowText(scan), "");
 }
 
