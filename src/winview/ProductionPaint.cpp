@@ -115,12 +115,20 @@ void ProductionWindow::paintTile(HDC dc, const Tile& tile) const {
     Write(dc, v.counts, RECT{at.left + pad, bottom - countsHeight, at.right - pad, bottom}, font(20 * t, false),
           kTileText, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_END_ELLIPSIS);
     bottom -= countsHeight + pad / 2;
-    const int barHeight = std::max(6, static_cast<int>(16 * t));
-    if (v.progressShown)
+    // The bar takes room only while it shows, as a hidden widget would.
+    if (v.progressShown) {
+        const int barHeight = std::max(6, static_cast<int>(16 * t));
         Bar(dc, RECT{at.left + pad, bottom - barHeight, at.right - pad, bottom}, v.position, v.maximum,
             Blend(v.colour, RGB(0, 0, 0), 0.25), kTileText);
-    bottom -= barHeight + pad / 2;
-    const int detailHeight = 2 * Height(20 * t * 1.3);
+        bottom -= barHeight + pad / 2;
+    }
+    // The detail's lines as it wraps, two at most.
+    const int detailLine = Height(20 * t * 1.3);
+    RECT measure{at.left + pad, 0, at.right - pad, 0};
+    SelectObject(dc, font(20 * t, false));
+    const std::wstring detail = Wide(v.detail);
+    DrawTextW(dc, detail.c_str(), static_cast<int>(detail.size()), &measure, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    const int detailHeight = std::clamp(static_cast<int>(measure.bottom), detailLine, 2 * detailLine);
     Write(dc, v.detail, RECT{at.left + pad, bottom - detailHeight, at.right - pad, bottom}, font(20 * t, false),
           kTileText, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
     bottom -= detailHeight;
