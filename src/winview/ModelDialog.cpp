@@ -37,10 +37,9 @@ ModelDialog::ModelDialog(HWND owner, const std::string& caption, const Invoker& 
     : owner_(owner), result_(std::move(result)), cancel_(cancel) {
     InitControls();
     RegisterWindowClass(kClass, Procedure);
-    answered = [this] { return result_() != kit::ModalResult::None; };
     invoke_ = [this, invoke](const std::function<void()>& handler) {
         invoke(handler);
-        if (answered && answered()) done_ = true;
+        if (result_() != kit::ModalResult::None) done_ = true;
     };
     binder_ = std::make_unique<Binder>(invoke_);
     window_ = CreateWindowExW(kExStyle, kClass, Wide(caption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 200, 100,

@@ -43,14 +43,8 @@ public:
     // size, centred on its owner (or on the screen), the focus on focus,
     // until it closes; returns the model's result, Cancel when it gave none.
     kit::ModalResult run(int clientWidth, int clientHeight, HWND focus);
-    // Closes the window as a handler would.
-    void close() { done_ = true; }
     // The window opens in the middle of the screen rather than of its owner.
     void centreOnScreen() { onScreen_ = true; }
-
-    // Called after every handler: closes when it returns true. Default: the
-    // model has a result.
-    std::function<bool()> answered;
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

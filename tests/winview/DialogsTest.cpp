@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -253,6 +254,25 @@ TEST(WinDialogs, TheOffsetDialogTakesTheTypedAddressOnEnter) {
     WhenDialogOpens closed([](HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); });
     EXPECT_EQ(winview::ShowBinOffset(model, run, nullptr), kit::ModalResult::Cancel);
     EXPECT_EQ(model.BinOffset, 0u);
+}
+
+// The password prompt hides what is typed; Enter answers it, Escape
+// cancels it.
+TEST(WinDialogs, ThePasswordPromptHidesTheTextAndAnswersOnEnter) {
+    WhenDialogOpens typed([](HWND dialog) {
+        HWND edit = Children(dialog, L"Edit").at(0);
+        EXPECT_TRUE(GetWindowLongPtrW(edit, GWL_STYLE) & ES_PASSWORD);
+        SetWindowTextW(edit, L"s3cret");
+        Key(edit, VK_RETURN);
+    });
+    EXPECT_EQ(winview::AskPassword("Engineer password:", nullptr), std::optional<std::string>("s3cret"));
+    EXPECT_TRUE(typed.acted());
+
+    WhenDialogOpens cancelled([](HWND dialog) {
+        SetWindowTextW(Children(dialog, L"Edit").at(0), L"typed");
+        Key(GetFocus(), VK_ESCAPE);
+    });
+    EXPECT_EQ(winview::AskPassword("Engineer password:", nullptr), std::nullopt);
 }
 
 }  // namespace
