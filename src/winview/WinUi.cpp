@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AppTitle.h"
+#include "winview/Dialogs.h"
 #include "winview/Text.h"
 
 namespace winview {
@@ -34,6 +35,8 @@ std::wstring DialogFilter(const std::string& filter) {
     out += L'\0';
     return out;
 }
+
+WinUi::WinUi() { RegisterDialogs(*this); }
 
 void WinUi::registerDialog(const std::string& dialogName, DialogFactory factory) {
     dialogs_[dialogName] = std::move(factory);

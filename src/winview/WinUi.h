@@ -29,6 +29,9 @@ public:
     // Shows a dialog model's window modally and returns how it was closed.
     using DialogFactory = std::function<kit::ModalResult(kit::DialogModel& dialog, HWND parent)>;
 
+    // Shows the view's dialogs (RegisterDialogs in Dialogs.h).
+    WinUi();
+
     // The window the boxes are modal to.
     void setParentWindow(HWND window) { parent_ = window; }
     HWND parentWindow() const { return parent_; }

@@ -22,7 +22,6 @@
 #include "kit/System.h"
 #include "kit/TerminationSignals.h"
 #include "kit/Version.h"
-#include "winview/Dialogs.h"
 #include "winview/MainWindow.h"
 #include "winview/Png.h"
 #include "winview/SideWindows.h"
@@ -137,7 +136,6 @@ int main() {
     winview::InitControls();
 
     winview::WinUi boxes;
-    winview::RegisterDialogs(boxes);
     if (!options.screenshotFile.empty()) boxes.setScripted(&std::cerr);
     // The form's Ui: boxes, or notices while the production view is the active face.
     app::ProductionUi ui(boxes);

@@ -105,10 +105,7 @@ void SelectRow(HWND list, int row) {
 
 class WinDialogsTest : public ::testing::Test {
 protected:
-    WinDialogsTest() {
-        winview::RegisterDialogs(ui);
-        ui.setParentWindow(window.handle());
-    }
+    WinDialogsTest() { ui.setParentWindow(window.handle()); }
     // The start-up's boxes are answered without an operator; the dialogs
     // after it are shown.
     void Start() {
