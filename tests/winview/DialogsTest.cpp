@@ -272,4 +272,46 @@ TEST(WinDialogs, ThePasswordPromptHidesTheTextAndAnswersOnEnter) {
     EXPECT_EQ(winview::AskPassword("Engineer password:", nullptr), std::nullopt);
 }
 
+// The read-address dialog: a typed address and length reach the range on
+// OK; an address that is no number is refused by the handler (the guard
+// says why) and OK still closes the window, the range kept.
+TEST(WinDialogs, TheReadAddressDialogClosesOnOkEvenWhenTheAddressIsRefused) {
+    readback::ReadBackRange range{};
+    app::TSetAddressForm model(range);
+    int refused = 0;
+    const auto guard = [&refused](const std::function<void()>& handler) {
+        try {
+            handler();
+        } catch (const std::exception&) {
+            ++refused;
+        }
+    };
+    const auto answer = [](const wchar_t* address, const wchar_t* length) {
+        return [address, length](HWND dialog) {
+            const std::vector<HWND> edits = Children(dialog, L"Edit");
+            ASSERT_EQ(edits.size(), 2u);  // the address and the spin edit's
+            SetWindowTextW(edits[0], address);
+            SetWindowTextW(edits[1], length);
+            SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        };
+    };
+    model.FormShow();
+    {
+        WhenDialogOpens typed(answer(L"0x1230", L"256"));
+        EXPECT_EQ(winview::ShowReadAddress(model, guard, nullptr), kit::ModalResult::Ok);
+        EXPECT_TRUE(typed.acted());
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(range.ReadBackAddress, 0x1230u);
+    EXPECT_EQ(range.ReadBackLength, 256u);
+
+    model.FormShow();
+    WhenDialogOpens wrong(answer(L"nonsense", L"32"));
+    EXPECT_EQ(winview::ShowReadAddress(model, guard, nullptr), kit::ModalResult::Ok);
+    EXPECT_TRUE(wrong.acted());
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(range.ReadBackAddress, 0x1230u);
+    EXPECT_EQ(range.ReadBackLength, 256u);
+}
+
 }  // namespace
