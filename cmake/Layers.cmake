@@ -20,7 +20,8 @@ set(ROMBEX_LAYERS
   sim
   demo
   cli
-  gui)
+  gui
+  winview)
 set(ROMBEX_USES_kit)
 set(ROMBEX_USES_crypto)
 set(ROMBEX_USES_store)
@@ -36,6 +37,8 @@ set(ROMBEX_USES_sim protocol firmware kit)
 set(ROMBEX_USES_demo app sim protocol firmware serial kit)
 set(ROMBEX_USES_cli app demo protocol chips firmware image serial kit)
 set(ROMBEX_USES_gui app demo kit)
+# The native Windows view: built only for Windows.
+set(ROMBEX_USES_winview app demo kit)
 # Everything below the views: what rombex_core (an interface target for the
 # tests, benchmarks and fuzz targets) stands for.
 set(ROMBEX_CORE_LAYERS kit crypto store records serial firmware readback chips image protocol app)

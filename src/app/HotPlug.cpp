@@ -62,6 +62,8 @@ void MainForm::OpenAndIdentify(protocol::Channel& ch, const std::string& name, c
     if (port->IsOpen()) protocol::SendIdentify(ch);
 }
 
+void MainForm::PortsChanged() { watch_.ticks = std::max(watch_.ticks, kWatchTicks - 1); }
+
 void MainForm::WatchPorts() {
     if (!env_.ports.PresentPorts || !env_.settings.Bool("ports/watch")) return;
     if (++watch_.ticks < kWatchTicks) return;

@@ -303,6 +303,9 @@ public:
     // gone is taken OFFLINE as after a hang-up. Nothing without the port
     // source's PresentPorts.
     void WatchPorts();
+    // The system says a port came or went (Windows' device notification):
+    // the next tick of the timer looks, without waiting for its turn.
+    void PortsChanged();
 
     // ---- port events of channels 1..4: PortComm1ReceiveData, ... (PortEvents.cpp) ----
     void PortCommReceiveData(protocol::ChannelNumber channel, const uint8_t* Buffer, uint16_t BufferLength);

@@ -66,10 +66,9 @@ std::string NoPortHint();
 std::vector<std::string> ListFreePorts(const PortScanOptions& options);
 
 // The candidates that are terminals now, sorted as text, found by looking
-// only (a directory listing and a stat each): nothing is opened, so a watch
-// may ask a few times a second without disturbing any device. Nothing on
-// systems that tell of arriving ports otherwise (Windows: its device
-// notifications).
+// only (a directory listing and a stat each; on Windows the registry's list
+// of serial ports): nothing is opened, so a watch may ask a few times a
+// second without disturbing any device.
 std::optional<std::vector<std::string>> PresentPorts(const PortScanOptions& options);
 
 // The terminal a stable name (a link such as /dev/serial/by-path/...) leads

@@ -121,9 +121,12 @@ std::vector<std::string> ListFreePorts(const PortScanOptions& options) {
     return free;
 }
 
-// Arriving and leaving ports are told by the system's device notifications,
-// not found by listing the registry over and over.
-std::optional<std::vector<std::string>> PresentPorts(const PortScanOptions&) { return std::nullopt; }
+// The candidates the registry lists now: the system adds a unit's port
+// there when it arrives and takes it out when it leaves. Nothing is opened,
+// so the watch may look a few times a second; the window's device
+// notifications make it look at once. Ports named by a list are taken as
+// there.
+std::optional<std::vector<std::string>> PresentPorts(const PortScanOptions& options) { return CandidatePorts(options); }
 
 std::string ResolveTerminal(const std::string& name, const std::string&) { return name; }
 

@@ -97,3 +97,18 @@ TEST(Win32Discovery, OnlyTheDriversPrefixMarksAUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hot-plug watch's look: the units' ports the registry lists, found
+// without opening any.
+TEST_F(RegistryFixture, PresentPortsAreTheRegistrysWithoutOpeningThem) {
+    serial::PortScanOptions options = Options();
+    options.probe = [](const std::string& port) {
+        ADD_FAILURE() << "opened " << port;
+        return true;
+    };
+    EXPECT_EQ(serial::PresentPorts(options), (std::vector<std::string>{"COM10", "COM3", "COM7"}));
+}
+
+}  // namespace
