@@ -199,6 +199,15 @@ TEST_F(WinViewTest, ClicksAndTogglesReachTheModel) {
     kit::Edit& gain = form.Controls.SerialNumbers.GainEdit;
     SetWindowTextW(Control(gain), L"7");
     EXPECT_EQ(gain.text(), "7");
+
+    // A tab the operator picks shows its page.
+    HWND settings = Control(form.Controls.SettingsGroup.PageControlSet);
+    TabCtrl_SetCurSel(settings, 0);
+    NMHDR change{settings, 0, static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(GetParent(settings), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+    EXPECT_EQ(form.Controls.SettingsGroup.PageControlSet.activePage(), &form.Controls.SettingsGroup.TabSheet1);
+    EXPECT_TRUE(IsWindowVisible(Control(gain)));
+    EXPECT_FALSE(IsWindowVisible(Control(form.Controls.Limits.CheckBoxCtrl)));
 }
 
 // The window sees Space and Enter first: an edit keeps them (the text gets
@@ -239,6 +248,24 @@ TEST_F(WinViewTest, SpaceStartsOnlyOutsideTheSettings) {
     EXPECT_EQ(spin.text(), before);
     Key(edit, '1');
     Key(edit, VK_RETURN);
+    EXPECT_EQ(starts(), 0u);
+
+    // An edit types the space; nothing starts.
+    HWND settings = Control(form.Controls.SettingsGroup.PageControlSet);
+    TabCtrl_SetCurSel(settings, 0);
+    NMHDR change{settings, 0, static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(GetParent(settings), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+    kit::Edit& sn = form.Controls.SerialNumbers.SNEdit1;
+    HWND snEdit = Control(sn);
+    if (!IsWindowEnabled(snEdit)) SendMessageW(Control(form.Controls.SerialNumbers.CheckBoxSN), BM_CLICK, 0, 0);
+    ASSERT_TRUE(IsWindowEnabled(snEdit));
+    SetFocus(snEdit);
+    ASSERT_EQ(GetFocus(), snEdit);
+    SendMessageW(snEdit, EM_SETSEL, 0, -1);
+    Key(snEdit, VK_SPACE);
+    EXPECT_EQ(starts(), 0u);
+    EXPECT_EQ(WindowText(snEdit), sn.text());
+    Key(snEdit, VK_RETURN);
     EXPECT_EQ(starts(), 0u);
 
     HWND memo = Control(form.Controls.Log.InfoMemo);
@@ -290,6 +317,23 @@ TEST_F(WinViewTest, MenusCarryTheirShortcutsAndHiddenItems) {
         }
     }
     EXPECT_TRUE(found);
+}
+
+// The log's context menu is the model's popup; the operator's selection is
+// the model's when it opens (its "Copy Information" copies that).
+TEST_F(WinViewTest, TheLogsContextMenuNotesTheSelection) {
+    Start();
+    HWND memo = Control(form.Controls.Log.InfoMemo);
+    window.binder().showPending();
+    ASSERT_GT(GetWindowTextLengthW(memo), 8);
+    SendMessageW(memo, EM_SETSEL, 2, 8);
+    // The menu is modal: a timer closes it again.
+    const UINT_PTR closer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+    RECT at{};
+    GetWindowRect(memo, &at);
+    SendMessageW(memo, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(memo), MAKELPARAM(at.left + 20, at.top + 20));
+    KillTimer(nullptr, closer);
+    EXPECT_EQ(form.Controls.Log.InfoMemo.selectedText(), WindowText(memo).substr(2, 6));
 }
 
 // The gauges show the model's colour: themed bars ignore it, so the bars
