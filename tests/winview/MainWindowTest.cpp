@@ -163,6 +163,15 @@ TEST_F(WinViewTest, ChipAndFileReachTheControls) {
     for (int column : {0, 1, grid.columnCount() - 1}) EXPECT_EQ(ListText(list, 0, column), grid.cell(1, column));
     EXPECT_EQ(ListText(list, grid.rowCount() - 2, 1), grid.cell(grid.rowCount() - 1, 1));
 
+    // 4 MB of rows: the list holds none of their texts, it asks for the rows
+    // it shows, the last one included.
+    kit::Grid& big = form.Controls.Views.HexViewer;
+    const int rows = 4 * 1024 * 1024 / 16 + 1;
+    big.setRowCount(rows);
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), rows - 1);
+    EXPECT_EQ(ListText(list, rows - 2, 0), big.cell(rows - 1, 0));
+    EXPECT_EQ(ListText(list, rows + 5, 0), "");  // past the end: nothing, no fault
+
     const size_t boxes = ui.shown.size();
     SendMessageW(Control(form.Controls.Buttons.AutoSpdBtn), BM_CLICK, 0, 0);
     ASSERT_GT(ui.shown.size(), boxes);  // offline: a notice, nothing starts
