@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "app/ChipSelectionForm.h"
 #include "app/MainForm.h"
@@ -114,6 +115,30 @@ TEST_F(WinViewTest, ShowsTheModelsWindow) {
     EXPECT_EQ(WindowText(Control(form.Controls.Buttons.AutoSpdBtn)), "自动");
     EXPECT_FALSE(IsWindowVisible(Control(form.Controls.Chip.ChkBoxEnROP)));
     EXPECT_FALSE(IsWindowEnabled(Control(form.Controls.Log.Gauge3)));
+
+    // A hint is the control's tooltip.
+    HWND erase = Control(form.Controls.Buttons.SpdBtnErase);
+    HWND tip = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM found) {
+            wchar_t name[64] = {};
+            GetClassNameW(w, name, 64);
+            if (std::wstring_view(name) != TOOLTIPS_CLASSW) return TRUE;
+            *reinterpret_cast<HWND*>(found) = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tip));
+    ASSERT_NE(tip, nullptr);
+    wchar_t hint[256] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = GetParent(erase);
+    tool.uId = reinterpret_cast<UINT_PTR>(erase);
+    tool.lpszText = hint;
+    SendMessageW(tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(winview::Narrow(hint), form.Controls.Buttons.SpdBtnErase.hint());
+    EXPECT_FALSE(form.Controls.Buttons.SpdBtnErase.hint().empty());
 
     HWND status = Control(form.Controls.Status.StatusBar1);
     wchar_t panel[128] = {};
