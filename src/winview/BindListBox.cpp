@@ -76,7 +76,9 @@ void Binder::bind(HWND w, app::ListBox& m) {
     };
     // Owned by the subclass for the list's lifetime.
     auto* state = new ListState;
-    state->clickedAgain = [this, &m, &b](int row) { userChange(b, [&m, row] { m.click(row); }); };
+    state->clickedAgain = [this, alive = std::weak_ptr<bool>(state_->alive), &m, &b](int row) {
+        if (!alive.expired()) userChange(b, [&m, row] { m.click(row); });
+    };
     SetWindowSubclass(w, ListProc, kListSubclass, reinterpret_cast<DWORD_PTR>(state));
     observe(b, m);
 }

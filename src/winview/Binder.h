@@ -8,8 +8,9 @@
 // The binder subclasses the parent of every control it binds, so the
 // notifications (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*, WM_CONTEXTMENU) reach
 // it without the windows forwarding anything. It owns its connections to
-// the models: destroy it before the models, and before its controls'
-// windows are gone (the window that owns it destroys it in WM_DESTROY).
+// the models: destroy it before the models. Its windows may go first (a
+// binding whose control is gone no longer refreshes; the subclasses end
+// with their windows), as the main window's do.
 #include <functional>
 #include <map>
 #include <memory>

@@ -16,6 +16,8 @@ struct Binder::State {
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
+    // Expires with the binder: what outlives it (a list's own subclass) asks.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::map<HWND, std::unique_ptr<Binding>> bindings;
     std::map<HWND, Binding*> routes;  // every bound window and part -> its binding
     std::vector<HWND> adopted;

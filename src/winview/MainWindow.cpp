@@ -41,7 +41,7 @@ MainWindow::MainWindow(app::MainForm& form)
     filter.dbcc_size = sizeof(filter);
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     filter.dbcc_classguid = kComPortInterface;
-    RegisterDeviceNotificationW(window_, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    deviceNotification_ = RegisterDeviceNotificationW(window_, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
 
     form.CloseMainWindow = [this] { PostMessageW(window_, WM_CLOSE, 0, 0); };
     form.FocusButtonBar = [this] { SetFocus(buttonBar_); };
@@ -60,6 +60,7 @@ MainWindow::~MainWindow() {
     form_.CloseMainWindow = nullptr;
     form_.FocusButtonBar = nullptr;
     connections_.clear();
+    if (deviceNotification_) UnregisterDeviceNotification(deviceNotification_);
     if (IsWindow(window_)) {
         closed_ = true;
         DestroyWindow(window_);
@@ -129,7 +130,11 @@ void MainWindow::onClose() {
 bool MainWindow::preTranslate(MSG& message) {
     if (!IsWindow(window_)) return false;
     const bool ours = message.hwnd == window_ || IsChild(window_, message.hwnd);
-    if (!ours) return false;
+    if (!ours) {
+        for (const auto& filter : filters_)
+            if (filter(message)) return true;
+        return false;
+    }
     if (message.message == WM_KEYDOWN && (message.wParam == VK_SPACE || message.wParam == VK_RETURN) &&
         GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
         const char key = message.wParam == VK_SPACE ? ' ' : '\r';

@@ -52,6 +52,10 @@ public:
     // then the dialog keys (Tab between controls). True: handled.
     bool preTranslate(MSG& message);
 
+    // Another window's look at the messages that are not this window's (a
+    // modeless window's dialog keys); true: handled.
+    void addMessageFilter(std::function<bool(MSG& message)> filter) { filters_.push_back(std::move(filter)); }
+
     // The control bound to a model of the window, for tests and views.
     HWND controlOf(const kit::Control& model) const;
 
@@ -96,6 +100,7 @@ private:
     HWND viewTabs_ = nullptr;
     HWND warning_ = nullptr;
     HWND status_ = nullptr;
+    HDEVNOTIFY deviceNotification_ = nullptr;
     UINT dpi_ = 96;
     struct Placement {
         HWND window;
@@ -108,6 +113,7 @@ private:
     std::vector<std::pair<HWND, std::vector<HWND>>> tabPages_;
     std::map<const kit::Control*, HWND> controls_;
     kit::Connections connections_;
+    std::vector<std::function<bool(MSG& message)>> filters_;
     app::ProductionUi* faces_ = nullptr;
     std::string abortReason_;         // set by closeWithoutAsking
     bool waitingForUpgrade_ = false;  // closes once the firmware upgrade has ended

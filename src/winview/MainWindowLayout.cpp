@@ -5,9 +5,6 @@
 #include <string_view>
 
 #include "winview/MainWindow.h"
-// After the Windows headers (MainWindow.h includes them after the core's,
-// whose names some of their macros would take).
-#include <uxtheme.h>
 
 namespace winview {
 
@@ -50,15 +47,10 @@ HWND MainWindow::place(HWND control, int left, int top, int width, int height) {
 HWND MainWindow::make(HWND parent, const wchar_t* windowClass, DWORD style, int left, int top, int width, int height,
                       const kit::Control* model, DWORD exStyle) {
     const bool groupBox = (style & BS_TYPEMASK) == BS_GROUPBOX && std::wstring_view(windowClass) == L"BUTTON";
-    if (groupBox) style |= WS_CLIPSIBLINGS;
-    HWND control = CreateControl(parent, windowClass, style, ScaledRect(left, top, width, height, dpi_), L"", exStyle);
-    // A group box lies under the controls it frames and paints none of
-    // them (the themed one fills its whole rectangle with the parent's
-    // background: the classic one draws the frame alone).
-    if (groupBox) {
-        SetWindowTheme(control, L"", L"");
-        groupBoxes_.push_back(control);
-    }
+    const RECT at = ScaledRect(left, top, width, height, dpi_);
+    HWND control = groupBox ? CreateGroupBox(parent, at, style & ~static_cast<DWORD>(BS_TYPEMASK))
+                            : CreateControl(parent, windowClass, style, at, L"", exStyle);
+    if (groupBox) groupBoxes_.push_back(control);
     if (model) controls_[model] = control;
     return place(control, left, top, width, height);
 }
@@ -162,9 +154,7 @@ void MainWindow::build() {
             relayout();
         });
 
-    // Group boxes under everything else, an outer one under the inner ones.
-    for (auto box = groupBoxes_.rbegin(); box != groupBoxes_.rend(); ++box)
-        SetWindowPos(*box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    PutGroupBoxesUnder(groupBoxes_);
 
     status_ = CreateControl(window_, STATUSCLASSNAMEW, kChild, RECT{0, 0, 10, 10});
     controls_[&f.Controls.Status.StatusBar1] = status_;

@@ -1,4 +1,6 @@
 #include "winview/Window.h"
+// After the Windows headers.
+#include <uxtheme.h>
 
 #include <map>
 #include <utility>
@@ -123,6 +125,17 @@ HWND CreateControl(HWND parent, const wchar_t* windowClass, DWORD style, const R
                                    at.bottom - at.top, parent, nullptr, Instance(), nullptr);
     if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(HouseFont(WindowDpi(parent))), FALSE);
     return control;
+}
+
+HWND CreateGroupBox(HWND parent, const RECT& at, DWORD style) {
+    HWND box = CreateControl(parent, L"BUTTON", style | BS_GROUPBOX | WS_CLIPSIBLINGS, at);
+    if (box) SetWindowTheme(box, L"", L"");
+    return box;
+}
+
+void PutGroupBoxesUnder(const std::vector<HWND>& boxesInOrderMade) {
+    for (auto box = boxesInOrderMade.rbegin(); box != boxesInOrderMade.rend(); ++box)
+        SetWindowPos(*box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 SpinEditControls CreateSpinEdit(HWND parent, const RECT& at) {

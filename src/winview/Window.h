@@ -2,6 +2,7 @@
 // Window classes, control creation, the house font and the DPI scale: what
 // every window of the view makes its controls with.
 #include <string>
+#include <vector>
 
 #include "winview/Win32.h"
 
@@ -38,6 +39,14 @@ HFONT FixedFont(UINT dpi);
 // DPI. at: in the parent's client pixels.
 HWND CreateControl(HWND parent, const wchar_t* windowClass, DWORD style, const RECT& at, const wchar_t* text = L"",
                    DWORD exStyle = 0);
+
+// A group box (BS_GROUPBOX) that frames its sibling controls: unthemed (the
+// themed one fills its whole rectangle with the parent's background and so
+// paints over what it frames) and clipping its siblings. Once a window's
+// controls are made, PutGroupBoxesUnder puts the boxes under them, an outer
+// box (made first) under the inner ones.
+HWND CreateGroupBox(HWND parent, const RECT& at, DWORD style = WS_VISIBLE);
+void PutGroupBoxesUnder(const std::vector<HWND>& boxesInOrderMade);
 
 // A numeric edit with up/down arrows: a plain edit and an up-down control
 // beside it (not its buddy, so the text is never rewritten by the arrows).

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "app/ChipSelectionForm.h"
 #include "app/MainForm.h"
@@ -115,6 +116,30 @@ TEST_F(WinViewTest, ShowsTheModelsWindow) {
     EXPECT_FALSE(IsWindowVisible(Control(form.Controls.Chip.ChkBoxEnROP)));
     EXPECT_FALSE(IsWindowEnabled(Control(form.Controls.Log.Gauge3)));
 
+    // A hint is the control's tooltip.
+    HWND erase = Control(form.Controls.Buttons.SpdBtnErase);
+    HWND tip = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM found) {
+            wchar_t name[64] = {};
+            GetClassNameW(w, name, 64);
+            if (std::wstring_view(name) != TOOLTIPS_CLASSW) return TRUE;
+            *reinterpret_cast<HWND*>(found) = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tip));
+    ASSERT_NE(tip, nullptr);
+    wchar_t hint[256] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = GetParent(erase);
+    tool.uId = reinterpret_cast<UINT_PTR>(erase);
+    tool.lpszText = hint;
+    SendMessageW(tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(winview::Narrow(hint), form.Controls.Buttons.SpdBtnErase.hint());
+    EXPECT_FALSE(form.Controls.Buttons.SpdBtnErase.hint().empty());
+
     HWND status = Control(form.Controls.Status.StatusBar1);
     wchar_t panel[128] = {};
     SendMessageW(status, SB_GETTEXTW, 3, reinterpret_cast<LPARAM>(panel));
@@ -163,6 +188,15 @@ TEST_F(WinViewTest, ChipAndFileReachTheControls) {
     for (int column : {0, 1, grid.columnCount() - 1}) EXPECT_EQ(ListText(list, 0, column), grid.cell(1, column));
     EXPECT_EQ(ListText(list, grid.rowCount() - 2, 1), grid.cell(grid.rowCount() - 1, 1));
 
+    // 4 MB of rows: the list holds none of their texts, it asks for the rows
+    // it shows, the last one included.
+    kit::Grid& big = form.Controls.Views.HexViewer;
+    const int rows = 4 * 1024 * 1024 / 16 + 1;
+    big.setRowCount(rows);
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), rows - 1);
+    EXPECT_EQ(ListText(list, rows - 2, 0), big.cell(rows - 1, 0));
+    EXPECT_EQ(ListText(list, rows + 5, 0), "");  // past the end: nothing, no fault
+
     const size_t boxes = ui.shown.size();
     SendMessageW(Control(form.Controls.Buttons.AutoSpdBtn), BM_CLICK, 0, 0);
     ASSERT_GT(ui.shown.size(), boxes);  // offline: a notice, nothing starts
@@ -199,6 +233,15 @@ TEST_F(WinViewTest, ClicksAndTogglesReachTheModel) {
     kit::Edit& gain = form.Controls.SerialNumbers.GainEdit;
     SetWindowTextW(Control(gain), L"7");
     EXPECT_EQ(gain.text(), "7");
+
+    // A tab the operator picks shows its page.
+    HWND settings = Control(form.Controls.SettingsGroup.PageControlSet);
+    TabCtrl_SetCurSel(settings, 0);
+    NMHDR change{settings, 0, static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(GetParent(settings), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+    EXPECT_EQ(form.Controls.SettingsGroup.PageControlSet.activePage(), &form.Controls.SettingsGroup.TabSheet1);
+    EXPECT_TRUE(IsWindowVisible(Control(gain)));
+    EXPECT_FALSE(IsWindowVisible(Control(form.Controls.Limits.CheckBoxCtrl)));
 }
 
 // The window sees Space and Enter first: an edit keeps them (the text gets
@@ -239,6 +282,24 @@ TEST_F(WinViewTest, SpaceStartsOnlyOutsideTheSettings) {
     EXPECT_EQ(spin.text(), before);
     Key(edit, '1');
     Key(edit, VK_RETURN);
+    EXPECT_EQ(starts(), 0u);
+
+    // An edit types the space; nothing starts.
+    HWND settings = Control(form.Controls.SettingsGroup.PageControlSet);
+    TabCtrl_SetCurSel(settings, 0);
+    NMHDR change{settings, 0, static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(GetParent(settings), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+    kit::Edit& sn = form.Controls.SerialNumbers.SNEdit1;
+    HWND snEdit = Control(sn);
+    if (!IsWindowEnabled(snEdit)) SendMessageW(Control(form.Controls.SerialNumbers.CheckBoxSN), BM_CLICK, 0, 0);
+    ASSERT_TRUE(IsWindowEnabled(snEdit));
+    SetFocus(snEdit);
+    ASSERT_EQ(GetFocus(), snEdit);
+    SendMessageW(snEdit, EM_SETSEL, 0, -1);
+    Key(snEdit, VK_SPACE);
+    EXPECT_EQ(starts(), 0u);
+    EXPECT_EQ(WindowText(snEdit), sn.text());
+    Key(snEdit, VK_RETURN);
     EXPECT_EQ(starts(), 0u);
 
     HWND memo = Control(form.Controls.Log.InfoMemo);
@@ -290,6 +351,23 @@ TEST_F(WinViewTest, MenusCarryTheirShortcutsAndHiddenItems) {
         }
     }
     EXPECT_TRUE(found);
+}
+
+// The log's context menu is the model's popup; the operator's selection is
+// the model's when it opens (its "Copy Information" copies that).
+TEST_F(WinViewTest, TheLogsContextMenuNotesTheSelection) {
+    Start();
+    HWND memo = Control(form.Controls.Log.InfoMemo);
+    window.binder().showPending();
+    ASSERT_GT(GetWindowTextLengthW(memo), 8);
+    SendMessageW(memo, EM_SETSEL, 2, 8);
+    // The menu is modal: a timer closes it again.
+    const UINT_PTR closer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+    RECT at{};
+    GetWindowRect(memo, &at);
+    SendMessageW(memo, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(memo), MAKELPARAM(at.left + 20, at.top + 20));
+    KillTimer(nullptr, closer);
+    EXPECT_EQ(form.Controls.Log.InfoMemo.selectedText(), WindowText(memo).substr(2, 6));
 }
 
 // The gauges show the model's colour: themed bars ignore it, so the bars
