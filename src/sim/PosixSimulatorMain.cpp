@@ -1,3 +1,5 @@
+// Serving the units on pseudo-terminals until a signal, the end of the
+// commands or "quit" ends the simulator.
 #include "sim/SimulatorMain.h"
 
 #include <fcntl.h>
@@ -14,9 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "firmware/FirmwareWriter.h"
 #include "kit/TerminationSignals.h"
-#include "kit/Version.h"
 #include "sim/CommandLine.h"
 #include "sim/ControlCommands.h"
 
@@ -33,21 +33,6 @@ constexpr int kForegroundCheckMs = 250;
 bool InForeground(int fd) {
     const pid_t foreground = tcgetpgrp(fd);
     return foreground < 0 || foreground == getpgrp();
-}
-
-int MakeFirmware(const CommandLine& c) {
-    try {
-        const auto bytes = firmware::BuildFirmwareFile(MakeSampleFirmware(c.firmwareVersion, c.firmwareEnd));
-        const std::string error = firmware::SaveFirmwareFile(c.firmwarePath, bytes);
-        if (!error.empty()) {
-            std::cerr << "rombexzoz-sim: " << error << "\n";
-            return 1;
-        }
-    } catch (const std::invalid_argument& e) {
-        std::cerr << "rombexzoz-sim: make-firmware: " << e.what() << "\n";
-        return 2;
-    }
-    return 0;
 }
 
 // Opens the control FIFO, making it when missing. Read and write access
@@ -90,7 +75,9 @@ bool RunControlLines(Simulator& simulator, std::string& buffer) {
     return true;
 }
 
-int Serve(const CommandLine& c) {
+}  // namespace
+
+int ServeUnits(const CommandLine& c) {
     // Every signal ends the loop; the links are removed on the way out.
     std::optional<kit::TerminationSignals> signals;
     try {
@@ -167,25 +154,6 @@ int Serve(const CommandLine& c) {
     simulator.Stop();
     if (madeFifo) unlink(c.controlPath.c_str());
     return 0;
-}
-
-}  // namespace
-
-int SimulatorMain(int argc, const char* const* argv) {
-    CommandLine c;
-    try {
-        c = ParseCommandLine(argc, argv);
-    } catch (const std::invalid_argument& e) {
-        std::cerr << "rombexzoz-sim: " << e.what() << "\n";
-        return 2;
-    }
-    switch (c.mode) {
-        case CommandLine::Mode::Help: std::fputs(UsageText().c_str(), stdout); return 0;
-        case CommandLine::Mode::ProgramVersion: std::puts(kit::VersionText("rombexzoz-sim").c_str()); return 0;
-        case CommandLine::Mode::MakeFirmware: return MakeFirmware(c);
-        case CommandLine::Mode::Serve: return Serve(c);
-    }
-    return 1;
 }
 
 }  // namespace sim
