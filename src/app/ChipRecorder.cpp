@@ -1,6 +1,7 @@
 #include "app/ChipRecorder.h"
 
 #include "app/RecordsWriter.h"
+#include "plant/PlantDatabase.h"
 
 namespace app {
 
@@ -23,10 +24,13 @@ ChipRecorder::Start ChipRecorder::TakeStart(protocol::ChannelNumber channel) {
 
 void ChipRecorder::Write(const ChipRecord& record, const ReportFailure& report) {
     session_.Add(record);
+    plantFinished_ = false;
     // The job holds what it needs: the records thread shares nothing with
     // the UI thread but the queues.
-    thread_.Enqueue([this, writer = writer_, events = events_, alive = alive_, folder = folder_, record, report] {
+    thread_.Enqueue([this, writer = writer_, events = events_, alive = alive_, folder = folder_, record, report,
+                     forward = plant_.AfterWrite(events_, alive_)] {
         const RecordsWriter::Said said = writer->Write(folder, record);
+        if (forward) forward();
         // Run on the UI thread, where alive is read and cleared.
         for (const std::string& note : said.notes)
             events->post([this, alive, note] {
@@ -44,7 +48,15 @@ void ChipRecorder::Write(const ChipRecord& record, const ReportFailure& report) 
 }
 
 bool ChipRecorder::Flush() {
-    const bool done = thread_.WaitIdle(RecordsThread::kCloseWait);
+    bool done = thread_.WaitIdle(RecordsThread::kCloseWait);
+    // The records written go to the plant database before the end (a
+    // bounded wait: what is not sent waits in the outbox for the next run
+    // or `plant sync`).
+    if (plant_.Enabled() && !plantFinished_) {
+        plantFinished_ = true;
+        thread_.Enqueue(plant_.Final(events_, alive_));
+        done = thread_.WaitIdle(PlantLink::kFinalWait + std::chrono::seconds(plant::kConnectTimeoutSeconds)) && done;
+    }
     if (events_ == ownEvents_) ownEvents_->drain();
     return done;
 }

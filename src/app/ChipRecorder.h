@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/ChipRecords.h"
+#include "app/PlantLink.h"
 #include "app/ProductionStats.h"
 #include "app/RecordsThread.h"
 #include "kit/EventQueue.h"
@@ -59,6 +60,15 @@ public:
     // True when every record was handled.
     bool Flush();
 
+    // The plant database the records are forwarded to (a checked connection
+    // string; empty: none).
+    void SetPlant(std::string conninfo) { plant_.Configure(std::move(conninfo), folder_); }
+    bool PlantEnabled() const { return plant_.Enabled(); }
+    // The UI thread's timer: forwards what waits when it is due.
+    void PlantTick() { plant_.Tick(thread_, events_, alive_); }
+    // Each forwarding's outcome, on the UI thread.
+    void OnPlantReport(std::function<void(const PlantLink::Status&)> report) { plant_.Reported = std::move(report); }
+
     // The figures of every record written or attempted since start-up.
     const ProductionFigures& Session() const { return session_; }
     // Called on the UI thread once each record is written (statistics).
@@ -79,6 +89,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Touched only on the records thread.
     std::shared_ptr<RecordsWriter> writer_;
+    PlantLink plant_;
+    bool plantFinished_ = false;  // the last forwarding ran, and no record came since
     // Last: ended (drained) first.
     RecordsThread thread_;
 };

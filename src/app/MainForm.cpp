@@ -27,6 +27,8 @@ MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), 
         Controls.Status.WarningLine.setCaption(shown);
         Controls.Status.WarningLine.setVisible(!shown.empty());
     });
+    ChipRecords.OnPlantReport([this](const PlantLink::Status& status) { PlantReport(status); });
+    UsePlant(env_.settings.Text("plant/conninfo"));
 }
 
 MainForm::~MainForm() { CloseAllPorts(); }
@@ -45,6 +47,7 @@ void MainForm::Timer1Timer() {
     protocol::EngineContext engine = Engine();
     for (protocol::Channel& ch : channels_) protocol::SuperviseChannel(ch, engine);
     WatchPorts();
+    ChipRecords.PlantTick();
 }
 
 protocol::EngineContext MainForm::Engine() {

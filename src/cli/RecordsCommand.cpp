@@ -9,6 +9,7 @@
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/PlantRecords.h"
 #include "kit/System.h"
 
 namespace cli {
@@ -44,6 +45,7 @@ JsonObject Figures(const char* event, const app::YieldFigures& f) {
 }  // namespace
 
 int RunRecords(std::span<const std::string> words, CommandContext& context) {
+    if (AsksPlant(words)) return RunPlantRecords(words, context);
     static constexpr OptionSpec kOptions[] = {{"json"}, {"date", true}, {"file", true}};
     const Args args = ParseArgs(words, kOptions);
     if (!args.positional.empty()) throw UsageError("records takes no arguments");
