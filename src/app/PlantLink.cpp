@@ -33,7 +33,8 @@ RecordsThread::Job PlantLink::Job(bool final, std::shared_ptr<kit::EventQueue> e
     if (!Enabled()) return {};
     return [this, final, shared = shared_, conninfo = conninfo_, folder = folder_, events, alive] {
         shared->queued = false;
-        if (!final && NowMs() < shared->dueMs) return;
+        // After a write: at once, unless backing off after a failure.
+        if (!final && shared->failing && NowMs() < shared->dueMs) return;
         const auto deadline = std::chrono::steady_clock::now() + (final ? kFinalWait : std::chrono::milliseconds{2000});
         const PlantForwarder::Outcome outcome = shared->forwarder.Forward(conninfo, folder, deadline);
         Status status;

@@ -6,6 +6,7 @@
 //
 // Built where libpq exists; the Windows build has none (Available() false,
 // every call an error saying so).
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ public:
     std::optional<std::string> Init(std::vector<std::string>& notes);
     // Runs SQL text of the program's own (or a test's).
     std::optional<std::string> Exec(const std::string& sql);
+    // The first column of the first row of the program's own query, as a
+    // number (count(*) and such); nothing on an error.
+    std::optional<int64_t> Scalar(const std::string& sql, std::string* error = nullptr);
 
 private:
     struct Impl;

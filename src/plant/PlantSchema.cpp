@@ -38,8 +38,9 @@ const std::vector<std::string>& SchemaSteps() {
 }
 
 const std::string& RolesSql() {
-    // INSERT ... ON CONFLICT DO NOTHING needs the INSERT privilege alone:
-    // a station can neither read nor change what the plant holds.
+    // INSERT ... ON CONFLICT DO NOTHING (without a conflict target) needs
+    // the INSERT privilege alone: a station can neither read nor change
+    // what the plant holds.
     static const std::string sql =
         "DO $$ BEGIN\n"
         "  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'rombexzoz_station') THEN\n"

@@ -168,7 +168,10 @@ std::optional<std::string> Database::Send(const std::vector<store::Row>& rows) {
             nulls.push_back(c == 11 && !r.Serial);
         }
     }
-    sql += " ON CONFLICT (uuid) DO NOTHING";
+    // A record the plant holds already (its UUID, the table's only unique
+    // key) is skipped. Without a conflict target: naming one (uuid) would
+    // need the SELECT privilege on it, and a station may only insert.
+    sql += " ON CONFLICT DO NOTHING";
     return impl_->Run(sql, params, nulls);
 }
 
@@ -265,6 +268,24 @@ std::optional<std::string> Database::Exec(const std::string& sql) {
     Result result(PQexec(impl_->conn, sql.c_str()));
     if (!result.Ok()) return impl_->Failure(result.r);
     return std::nullopt;
+}
+
+}  // namespace plant
+
+namespace plant {
+
+std::optional<int64_t> Database::Scalar(const std::string& sql, std::string* error) {
+    if (!impl_->conn) {
+        if (error) *error = "not connected to the plant database";
+        return std::nullopt;
+    }
+    Result result(PQexec(impl_->conn, sql.c_str()));
+    if (!result.Ok() || PQntuples(result.r) < 1 || PQnfields(result.r) < 1) {
+        const std::string failure = impl_->Failure(result.r);
+        if (error) *error = failure;
+        return std::nullopt;
+    }
+    return Number(result.r, 0, 0);
 }
 
 }  // namespace plant

@@ -23,5 +23,9 @@ std::optional<std::string> Database::Query(const store::RecordsFilter&, std::vec
 }
 std::optional<std::string> Database::Init(std::vector<std::string>&) { return std::string(kNone); }
 std::optional<std::string> Database::Exec(const std::string&) { return std::string(kNone); }
+std::optional<int64_t> Database::Scalar(const std::string&, std::string* error) {
+    if (error) *error = kNone;
+    return std::nullopt;
+}
 
 }  // namespace plant
