@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 
 #include "kit/Uuid.h"
 
@@ -11,6 +12,9 @@ std::optional<std::string> PlantForwarder::OpenOutbox(const std::string& folder,
     if (outbox_.IsOpen() && folder_ == folder) return std::nullopt;
     outbox_.Close();
     folder_ = folder;
+    // No store yet: nothing waits, and none is made for asking.
+    std::error_code error;
+    if (!std::filesystem::exists(folder + store::StoreFileName(0), error)) return std::nullopt;
     // Opening the store finds (or makes) the folder's store file and brings
     // its schema up to date; the outbox keeps a connection of its own.
     store::RecordsStore store;
@@ -24,6 +28,7 @@ std::optional<int64_t> PlantForwarder::Waiting(const std::string& folder, std::s
         if (error) *error = *failed;
         return std::nullopt;
     }
+    if (!outbox_.IsOpen()) return 0;
     return outbox_.Waiting(error);
 }
 
@@ -32,6 +37,10 @@ PlantForwarder::Outcome PlantForwarder::Forward(const std::string& conninfo, con
     Outcome out;
     if (auto error = OpenOutbox(folder, out.Notes)) {
         out.Error = "the records database: " + *error;
+        return out;
+    }
+    if (!outbox_.IsOpen()) {
+        out.Waiting = 0;
         return out;
     }
     std::string error;

@@ -1,5 +1,6 @@
 #include "cli/PlantRecords.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <vector>
