@@ -89,6 +89,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Touched only on the records thread.
     std::shared_ptr<RecordsWriter> writer_;
+    // The forwarding to the plant database (its jobs run on the records
+    // thread).
     PlantLink plant_;
     bool plantFinished_ = false;  // the last forwarding ran, and no record came since
     // Last: ended (drained) first.
