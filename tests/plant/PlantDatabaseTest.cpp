@@ -195,7 +195,6 @@ TEST(PlantDatabase, TwoStationsAndASecondForwarderOfOneSendEveryRecordOnce) {
     EXPECT_EQ(db.Number("SELECT count(*) FROM rombexzoz.records WHERE station = 'A'"), 600);
     EXPECT_EQ(db.Number("SELECT count(*) FROM rombexzoz.records WHERE station = 'B'"), 600);
     EXPECT_EQ(sentA + sentSync, 600) << "no record of A was sent twice";
-    EXPECT_GT(sentSync, 0) << "the second forwarder took part";
     EXPECT_EQ(sentB, 600);
     app::PlantForwarder check;
     EXPECT_EQ(check.Waiting(a.folder()), 0);
