@@ -1,5 +1,7 @@
 #include "app/ChipRecorder.h"
 
+#include "plant/PlantDatabase.h"
+
 namespace app {
 
 ChipRecorder::ChipRecorder() : writer_(std::make_shared<RecordsWriter>()) {}
@@ -20,27 +22,30 @@ ChipRecorder::Start ChipRecorder::TakeStart(protocol::ChannelNumber channel) {
 }
 
 void ChipRecorder::Queue(std::function<RecordsWriter::Said(RecordsWriter&)> turn) {
+    plantFinished_ = false;
     // The job holds what it needs: the records thread shares nothing with
-    // the UI thread but the queues.
-    thread_.Enqueue(
-        [this, turn = std::move(turn), writer = writer_, events = events_, alive = alive_, report = report_] {
-            const RecordsWriter::Said said = turn(*writer);
-            // Run on the UI thread, where alive is read and cleared.
-            for (const std::string& note : said.notes)
-                events->post([this, alive, note] {
-                    if (*alive && Logged) Logged(note);
-                });
-            if (said.failure)
-                events->post([alive, report, failure = *said.failure] {
-                    if (*alive && report) report(failure);
-                });
-            // The day's files now hold the record: the statistics read them.
-            events->post([this, alive, waiting = said.waiting] {
-                if (!*alive) return;
-                Told(waiting);
-                if (Changed) Changed();
+    // the UI thread but the queues. Whatever the turn wrote then goes on
+    // to the plant database.
+    thread_.Enqueue([this, turn = std::move(turn), writer = writer_, events = events_, alive = alive_, report = report_,
+                     forward = plant_.AfterWrite(events_, alive_)] {
+        const RecordsWriter::Said said = turn(*writer);
+        if (forward) forward();
+        // Run on the UI thread, where alive is read and cleared.
+        for (const std::string& note : said.notes)
+            events->post([this, alive, note] {
+                if (*alive && Logged) Logged(note);
             });
+        if (said.failure)
+            events->post([alive, report, failure = *said.failure] {
+                if (*alive && report) report(failure);
+            });
+        // The day's files now hold the record: the statistics read them.
+        events->post([this, alive, waiting = said.waiting] {
+            if (!*alive) return;
+            Told(waiting);
+            if (Changed) Changed();
         });
+    });
 }
 
 void ChipRecorder::Told(size_t waiting) {
@@ -70,7 +75,15 @@ void ChipRecorder::Tick(int64_t nowMs) {
 }
 
 bool ChipRecorder::Flush() {
-    const bool done = thread_.WaitIdle(RecordsThread::kCloseWait);
+    bool done = thread_.WaitIdle(RecordsThread::kCloseWait);
+    // The records written go to the plant database before the end (a
+    // bounded wait: what is not sent waits in the outbox for the next run
+    // or `plant sync`).
+    if (plant_.Enabled() && !plantFinished_) {
+        plantFinished_ = true;
+        thread_.Enqueue(plant_.Final(events_, alive_));
+        done = thread_.WaitIdle(PlantLink::kFinalWait + std::chrono::seconds(plant::kConnectTimeoutSeconds)) && done;
+    }
     if (events_ == ownEvents_) ownEvents_->drain();
     return done;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/ChipRecords.h"
+#include "app/PlantLink.h"
 #include "app/ProductionStats.h"
 #include "app/RecordsThread.h"
 #include "app/RecordsWriter.h"
@@ -76,6 +77,15 @@ public:
     // Called on the UI thread when Waiting() changes.
     std::function<void(size_t waiting)> WaitingChanged;
 
+    // The plant database the records are forwarded to (a checked connection
+    // string; empty: none).
+    void SetPlant(std::string conninfo) { plant_.Configure(std::move(conninfo), folder_); }
+    bool PlantEnabled() const { return plant_.Enabled(); }
+    // The UI thread's timer: forwards what waits when it is due.
+    void PlantTick() { plant_.Tick(thread_, events_, alive_); }
+    // Each forwarding's outcome, on the UI thread.
+    void OnPlantReport(std::function<void(const PlantLink::Status&)> report) { plant_.Reported = std::move(report); }
+
     // The figures of every record written or attempted since start-up.
     const ProductionFigures& Session() const { return session_; }
     // Called on the UI thread once each record is written (statistics).
@@ -105,6 +115,10 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Touched only on the records thread.
     std::shared_ptr<RecordsWriter> writer_;
+    // The forwarding to the plant database (its jobs run on the records
+    // thread).
+    PlantLink plant_;
+    bool plantFinished_ = false;  // the last forwarding ran, and no record came since
     // Last: ended (drained) first.
     RecordsThread thread_;
 };

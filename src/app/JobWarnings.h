@@ -20,6 +20,7 @@ enum class WarningSource {
     ImageFromChip,      // the image was read back from a chip, not loaded from a file
     UnitsHoldOtherJob,  // the units were given another image than the one loaded
     SerialNumbers,      // the serial numbers are about to collide
+    PlantWaiting,       // records wait for the plant database (or it is refused)
     Count
 };
 

@@ -28,6 +28,8 @@ MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), 
         Controls.Status.WarningLine.setCaption(shown);
         Controls.Status.WarningLine.setVisible(!shown.empty());
     });
+    ChipRecords.OnPlantReport([this](const PlantLink::Status& status) { PlantReport(status); });
+    UsePlant(env_.settings.Text("plant/conninfo"));
 }
 
 MainForm::~MainForm() { CloseAllPorts(); }
@@ -47,6 +49,7 @@ void MainForm::Timer1Timer() {
     for (protocol::Channel& ch : channels_) protocol::SuperviseChannel(ch, engine);
     WatchPorts();
     ChipRecords.Tick(env_.clock.ElapsedMs());
+    ChipRecords.PlantTick();
 }
 
 protocol::EngineContext MainForm::Engine() {

@@ -418,6 +418,11 @@ public:
     void RecordsWaitingChanged(size_t waiting);
     void RecordOperationEnd(const protocol::Channel& channel, const protocol::OperationEnd& end);
     void RecordUnitReport(const protocol::Channel& channel, const protocol::ReportFrame& frame);
+    // Forwards the records to the plant database of the connection string
+    // (the setting plant/conninfo, or --plant); empty: none. A string the
+    // program may not use (one holding a password) is refused: the error,
+    // also shown on the warning line.
+    std::optional<std::string> UsePlant(const std::string& conninfo);
 
     // ---- the jobs the units hold from their last download (UnitJobHooks.cpp) ----
     // What each unit got from its last download, kept in units-job.txt of
@@ -453,6 +458,9 @@ public:
     image::InfoLog Log();
 
 private:
+    // A forwarding's outcome: the log (once per failure spell) and the
+    // warning line (how many records wait).
+    void PlantReport(const PlantLink::Status& status);
     // What the command table asks of the form (FormCommands.cpp).
     class CommandStepsOfForm;
     void MakeCommandTable();

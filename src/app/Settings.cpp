@@ -55,6 +55,11 @@ constexpr std::array kKeys{
                "OP:", "a scanned code beginning with it names the operator (`OP:Alice`); empty: no code does"},
     SettingKey{"station/workOrderPrefix", SettingType::Text,
                "WO:", "a scanned code beginning with it names the work order (`WO:4711`); empty: no code does"},
+    SettingKey{"plant/conninfo", SettingType::Text, "",
+               "the plant database every record is also sent to: a libpq connection string (`host=db.plant "
+               "dbname=rombexzoz user=station7 sslmode=verify-full`, or a `postgresql://` URI) without a "
+               "password, which comes from a password file only its owner may read (`~/.pgpass` or "
+               "`PGPASSFILE`); empty: none. `--plant` wins over it for one command"},
     SettingKey{kStopWhenUnwritableKey, SettingType::Bool, "yes",
                "while chip records cannot be written (a full disk, a read-only records folder, a database "
                "that cannot be used) they wait in memory and are tried again every 5 s, and the commands that "

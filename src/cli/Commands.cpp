@@ -30,6 +30,7 @@ constexpr std::array kCommands{
                  "rombexzoz-cli run OPERATION --job CODE [--ports GLOB | --demo] [--expect-units N] [--json]\n"
                  "  --job loads the project a job's code names in the jobs folder, as a scanned code does\n"
                  "  run takes [--station NAME] [--operator NAME] [--work-order NUMBER] for the records\n"
+                 "  and [--plant CONNINFO], the plant database they are sent to\n"
                  "rombexzoz-cli run read-memory OUT --chip NAME [--ports GLOB | --demo] [--json]\n"
                  "  reads channel 1's chip and saves the chip's whole Flash to OUT (.bin, .hex, .s19)\n"
                  "rombexzoz-cli run read-address ADDR LENGTH [--ports GLOB | --demo] [--json]\n"
@@ -59,7 +60,7 @@ constexpr std::array kCommands{
                  RunProject},
     CommandEntry{"monitor",
                  "rombexzoz-cli monitor [--ports GLOB | --demo] [--project FILE.PBK] [--count N] [--json]\n"
-                 "      [--station NAME] [--operator NAME] [--work-order NUMBER]\n"
+                 "      [--station NAME] [--operator NAME] [--work-order NUMBER] [--plant CONNINFO]\n"
                  "  connects as run does and reports the chips the units program by themselves after a\n"
                  "  download, step by step with OK/NG counts, until N final reports have come or it is\n"
                  "  interrupted (the log file is written either way). --project first downloads the\n"
@@ -77,8 +78,20 @@ constexpr std::array kCommands{
                  "  Log/records-YYYY-MM-DD.csv it does not hold; today's without a selection): good, failed\n"
                  "  and yield per channel and in total, chips per hour; --list (and --serial) print each\n"
                  "  record. export writes the selection as a records file; import brings the day files\n"
-                 "  (or FILE) into the records database, each record once",
+                 "  (or FILE) into the records database, each record once\n"
+                 "rombexzoz-cli records --plant CONNINFO [--date YYYY-MM-DD | --from T --to T] [--station NAME]\n"
+                 "      [--job CODE] [--work-order NUMBER] [--serial N] [--channel N] [--json]\n"
+                 "  lists the matching records of every station from the plant database, then their figures\n"
+                 "rombexzoz-cli records --plant-status [--json]\n"
+                 "  says how many of the station's records wait to be sent to the plant database",
                  RunRecords},
+    CommandEntry{"plant",
+                 "rombexzoz-cli plant init CONNINFO [--json] | plant init --print-sql\n"
+                 "  creates or upgrades the plant database's schema and, where the user may, its roles;\n"
+                 "  --print-sql prints that SQL for a DBA instead\n"
+                 "rombexzoz-cli plant sync [--plant CONNINFO] [--json]\n"
+                 "  sends the records waiting in the station's outbox to the plant database",
+                 RunPlant},
     CommandEntry{"settings",
                  "rombexzoz-cli settings [--json]\n"
                  "  prints every setting, its value and where it came from (default, the user's file or\n"

@@ -51,6 +51,7 @@ int RunImage(std::span<const std::string> words, CommandContext& context);
 int RunProject(std::span<const std::string> words, CommandContext& context);
 int RunMonitor(std::span<const std::string> words, CommandContext& context);
 int RunRecords(std::span<const std::string> words, CommandContext& context);
+int RunPlant(std::span<const std::string> words, CommandContext& context);
 int RunSettings(std::span<const std::string> words, CommandContext& context);
 
 }  // namespace cli

@@ -14,6 +14,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "kit/AtomicFile.h"
+#include "cli/PlantRecords.h"
 #include "kit/System.h"
 
 namespace cli {
@@ -198,6 +199,7 @@ int RunExport(std::span<const std::string> words, CommandContext& context) {
 }  // namespace
 
 int RunRecords(std::span<const std::string> words, CommandContext& context) {
+    if (AsksPlant(words)) return RunPlantRecords(words, context);
     if (!words.empty() && words.front() == "import") return RunImport(words.subspan(1), context);
     if (!words.empty() && words.front() == "export") return RunExport(words.subspan(1), context);
     const Args args = ParseArgs(words, kSelectOptions);

@@ -8,11 +8,17 @@
 #include <sys/vfs.h>
 #endif
 
+#include "store/PosixSqlite.h"
 #include "store/RecordsStore.h"
 
 namespace store {
 
 namespace {
+
+using sqlite::BindText;
+using sqlite::ErrorOf;
+using sqlite::Exec;
+using sqlite::kColumns;
 
 // The file systems on which WAL's shared memory cannot work.
 bool OnNetworkFileSystem(const std::string& folder, std::string& kind) {
@@ -32,10 +38,6 @@ bool OnNetworkFileSystem(const std::string& folder, std::string& kind) {
     return false;
 #endif
 }
-
-constexpr const char* kColumns =
-    "uuid,time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial_text,serial,result,result_code,"
-    "message,duration_ms,station,operator,work_order,job";
 
 // Schema version 1: the records table and its indexes.
 constexpr const char* kSchema1 =
@@ -67,15 +69,19 @@ constexpr const char* kSchema1 =
     "CREATE INDEX records_job ON records(job);"
     "CREATE INDEX records_work_order ON records(work_order);";
 
-std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
-
-bool Exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error = message ? message : ErrorOf(db);
-    sqlite3_free(message);
-    return false;
-}
+// Schema version 2: the outbox of the records still to be sent to the plant
+// database, in the order written. A forwarder claims a batch (claim, the
+// claiming forwarder's token, and claimed_at, seconds since the epoch),
+// sends it and deletes it; a claim left by a forwarder that died is taken
+// again once it is stale. The records written before the outbox existed
+// are queued too: the plant database gets a station's whole history.
+constexpr const char* kSchema2 =
+    "CREATE TABLE outbox ("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " uuid TEXT NOT NULL,"
+    " claim TEXT,"
+    " claimed_at INTEGER);"
+    "INSERT INTO outbox (uuid) SELECT uuid FROM records ORDER BY id;";
 
 // The first column of the first row of a query, as text; nothing when the
 // query fails or gives no row.
@@ -121,6 +127,7 @@ bool Migrate(sqlite3* db, std::string& error) {
         if (next == 1)
             done =
                 Exec(db, "CREATE TABLE schema_version (version INTEGER NOT NULL);", error) && Exec(db, kSchema1, error);
+        if (next == 2) done = Exec(db, kSchema2, error);
         const std::string row =
             "DELETE FROM schema_version; INSERT INTO schema_version VALUES (" + std::to_string(next) + ");";
         done = done && Exec(db, row.c_str(), error);
@@ -164,21 +171,12 @@ Verdict Inspect(sqlite3* db, int& version, std::string& error) {
     return Verdict::Ours;
 }
 
-void BindText(sqlite3_stmt* s, int at, const std::string& text) {
-    sqlite3_bind_text(s, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-std::string ColumnText(sqlite3_stmt* s, int at) {
-    const auto* text = sqlite3_column_text(s, at);
-    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(s, at)))
-                : std::string();
-}
-
 }  // namespace
 
 struct RecordsStore::Impl {
     sqlite3* db = nullptr;
     sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* queue = nullptr;
     std::string path;
 };
 
@@ -192,6 +190,8 @@ const std::string& RecordsStore::Path() const { return impl_->path; }
 void RecordsStore::Close() {
     sqlite3_finalize(impl_->insert);
     impl_->insert = nullptr;
+    sqlite3_finalize(impl_->queue);
+    impl_->queue = nullptr;
     sqlite3_close(impl_->db);
     impl_->db = nullptr;
     impl_->path.clear();
@@ -237,8 +237,11 @@ std::optional<std::string> RecordsStore::Open(const std::string& folder, std::ve
         }
         const std::string sql =
             std::string("INSERT INTO records (") + kColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &impl_->insert, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &impl_->insert, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db, "INSERT INTO outbox (uuid) VALUES (?)", -1, &impl_->queue, nullptr) != SQLITE_OK) {
             error = ErrorOf(db);
+            sqlite3_finalize(impl_->insert);
+            impl_->insert = nullptr;
             sqlite3_close(db);
             return "cannot use \"" + path + "\": " + error;
         }
@@ -282,12 +285,22 @@ std::optional<std::string> RecordsStore::Insert(const Row& r) {
     BindText(s, 18, r.Operator);
     BindText(s, 19, r.WorkOrder);
     BindText(s, 20, r.Job);
-    // One statement outside a transaction is its own transaction: the row
-    // is on the disk (synchronous=FULL) when it returns.
-    const int rc = sqlite3_step(s);
+    // The row and its place in the outbox in one transaction: the record
+    // is on the disk (synchronous=FULL), and queued for the plant, when it
+    // returns, or neither.
+    sqlite3_stmt* q = impl_->queue;
+    sqlite3_reset(q);
+    BindText(q, 1, r.Uuid);
+    std::string error;
+    if (!Exec(impl_->db, "BEGIN IMMEDIATE", error)) return error;
+    const bool stored = sqlite3_step(s) == SQLITE_DONE && sqlite3_step(q) == SQLITE_DONE;
+    if (!stored) error = ErrorOf(impl_->db);
     sqlite3_reset(s);
-    if (rc != SQLITE_DONE) return ErrorOf(impl_->db);
-    return std::nullopt;
+    sqlite3_reset(q);
+    if (stored && Exec(impl_->db, "COMMIT", error)) return std::nullopt;
+    std::string ignored;
+    Exec(impl_->db, "ROLLBACK", ignored);
+    return error;
 }
 
 std::vector<Row> RecordsStore::ReadAll(std::optional<std::string>* error) const {
@@ -300,30 +313,7 @@ std::vector<Row> RecordsStore::ReadAll(std::optional<std::string>* error) const 
         return rows;
     }
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        Row r;
-        r.Uuid = ColumnText(s, 0);
-        r.Time = ColumnText(s, 1);
-        r.Channel = sqlite3_column_int(s, 2);
-        r.Port = ColumnText(s, 3);
-        r.Unit = ColumnText(s, 4);
-        r.Chip = ColumnText(s, 5);
-        r.Operation = ColumnText(s, 6);
-        r.ImageFile = ColumnText(s, 7);
-        r.FlashCrc = sqlite3_column_int(s, 8);
-        r.FlashSum = sqlite3_column_int(s, 9);
-        r.SerialText = ColumnText(s, 10);
-        if (sqlite3_column_type(s, 11) != SQLITE_NULL) r.Serial = sqlite3_column_int64(s, 11);
-        r.Result = ColumnText(s, 12);
-        r.ResultCode = sqlite3_column_int(s, 13);
-        r.Message = ColumnText(s, 14);
-        r.DurationMs = sqlite3_column_int64(s, 15);
-        r.Station = ColumnText(s, 16);
-        r.Operator = ColumnText(s, 17);
-        r.WorkOrder = ColumnText(s, 18);
-        r.Job = ColumnText(s, 19);
-        rows.push_back(std::move(r));
-    }
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(sqlite::ReadRow(s));
     if (rc != SQLITE_DONE && error) *error = ErrorOf(impl_->db);
     sqlite3_finalize(s);
     return rows;

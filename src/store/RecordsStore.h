@@ -35,7 +35,8 @@ struct Row {
     std::string Station, Operator, WorkOrder, Job;
 };
 
-inline constexpr int kSchemaVersion = 1;
+// 1: the records; 2: the outbox of the records the plant database waits for.
+inline constexpr int kSchemaVersion = 2;
 // The most store files one folder is tried for (records.sqlite, -2, ...).
 inline constexpr unsigned kMaxStoreFiles = 100;
 
@@ -64,7 +65,8 @@ public:
     const std::string& Path() const;
     void Close();
 
-    // Writes the row in one transaction; an error when it is not stored.
+    // Writes the row, and queues it in the outbox for the plant database, in
+    // one transaction; an error when it is not stored.
     std::optional<std::string> Insert(const Row& row);
 
     // Every row, in the order written (for checks and reconciling).

@@ -69,7 +69,7 @@ void ExpectSameRow(const store::Row& a, const store::Row& b) {
     EXPECT_EQ(a.Job, b.Job);
 }
 
-TEST(RecordsStore, NewStoreIsWalWithFullSyncAndSchemaVersionOne) {
+TEST(RecordsStore, NewStoreIsWalWithFullSyncAtTheCurrentSchemaVersion) {
     testing_support::TempDir dir;
     store::RecordsStore db;
     std::vector<std::string> notes;

@@ -1,0 +1,174 @@
+#include "cli/PlantRecords.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "app/PlantForwarder.h"
+#include "app/ProductionStats.h"
+#include "cli/PlantOptions.h"
+#include "plant/PlantDatabase.h"
+#include "store/RecordsFilter.h"
+
+namespace cli {
+
+namespace {
+
+bool Digits(const std::string& text, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// YYYY-MM-DD, optionally followed by THH:MM or THH:MM:SS.
+bool IsTimeBound(const std::string& t) {
+    if (t.size() != 10 && t.size() != 16 && t.size() != 19) return false;
+    if (t[4] != '-' || t[7] != '-' || !Digits(t, 0, 4) || !Digits(t, 5, 7) || !Digits(t, 8, 10)) return false;
+    if (t.size() == 10) return true;
+    if (t[10] != 'T' || t[13] != ':' || !Digits(t, 11, 13) || !Digits(t, 14, 16)) return false;
+    return t.size() == 16 || (t[16] == ':' && Digits(t, 17, 19));
+}
+
+store::RecordsFilter FilterOf(const Args& args) {
+    store::RecordsFilter f;
+    const auto bound = [&args](const char* name) -> std::optional<std::string> {
+        if (!args.Has(name)) return std::nullopt;
+        const std::string value = args.Value(name);
+        if (!IsTimeBound(value))
+            throw UsageError(std::string("--") + name + " " + value + ": not a time YYYY-MM-DD[THH:MM[:SS]]");
+        return value;
+    };
+    if (args.Has("date") && (args.Has("from") || args.Has("to")))
+        throw UsageError("--date and --from/--to exclude each other");
+    f.From = bound("from");
+    f.To = bound("to");
+    if (auto date = bound("date")) {
+        if (date->size() != 10) throw UsageError("--date " + *date + ": not a date YYYY-MM-DD");
+        f.From = f.To = date;
+    }
+    const auto text = [&args](const char* name) -> std::optional<std::string> {
+        return args.Has(name) ? std::optional<std::string>(args.Value(name)) : std::nullopt;
+    };
+    f.Station = text("station");
+    f.Job = text("job");
+    f.WorkOrder = text("work-order");
+    if (args.Has("serial")) {
+        const std::string s = args.Value("serial");
+        const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(s.c_str(), &end, hex ? 16 : 10);
+        if (s.empty() || (!hex && !Digits(s, 0, s.size())) || *end != '\0' || errno == ERANGE || value < 0)
+            throw UsageError("--serial " + s + ": not a serial number (decimal or 0x hex)");
+        f.Serial = value;
+    }
+    if (args.Has("channel")) {
+        const std::string c = args.Value("channel");
+        if (c.size() != 1 || c[0] < '1' || c[0] > '4') throw UsageError("--channel " + c + ": not a channel 1-4");
+        f.Channel = c[0] - '0';
+    }
+    return f;
+}
+
+app::ChipRecord RecordOf(const store::Row& r) {
+    app::ChipRecord c;
+    c.Time = r.Time;
+    c.Channel = r.Channel;
+    c.Port = r.Port;
+    c.Unit = r.Unit;
+    c.Chip = r.Chip;
+    c.Operation = r.Operation;
+    c.ImageFile = r.ImageFile;
+    c.FlashCrc = static_cast<uint16_t>(r.FlashCrc);
+    c.FlashSum = static_cast<uint16_t>(r.FlashSum);
+    c.Serial = r.SerialText;
+    c.Good = r.Result == "OK";
+    c.ResultCode = r.ResultCode;
+    c.Message = r.Message;
+    c.DurationMs = r.DurationMs;
+    c.Station = r.Station;
+    c.Operator = r.Operator;
+    c.WorkOrder = r.WorkOrder;
+    c.Job = r.Job;
+    c.Uuid = r.Uuid;
+    return c;
+}
+
+int RunStatus(const Args& args, CommandContext& context) {
+    Output& out = context.Out(args.Has("json"));
+    app::PlantForwarder forwarder;
+    std::string error;
+    const auto waiting = forwarder.Waiting(context.programFolder + "Log/", &error);
+    if (!waiting) return out.Fail(kExitFailed, "the records database: " + error);
+    const std::string conninfo = PlantConninfo(args, context.settings);
+    out.Result(JsonObject().Add("event", "result").Add("waiting", *waiting).Add("plantConfigured", !conninfo.empty()));
+    out.Line(std::to_string(*waiting) + " records wait for the plant database" +
+             (conninfo.empty() ? " (none is set: plant/conninfo or --plant)" : ""));
+    return kExitOk;
+}
+
+}  // namespace
+
+bool AsksPlant(std::span<const std::string> words) {
+    for (const std::string& word : words) {
+        if (word == "--") break;
+        if (word == "--plant" || word == "--plant-status" || word.rfind("--plant=", 0) == 0) return true;
+    }
+    return false;
+}
+
+int RunPlantRecords(std::span<const std::string> words, CommandContext& context) {
+    static constexpr OptionSpec kOptions[] = {
+        {"json"},          {"plant", true}, {"plant-status"},     {"date", true},   {"from", true},    {"to", true},
+        {"station", true}, {"job", true},   {"work-order", true}, {"serial", true}, {"channel", true},
+    };
+    const Args args = ParseArgs(words, kOptions);
+    if (!args.positional.empty()) throw UsageError("records takes no arguments");
+    if (args.Has("plant-status")) {
+        for (const char* other : {"date", "from", "to", "station", "job", "work-order", "serial", "channel"})
+            if (args.Has(other)) throw UsageError(std::string("--plant-status takes no --") + other);
+        return RunStatus(args, context);
+    }
+    const store::RecordsFilter filter = FilterOf(args);
+    const std::string conninfo = PlantConninfo(args, context.settings);
+    Output& out = context.Out(args.Has("json"));
+    plant::Database db;
+    if (auto error = db.Connect(conninfo)) return out.Fail(kExitFailed, *error);
+    std::vector<store::Row> rows;
+    if (auto error = db.Query(filter, rows)) return out.Fail(kExitFailed, "the plant database: " + *error);
+
+    std::vector<app::ChipRecord> records;
+    records.reserve(rows.size());
+    for (const store::Row& r : rows) {
+        out.Event(JsonObject()
+                      .Add("event", "record")
+                      .Add("uuid", r.Uuid)
+                      .Add("time", r.Time)
+                      .Add("station", r.Station)
+                      .Add("channel", r.Channel)
+                      .Add("operation", r.Operation)
+                      .Add("serial", r.SerialText)
+                      .Add("result", r.Result)
+                      .Add("chip", r.Chip)
+                      .Add("job", r.Job)
+                      .Add("workOrder", r.WorkOrder)
+                      .Add("operator", r.Operator));
+        out.Line(r.Time + "  " + r.Station + "  ch" + std::to_string(r.Channel) + "  " + r.Operation + "  " +
+                 (r.SerialText.empty() ? "-" : r.SerialText) + "  " + r.Result + "  " + r.Chip + "  " + r.Job);
+        records.push_back(RecordOf(r));
+    }
+    const app::ProductionFigures figures = app::Summarise(records);
+    out.Result(JsonObject()
+                   .Add("event", "result")
+                   .Add("good", unsigned{figures.Total.Good})
+                   .Add("failed", unsigned{figures.Total.Failed})
+                   .Add("records", static_cast<uint64_t>(rows.size()))
+                   .Add("source", "plant"));
+    std::string text = app::FiguresText(figures);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    out.Line(text);
+    return kExitOk;
+}
+
+}  // namespace cli
