@@ -1,75 +1,18 @@
 #include "cli/PlantRecords.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "app/PlantForwarder.h"
 #include "app/ProductionStats.h"
 #include "cli/PlantOptions.h"
+#include "cli/RecordsSelection.h"
 #include "plant/PlantDatabase.h"
 #include "store/RecordsFilter.h"
 
 namespace cli {
 
 namespace {
-
-bool Digits(const std::string& text, size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
-// YYYY-MM-DD, optionally followed by THH:MM or THH:MM:SS.
-bool IsTimeBound(const std::string& t) {
-    if (t.size() != 10 && t.size() != 16 && t.size() != 19) return false;
-    if (t[4] != '-' || t[7] != '-' || !Digits(t, 0, 4) || !Digits(t, 5, 7) || !Digits(t, 8, 10)) return false;
-    if (t.size() == 10) return true;
-    if (t[10] != 'T' || t[13] != ':' || !Digits(t, 11, 13) || !Digits(t, 14, 16)) return false;
-    return t.size() == 16 || (t[16] == ':' && Digits(t, 17, 19));
-}
-
-store::RecordsFilter FilterOf(const Args& args) {
-    store::RecordsFilter f;
-    const auto bound = [&args](const char* name) -> std::optional<std::string> {
-        if (!args.Has(name)) return std::nullopt;
-        const std::string value = args.Value(name);
-        if (!IsTimeBound(value))
-            throw UsageError(std::string("--") + name + " " + value + ": not a time YYYY-MM-DD[THH:MM[:SS]]");
-        return value;
-    };
-    if (args.Has("date") && (args.Has("from") || args.Has("to")))
-        throw UsageError("--date and --from/--to exclude each other");
-    f.From = bound("from");
-    f.To = bound("to");
-    if (auto date = bound("date")) {
-        if (date->size() != 10) throw UsageError("--date " + *date + ": not a date YYYY-MM-DD");
-        f.From = f.To = date;
-    }
-    const auto text = [&args](const char* name) -> std::optional<std::string> {
-        return args.Has(name) ? std::optional<std::string>(args.Value(name)) : std::nullopt;
-    };
-    f.Station = text("station");
-    f.Job = text("job");
-    f.WorkOrder = text("work-order");
-    if (args.Has("serial")) {
-        const std::string s = args.Value("serial");
-        const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-        char* end = nullptr;
-        errno = 0;
-        const long long value = std::strtoll(s.c_str(), &end, hex ? 16 : 10);
-        if (s.empty() || (!hex && !Digits(s, 0, s.size())) || *end != '\0' || errno == ERANGE || value < 0)
-            throw UsageError("--serial " + s + ": not a serial number (decimal or 0x hex)");
-        f.Serial = value;
-    }
-    if (args.Has("channel")) {
-        const std::string c = args.Value("channel");
-        if (c.size() != 1 || c[0] < '1' || c[0] > '4') throw UsageError("--channel " + c + ": not a channel 1-4");
-        f.Channel = c[0] - '0';
-    }
-    return f;
-}
 
 app::ChipRecord RecordOf(const store::Row& r) {
     app::ChipRecord c;
@@ -130,7 +73,7 @@ int RunPlantRecords(std::span<const std::string> words, CommandContext& context)
             if (args.Has(other)) throw UsageError(std::string("--plant-status takes no --") + other);
         return RunStatus(args, context);
     }
-    const store::RecordsFilter filter = FilterOf(args);
+    const store::RecordsFilter filter = ParseRecordsSelection(args);
     const std::string conninfo = PlantConninfo(args, context.settings);
     Output& out = context.Out(args.Has("json"));
     plant::Database db;

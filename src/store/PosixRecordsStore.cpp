@@ -1,8 +1,10 @@
 // The records database on systems with SQLite.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #ifdef __linux__
 #include <sys/vfs.h>
@@ -141,6 +143,9 @@ bool Migrate(sqlite3* db, std::string& error) {
 
 enum class Verdict { Ours, Foreign, Failed };
 
+constexpr int kLockedRetries = 250;
+constexpr std::chrono::milliseconds kLockedRetryPause{20};
+
 // Whether an open file is this store (or empty, to become it), something
 // else, or could not be read. Reads only: a foreign file stays untouched.
 Verdict Inspect(sqlite3* db, int& version, std::string& error) {
@@ -227,9 +232,20 @@ std::optional<std::string> RecordsStore::Open(const std::string& folder, std::ve
             continue;
         }
         const char* journal = network ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL";
+        // Programs opening a new store together can find it locked while one
+        // switches the journal mode, which waits for no busy handler: each
+        // tries again for as long as the busy timeout would have waited.
         std::string pragmaError;
-        const bool ready = QueryText(db, journal).has_value() && Exec(db, "PRAGMA synchronous=FULL", pragmaError) &&
-                           Migrate(db, error);
+        bool ready = false;
+        for (int attempt = 0;; ++attempt) {
+            error.clear();
+            pragmaError.clear();
+            ready = QueryText(db, journal).has_value() && Exec(db, "PRAGMA synchronous=FULL", pragmaError) &&
+                    Migrate(db, error);
+            const int rc = sqlite3_errcode(db) & 0xff;
+            if (ready || (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || attempt >= kLockedRetries) break;
+            std::this_thread::sleep_for(kLockedRetryPause);
+        }
         if (!ready) {
             if (error.empty()) error = pragmaError.empty() ? ErrorOf(db) : pragmaError;
             sqlite3_close(db);

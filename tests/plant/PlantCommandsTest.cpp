@@ -76,7 +76,7 @@ TEST(PlantCommands, APasswordOrAMissingDatabaseIsAUsageErrorAndInitPrintsItsSql)
         {{"plant", "sync"}, "no plant database"},
         {{"plant", "frobnicate"}, "unknown plant command"},
         {{"records", "--plant-status", "--serial", "5"}, "takes no --serial"},
-        {{"records", "--plant", "host=db", "--serial", "0xZZ"}, "not a serial number"},
+        {{"records", "--plant", "host=db", "--serial", "0xZZ"}, "--serial: '0xZZ' is not a valid number"},
         {{"records", "--plant", "host=db", "--channel", "5"}, "not a channel"},
         {{"records", "--plant", "host=db", "--from", "yesterday"}, "not a time"},
     };
