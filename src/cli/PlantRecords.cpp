@@ -5,6 +5,7 @@
 
 #include "app/PlantForwarder.h"
 #include "app/ProductionStats.h"
+#include "app/RecordsSearch.h"
 #include "cli/PlantOptions.h"
 #include "cli/RecordsSelection.h"
 #include "plant/PlantDatabase.h"
@@ -13,30 +14,6 @@
 namespace cli {
 
 namespace {
-
-app::ChipRecord RecordOf(const store::Row& r) {
-    app::ChipRecord c;
-    c.Time = r.Time;
-    c.Channel = r.Channel;
-    c.Port = r.Port;
-    c.Unit = r.Unit;
-    c.Chip = r.Chip;
-    c.Operation = r.Operation;
-    c.ImageFile = r.ImageFile;
-    c.FlashCrc = static_cast<uint16_t>(r.FlashCrc);
-    c.FlashSum = static_cast<uint16_t>(r.FlashSum);
-    c.Serial = r.SerialText;
-    c.Good = r.Result == "OK";
-    c.ResultCode = r.ResultCode;
-    c.Message = r.Message;
-    c.DurationMs = r.DurationMs;
-    c.Station = r.Station;
-    c.Operator = r.Operator;
-    c.WorkOrder = r.WorkOrder;
-    c.Job = r.Job;
-    c.Uuid = r.Uuid;
-    return c;
-}
 
 int RunStatus(const Args& args, CommandContext& context) {
     Output& out = context.Out(args.Has("json"));
@@ -84,22 +61,8 @@ int RunPlantRecords(std::span<const std::string> words, CommandContext& context)
     std::vector<app::ChipRecord> records;
     records.reserve(rows.size());
     for (const store::Row& r : rows) {
-        out.Event(JsonObject()
-                      .Add("event", "record")
-                      .Add("uuid", r.Uuid)
-                      .Add("time", r.Time)
-                      .Add("station", r.Station)
-                      .Add("channel", r.Channel)
-                      .Add("operation", r.Operation)
-                      .Add("serial", r.SerialText)
-                      .Add("result", r.Result)
-                      .Add("chip", r.Chip)
-                      .Add("job", r.Job)
-                      .Add("workOrder", r.WorkOrder)
-                      .Add("operator", r.Operator));
-        out.Line(r.Time + "  " + r.Station + "  ch" + std::to_string(r.Channel) + "  " + r.Operation + "  " +
-                 (r.SerialText.empty() ? "-" : r.SerialText) + "  " + r.Result + "  " + r.Chip + "  " + r.Job);
-        records.push_back(RecordOf(r));
+        records.push_back(app::RecordOfRow(r));
+        PrintRecord(out, records.back());
     }
     const app::ProductionFigures figures = app::Summarise(records);
     out.Result(JsonObject()

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/Json.h"
 #include "protocol/ChannelNumber.h"
 
 namespace cli {
@@ -59,6 +60,33 @@ store::RecordsFilter ParseRecordsSelection(const Args& args) {
         f.Channel = static_cast<int>(channel);
     }
     return f;
+}
+
+void PrintRecord(Output& out, const app::ChipRecord& r) {
+    out.Event(JsonObject()
+                  .Add("event", "record")
+                  .Add("time", r.Time)
+                  .Add("channel", r.Channel)
+                  .Add("station", r.Station)
+                  .Add("operation", r.Operation)
+                  .Add("result", r.Good ? "OK" : "NG")
+                  .Add("serial", r.Serial)
+                  .Add("chip", r.Chip)
+                  .Add("image", r.ImageFile)
+                  .Add("job", r.Job)
+                  .Add("workOrder", r.WorkOrder)
+                  .Add("operator", r.Operator)
+                  .Add("port", r.Port)
+                  .Add("message", r.Message)
+                  .Add("uuid", r.Uuid));
+    std::string line = r.Time + "  channel " + std::to_string(r.Channel) + "  station " +
+                       (r.Station.empty() ? "-" : r.Station) + "  " + r.Operation + " " + (r.Good ? "OK" : "NG");
+    if (!r.Serial.empty()) line += "  serial " + r.Serial;
+    if (!r.Chip.empty()) line += "  chip " + r.Chip;
+    if (!r.Job.empty()) line += "  job " + r.Job;
+    if (!r.WorkOrder.empty()) line += "  work order " + r.WorkOrder;
+    if (!r.Operator.empty()) line += "  operator " + r.Operator;
+    out.Line(line);
 }
 
 }  // namespace cli

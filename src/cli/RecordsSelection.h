@@ -1,9 +1,11 @@
 #pragma once
-// The records a `records` command selects, from its options: --date,
+// What the `records` commands share: the records they select, from its options: --date,
 // --from/--to, --station, --job, --work-order, --serial (decimal or 0x hex)
 // and --channel. The station's records and the plant database's take the
 // same selection.
+#include "app/ChipRecords.h"
 #include "cli/Args.h"
+#include "cli/Output.h"
 #include "store/RecordsFilter.h"
 
 namespace cli {
@@ -11,5 +13,8 @@ namespace cli {
 // Throws UsageError for a malformed or contradictory selection; no option
 // given selects every record.
 store::RecordsFilter ParseRecordsSelection(const Args& args);
+
+// One record: a `record` event with --json, else a line.
+void PrintRecord(Output& out, const app::ChipRecord& r);
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/AppTitle.h"
+#include "winview/Capture.h"
 
 namespace winview {
 
@@ -151,41 +152,7 @@ bool MainWindow::preTranslate(MSG& message) {
 
 std::vector<uint8_t> MainWindow::capture(int& width, int& height) {
     binder_.showPending();
-    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    RECT frame{};
-    GetWindowRect(window_, &frame);
-    width = frame.right - frame.left;
-    height = frame.bottom - frame.top;
-    std::vector<uint8_t> pixels;
-    if (width <= 0 || height <= 0) return pixels;
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetWindowDC(window_);
-    HDC memory = CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    // What the screen shows of the window (it is shown and on top); where
-    // that cannot be read, the window draws itself into the picture.
-    SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (!BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY)) PrintWindow(window_, memory, PW_RENDERFULLCONTENT);
-    GdiFlush();
-    if (bits) {
-        pixels.resize(static_cast<size_t>(width) * height * 4);
-        std::memcpy(pixels.data(), bits, pixels.size());
-        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;  // opaque
-    }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window_, screen);
-    return pixels;
+    return CaptureWindow(window_, width, height);
 }
 
 LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -49,13 +49,14 @@ TEST(PlantCommands, StatusSyncAndAQueryBySerialFindTheChipAndItsStation) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto lines = run.OutLines();
     ASSERT_EQ(lines.size(), 2u) << run.out;
-    EXPECT_NE(lines[0].find(R"("station":"LINE-7","channel":2)"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find(R"("serial":"0x00000101","result":"OK")"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(R"("channel":2,"station":"LINE-7")"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(R"("result":"OK","serial":"0x00000101")"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1].rfind(R"({"event":"result","good":1,"failed":0,"records":1)", 0), 0u) << lines[1];
 
     run = RunCli({"records", "--plant", db.Conninfo(), "--date", "2024-05-17", "--station", "LINE-7"}, exe);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("2024-05-17T14:02:00+08:00  LINE-7  ch3  auto  0x00000102  NG"), std::string::npos)
+    EXPECT_NE(run.out.find("2024-05-17T14:02:00+08:00  channel 3  station LINE-7  auto NG  serial 0x00000102"),
+              std::string::npos)
         << run.out;
 
     run = RunCli({"plant", "init", db.Conninfo()}, exe);
