@@ -5,46 +5,14 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "store/PosixSqlite.h"
 #include "store/RecordsQuery.h"
 
 namespace store {
 
 namespace {
 
-constexpr const char* kSelect =
-    "SELECT uuid,time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial_text,serial,result,"
-    "result_code,message,duration_ms,station,operator,work_order,job FROM records";
-
-std::string Text(sqlite3_stmt* s, int at) {
-    const auto* text = sqlite3_column_text(s, at);
-    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(s, at)))
-                : std::string();
-}
-
-Row RowOf(sqlite3_stmt* s) {
-    Row r;
-    r.Uuid = Text(s, 0);
-    r.Time = Text(s, 1);
-    r.Channel = sqlite3_column_int(s, 2);
-    r.Port = Text(s, 3);
-    r.Unit = Text(s, 4);
-    r.Chip = Text(s, 5);
-    r.Operation = Text(s, 6);
-    r.ImageFile = Text(s, 7);
-    r.FlashCrc = sqlite3_column_int(s, 8);
-    r.FlashSum = sqlite3_column_int(s, 9);
-    r.SerialText = Text(s, 10);
-    if (sqlite3_column_type(s, 11) != SQLITE_NULL) r.Serial = sqlite3_column_int64(s, 11);
-    r.Result = Text(s, 12);
-    r.ResultCode = sqlite3_column_int(s, 13);
-    r.Message = Text(s, 14);
-    r.DurationMs = sqlite3_column_int64(s, 15);
-    r.Station = Text(s, 16);
-    r.Operator = Text(s, 17);
-    r.WorkOrder = Text(s, 18);
-    r.Job = Text(s, 19);
-    return r;
-}
+const std::string kSelect = std::string("SELECT ") + sqlite::kColumns + " FROM records";
 
 // The WHERE clause of the filter and the texts it binds, in order. A time
 // with the bound as its prefix sorts after the bound and before the bound
@@ -103,7 +71,7 @@ bool IsOurs(sqlite3* db) {
 bool ReadFile(const std::string& path, const Where& where, std::vector<Row>& rows, std::string& error) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        error = "cannot open \"" + path + "\": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        error = "cannot open \"" + path + "\": " + sqlite::ErrorOf(db);
         sqlite3_close(db);
         return false;
     }
@@ -117,11 +85,10 @@ bool ReadFile(const std::string& path, const Where& where, std::vector<Row>& row
     int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
     if (rc == SQLITE_OK) {
         int at = 1;
-        for (const std::string& text : where.texts)
-            sqlite3_bind_text(s, at++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        for (const std::string& text : where.texts) sqlite::BindText(s, at++, text);
         if (where.serial) sqlite3_bind_int64(s, at++, *where.serial);
         if (where.channel) sqlite3_bind_int(s, at++, *where.channel);
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(RowOf(s));
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(sqlite::ReadRow(s));
     }
     if (rc != SQLITE_DONE) error = "cannot read \"" + path + "\": " + sqlite3_errmsg(db);
     sqlite3_finalize(s);
