@@ -37,7 +37,10 @@ struct InProcessPort::Session {
     bool hungUp = false;
     bool closing = false;
     bool replyOnDelimiter = false;
-    std::atomic<uint32_t> queuedChunks{0};
+    // Shared with the chunks posted to the UI thread, which may outlive the
+    // session; held apart from it, so that the session's own post does not
+    // keep the session alive.
+    std::shared_ptr<std::atomic<uint32_t>> queuedChunks = std::make_shared<std::atomic<uint32_t>>(0);
     std::function<void(serial::Notification)> post;
     sim::InProcessUnits::Connection connection = 0;
 
@@ -106,7 +109,7 @@ struct InProcessPort::Session {
     // the port closes meanwhile.
     bool WaitForRoom() {
         std::unique_lock<std::mutex> lock(mutex);
-        while (queuedChunks.load() >= kMaxQueuedChunks) {
+        while (queuedChunks->load() >= kMaxQueuedChunks) {
             if (changed.wait_for(lock, std::chrono::milliseconds(2), [this] { return closing; })) return false;
         }
         return !closing;
@@ -123,7 +126,7 @@ void InProcessPort::OpenPort() {
     auto session = std::make_shared<Session>();
     session->replyOnDelimiter = replyOnDelimiter_;
     const uint64_t connection = ++connection_;
-    auto queued = std::shared_ptr<std::atomic<uint32_t>>(session, &session->queuedChunks);
+    auto queued = session->queuedChunks;
     session->post = [&queue = events_, owner = std::weak_ptr<InProcessPort*>(self_), connection,
                      queued](serial::Notification n) {
         std::shared_ptr<void> chunk;
