@@ -16,6 +16,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 #include "winview/MainWindow.h"
+#include "winview/PumpWindow.h"
 #include "winview/Text.h"
 #include "winview/WinUi.h"
 
@@ -26,22 +27,7 @@ using testing_support::ScriptedUi;
 using testing_support::TempDir;
 using winview::WindowText;
 
-// Runs the window's message loop until the condition holds or two seconds
-// have passed.
-bool PumpUntil(winview::MainWindow& window, const std::function<bool()>& condition, DWORD ms = 2000) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (window.preTranslate(message)) continue;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (condition()) return true;
-        if (GetTickCount() - start > ms) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
+using testing_support::PumpUntil;
 
 void Pump(winview::MainWindow& window, DWORD ms = 50) {
     PumpUntil(

@@ -17,25 +17,13 @@
 #include "support/TempDir.h"
 #include "winview/Capture.h"
 #include "winview/MainWindow.h"
+#include "winview/PumpWindow.h"
 #include "winview/SideWindows.h"
 #include "winview/Text.h"
 
 namespace {
 
-bool PumpUntil(winview::MainWindow& window, const std::function<bool()>& condition, DWORD ms = 2000) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (window.preTranslate(message)) continue;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (condition()) return true;
-        if (GetTickCount() - start > ms) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
+using testing_support::PumpUntil;
 
 class ProductionViewTest : public ::testing::Test {
 protected:

@@ -23,23 +23,11 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 #include "winview/MainWindow.h"
+#include "winview/PumpWindow.h"
 
 namespace {
 
-bool PumpUntil(winview::MainWindow& window, const std::function<bool()>& condition, DWORD ms) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (window.preTranslate(message)) continue;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (condition()) return true;
-        if (GetTickCount() - start > ms) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
+using testing_support::PumpUntil;
 
 TEST(WinViewOnUnits, AutoOnFourComPortsProgramsFourChips) {
     const char* ports = std::getenv("ROMBEX_TEST_UNIT_PORTS");
