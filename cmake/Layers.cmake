@@ -7,6 +7,7 @@
 # Listed from the bottom up; a layer names only layers listed before it.
 set(ROMBEX_LAYERS
   kit
+  ledger
   crypto
   store
   plant
@@ -24,6 +25,7 @@ set(ROMBEX_LAYERS
   gui
   winview)
 set(ROMBEX_USES_kit)
+set(ROMBEX_USES_ledger kit)
 set(ROMBEX_USES_crypto)
 set(ROMBEX_USES_store)
 set(ROMBEX_USES_plant store)
@@ -34,13 +36,13 @@ set(ROMBEX_USES_readback records kit)
 set(ROMBEX_USES_chips)
 set(ROMBEX_USES_image records kit)
 set(ROMBEX_USES_protocol chips image records serial kit)
-set(ROMBEX_USES_app protocol chips firmware image readback records serial store plant crypto kit)
+set(ROMBEX_USES_app protocol chips firmware image readback records serial store plant crypto ledger kit)
 set(ROMBEX_USES_sim protocol firmware kit)
 set(ROMBEX_USES_demo app sim protocol firmware serial kit)
-set(ROMBEX_USES_cli app demo protocol chips firmware image serial store plant kit)
+set(ROMBEX_USES_cli app demo protocol chips firmware image serial store plant ledger kit)
 set(ROMBEX_USES_gui app demo kit)
 # The native Windows view: built only for Windows.
 set(ROMBEX_USES_winview app demo kit)
 # Everything below the views: what rombex_core (an interface target for the
 # tests, benchmarks and fuzz targets) stands for.
-set(ROMBEX_CORE_LAYERS kit crypto store plant records serial firmware readback chips image protocol app)
+set(ROMBEX_CORE_LAYERS kit ledger crypto store plant records serial firmware readback chips image protocol app)

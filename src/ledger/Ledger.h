@@ -1,0 +1,113 @@
+#pragma once
+// The station's serial ledger: every value a chip is about to get is taken
+// here first, durably, and never handed out again by this station, whatever
+// happens next (the chip fails, the unit is pulled, the process is killed).
+// Values may be reserved ahead; a reserved value lost to a crash is a gap.
+// Gaps are allowed; a repeat never is.
+//
+// The ledger is an append-only journal, serials.ledger in the records'
+// folder: each entry one line with its own check, flushed to the disk
+// (fsync, FlushFileBuffers) before the call that wrote it returns, so the
+// same guarantees hold on every system. Several programs of one station
+// (the window and a command line) share it: each action takes the file's
+// lock and first reads what the others appended. A torn last line (a crash
+// in the middle of a write) is ignored when read and cut under the lock.
+//
+// Not thread-safe: one thread at a time (the records thread, or a command
+// line that waits for it).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ledger/Scheme.h"
+#include "ledger/Value.h"
+
+namespace ledger {
+
+inline constexpr const char* kLedgerFileName = "serials.ledger";
+
+struct Admission {
+    bool Ok = false;
+    // Refused only for want of the engineer's confirmation (--serial-force):
+    // an overlap with another series' values at the same address, or a
+    // series run with another address, step or byte order.
+    bool NeedsForce = false;
+    // Ok: the line for the log and the production view ("series LINE-A:
+    // next 0x00001004", "series LINE-A: new, first 0x00001000");
+    // refused: why, naming the next free number where there is one.
+    std::string Message;
+};
+
+struct Burned {
+    std::string Text;    // the value (Value::Text)
+    std::string Reason;  // "chip failed", "reserved, not used (restart)", ...
+};
+
+struct SeriesSummary {
+    Scheme Definition;
+    std::optional<uint32_t> Next;       // per stream 0; nullopt when used up
+    std::vector<uint32_t> StreamNext;   // each stream's next number
+    uint64_t Taken = 0;                 // values reserved so far
+    uint64_t Good = 0;                  // values in good chips
+    std::vector<Burned> BurnedValues;   // taken and in no good chip
+    std::optional<uint64_t> Remaining;  // none: no end
+    bool Ended = false;                 // `serials end`
+};
+
+class Ledger {
+public:
+    Ledger();
+    ~Ledger();
+    Ledger(const Ledger&) = delete;
+    Ledger& operator=(const Ledger&) = delete;
+
+    // Opens (or creates) the journal in the folder (its path ends in a
+    // separator); an error text when it cannot be used.
+    std::optional<std::string> Open(const std::string& folder);
+    bool IsOpen() const;
+    const std::string& Path() const;
+
+    // May the scheme run? A scheme SchemeError refuses is refused. The
+    // same series with its own first numbers continues after its last
+    // taken value; a different start inside the values already taken is
+    // refused (naming the next free number); a start beyond them moves the
+    // stream on. A new series whose numbers overlap another series' taken
+    // numbers at the same address, or a known series named with another
+    // address, step or order, needs force. What is admitted is written
+    // durably (the series' definition, a moved start).
+    Admission Admit(const Scheme& scheme, bool force);
+
+    // Takes up to count values of the series' stream, durably, before it
+    // returns (a list series: the next unused lines, checked against the
+    // file). Empty with the reason in error when none is left (the series
+    // is used up or ended, a plant series has no leased block left, the
+    // list changed).
+    std::vector<Value> Reserve(const std::string& series, int stream, size_t count, std::string& error);
+
+    // A plant series' block leased from the plant database: its numbers
+    // become the series' to hand out.
+    std::optional<std::string> AddLease(const std::string& series, uint32_t first, uint32_t last);
+
+    // The fate of a value handed out: the record of the chip that got it,
+    // and whether that chip is good.
+    void NoteUsed(const Value& value, const std::string& recordUuid, bool good);
+    // A value taken and then not written into any chip.
+    void NoteBurned(const Value& value, const std::string& reason);
+
+    // The record uuid of a good chip of the series holding the number, as
+    // the ledger knows it.
+    std::optional<std::string> GoodHolder(const std::string& series, uint32_t number) const;
+
+    std::vector<SeriesSummary> List() const;
+    std::optional<SeriesSummary> Find(const std::string& series) const;
+    // Ends a series: nothing more is handed out from it.
+    std::optional<std::string> End(const std::string& series);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ledger
