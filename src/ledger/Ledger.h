@@ -47,8 +47,11 @@ struct Burned {
 
 struct SeriesSummary {
     Scheme Definition;
-    std::optional<uint32_t> Next;       // per stream 0; nullopt when used up
-    std::vector<uint32_t> StreamNext;   // each stream's next number
+    std::optional<uint32_t> Next;  // per stream 0; nullopt when used up
+    // Each stream's next number (a list series: its next line), and
+    // whether the stream is used up (its StreamNext is then 0).
+    std::vector<uint32_t> StreamNext;
+    std::vector<bool> StreamUsedUp;
     uint64_t Taken = 0;                 // values reserved so far
     uint64_t Good = 0;                  // values in good chips
     std::vector<Burned> BurnedValues;   // taken and in no good chip
@@ -92,9 +95,10 @@ public:
 
     // The fate of a value handed out: the record of the chip that got it,
     // and whether that chip is good.
-    void NoteUsed(const Value& value, const std::string& recordUuid, bool good);
+    // An error text when it could not be written (the value stays taken).
+    std::optional<std::string> NoteUsed(const Value& value, const std::string& recordUuid, bool good);
     // A value taken and then not written into any chip.
-    void NoteBurned(const Value& value, const std::string& reason);
+    std::optional<std::string> NoteBurned(const Value& value, const std::string& reason);
 
     // The record uuid of a good chip of the series holding the number, as
     // the ledger knows it.
@@ -104,6 +108,11 @@ public:
     std::optional<SeriesSummary> Find(const std::string& series) const;
     // Ends a series: nothing more is handed out from it.
     std::optional<std::string> End(const std::string& series);
+
+    // What the ledger found wrong with its journal since the last call, for
+    // the log: damaged lines skipped (the values the readable lines name
+    // stay taken), a torn last line cut.
+    std::vector<std::string> TakeNotes();
 
 private:
     struct Impl;
