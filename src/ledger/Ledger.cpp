@@ -196,6 +196,7 @@ struct Ledger::Impl {
         // follows it, torn when it is the last.
         bool bad = false;
         uint64_t badStart = 0;
+        std::string badLine;
         while (readTo < size) {
             if (auto error = file.ReadAt(readTo, std::min<uint64_t>(size - readTo, kReadChunk), chunk))
                 return Prefix() + *error;
@@ -205,7 +206,11 @@ struct Ledger::Impl {
             size_t at = 0;
             for (size_t end; (end = buffer.find('\n', at)) != std::string::npos; at = end + 1) {
                 if (bad) {
-                    notes.push_back(Prefix() + "line " + std::to_string(lines) + " is damaged; skipped");
+                    // Whose file it is, only its first line tells.
+                    if (lines == 1) return Prefix() + "not a serial ledger, or its first line is damaged";
+                    ApplyDamaged(badLine);
+                    notes.push_back(Prefix() + "line " + std::to_string(lines) +
+                                    " is damaged; skipped, but any value it names stays taken");
                     bad = false;
                 }
                 ++lines;
@@ -214,6 +219,7 @@ struct Ledger::Impl {
                 if (!body) {
                     bad = true;
                     badStart = bufferStart + at;
+                    badLine.assign(line);
                     continue;
                 }
                 if (auto error = ApplyLine(*body)) return error;
@@ -250,6 +256,39 @@ struct Ledger::Impl {
         }
         if (!Apply(body)) notes.push_back(Prefix() + "line " + std::to_string(lines) + " is not understood; skipped");
         return std::nullopt;
+    }
+
+    // What a damaged line may still tell: the values a reservation, a use
+    // or a burn names are kept taken (a value taken by mistake is a gap; one
+    // missed could be a repeat). Nothing else of it is believed.
+    void ApplyDamaged(std::string_view line) {
+        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        if (const size_t seal = line.rfind(" *"); seal != std::string_view::npos) line = line.substr(0, seal);
+        const auto f = journal::Split(line, ' ');
+        if (f.size() < 5 || (f[0] != "R" && f[0] != "U" && f[0] != "B")) return;
+        const auto name = journal::Unescape(f[1]);
+        const auto stream = journal::ParseDecimal(f[2]);
+        if (!name || name->empty() || !stream || *stream >= kStreams) return;
+        Series& s = Named(*name);
+        if (f[0] != "R") {
+            if (const auto key = KeyOf(f[3], f[4])) KeepTaken(s, *stream, *key);
+            return;
+        }
+        if (f[3] == "L") {
+            for (const auto item : journal::Split(f[4], ','))
+                if (const auto line = journal::ParseDecimal(item)) KeepTaken(s, *stream, *line);
+            return;
+        }
+        if (f[3] != "N" || f.size() != 7) return;
+        const auto step = journal::ParseHex(f[4]), address = journal::ParseHex(f[5]);
+        if (!step || *step == 0 || !address) return;
+        if (s.Streams.size() <= *stream) s.Streams.resize(*stream + 1);
+        for (const auto item : journal::Split(f[6], ',')) {
+            const size_t dash = item.find('-');
+            if (dash == std::string_view::npos) continue;
+            const auto first = journal::ParseHex(item.substr(0, dash)), last = journal::ParseHex(item.substr(dash + 1));
+            if (first && last && *first <= *last) AddTaken(s.Streams[*stream], {*first, *last, *step, *address});
+        }
     }
 
     Series& Named(const std::string& name) {
