@@ -223,12 +223,15 @@ TEST_F(LedgerFolder, PlantSeriesHandsOutLeasedNumbersOnly) {
     EXPECT_EQ(restarted->AddLease("LOCAL", 1, 2), "no plant series LOCAL");
 }
 
+// A name as a job's file may give it: spaces, signs the journal escapes.
+const std::string kShared = "工位 1 #2,%*.PBK";
+
 // Two programs of one station (the window and a command line) on one
 // ledger, taking numbers at the same time.
 TEST_F(LedgerFolder, TwoProgramsNeverTakeOneNumber) {
     {
         auto ledger = Open();
-        ASSERT_TRUE(ledger->Admit(Numbers("SHARED", {1}), false).Ok);
+        ASSERT_TRUE(ledger->Admit(Numbers(kShared, {1}), false).Ok);
     }
     std::vector<uint32_t> got[2];
     std::vector<std::thread> programs;
@@ -236,11 +239,11 @@ TEST_F(LedgerFolder, TwoProgramsNeverTakeOneNumber) {
         programs.emplace_back([&, p] {
             ledger::Ledger ledger;
             ASSERT_EQ(ledger.Open(dir.folder()), std::nullopt);
-            ASSERT_TRUE(ledger.Admit(Numbers("SHARED", {1}), false).Ok);
+            ASSERT_TRUE(ledger.Admit(Numbers(kShared, {1}), false).Ok);
             for (int i = 0; i < 60; ++i) {
-                const auto taken = Take(ledger, "SHARED", i % 4, 1 + i % 3);
+                const auto taken = Take(ledger, kShared, i % 4, 1 + i % 3);
                 got[p].insert(got[p].end(), taken.begin(), taken.end());
-                if (!taken.empty()) ledger.NoteUsed(NumberValue("SHARED", taken.front()), "", true);
+                if (!taken.empty()) ledger.NoteUsed(NumberValue(kShared, taken.front()), "", true);
             }
         });
     for (auto& program : programs) program.join();
