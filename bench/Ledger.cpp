@@ -5,6 +5,9 @@
 // folder (on the disk the folder is on: TMPDIR).
 //
 //   bench_ledger [CHIPS] [JOURNAL-CHIPS]   (default 2000 and 1000000)
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +61,12 @@ void WriteJournal(const std::string& path, uint32_t chips) {
         out << Seal("R LINE-A 0 N 1 8001ff0 " + number + "-" + number)
             << Seal("U LINE-A 0 N " + number + " " + Uuid(i) + (i % 100 == 99 ? " 0" : " 1"));
     }
+    out.close();
+    // On the disk before the clock starts: the first flushed append must
+    // not pay for it.
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace
