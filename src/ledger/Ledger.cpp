@@ -108,6 +108,9 @@ struct Series {
     uint32_t ListCount = 0;
     std::vector<StreamState> Streams{1};
     std::vector<Range> Leases;
+    // Leases before this one have no free number left (taken values are
+    // never given back).
+    mutable size_t OpenLease = 0;
     // Values by key (a number, or a list's line): the good chips' records,
     // the fates of the others, those this object handed out and awaits.
     std::unordered_map<uint32_t, CompactUuid> Good;
@@ -179,6 +182,8 @@ struct Ledger::Impl {
 
     std::string Prefix() const { return "serial ledger " + path + ": "; }
 
+    static std::string HeaderLine() { return journal::Seal(std::string(kHeaderTag) + " " + std::to_string(kVersion)); }
+
     // --- reading ---------------------------------------------------------
 
     // Reads what was appended since the last call; with forWrite, cuts a
@@ -223,6 +228,8 @@ struct Ledger::Impl {
                     continue;
                 }
                 if (auto error = ApplyLine(*body)) return error;
+                // Read this far for good, whatever stops a later line.
+                offset = bufferStart + end + 1;
             }
             buffer.erase(0, at);
             bufferStart += at;
@@ -231,6 +238,13 @@ struct Ledger::Impl {
         if (bad) {
             end = badStart;
             --lines;
+        }
+        if (end == 0 && size > 0) {
+            // Only a torn first line of our own is cut: a file that is not a
+            // ledger is left as it is.
+            std::string head;
+            if (auto error = file.ReadAt(0, std::min<uint64_t>(size, 256), head)) return Prefix() + *error;
+            if (size >= HeaderLine().size() || !HeaderLine().starts_with(head)) return Prefix() + "not a serial ledger";
         }
         if (end < size && forWrite) {
             if (auto error = file.Truncate(end)) return Prefix() + *error;
@@ -487,7 +501,7 @@ struct Ledger::Impl {
 
     std::optional<std::string> Write(const std::string& body) {
         std::string bytes;
-        if (offset == 0) bytes = journal::Seal(std::string(kHeaderTag) + " " + std::to_string(kVersion));
+        if (offset == 0) bytes = HeaderLine();
         bytes += journal::Seal(body);
         const bool header = offset == 0;
         if (auto error = file.Append(bytes)) return Prefix() + *error;
@@ -543,8 +557,10 @@ struct Ledger::Impl {
                 return FreeFrom(s, s.Streams[stream].Cursor, step, bounds[stream].Last);
             }
             case Kind::Plant:
-                for (const auto& lease : s.Leases)
+                for (; s.OpenLease < s.Leases.size(); ++s.OpenLease) {
+                    const Range& lease = s.Leases[s.OpenLease];
                     if (const auto value = FreeFrom(s, lease.First, step, lease.Last)) return value;
+                }
                 return std::nullopt;
             case Kind::List: {
                 if (!s.Content) return std::nullopt;
@@ -722,7 +738,7 @@ struct Ledger::Impl {
                     "has " + std::to_string(scheme.Starts.size()) + " starts, not " + std::to_string(had.Starts.size());
             if (!differs.empty() && !force) return Refused("series " + name + " " + differs + " in this job", true);
             changed = !differs.empty() || had.Last != scheme.Last || had.Secret != scheme.Secret ||
-                      had.ListFile != scheme.ListFile;
+                      had.ListFile != scheme.ListFile || (kind == Kind::List && s->ListCount != content->Values.size());
             const bool sameShape = KindOf(had) == kind && had.Starts.size() == scheme.Starts.size();
             if (kind == Kind::Numbers) {
                 for (size_t i = 0; i < streamCount; ++i) {
@@ -832,7 +848,9 @@ struct Ledger::Impl {
                 from = uint64_t{*next} + step;
             }
         } else {
-            for (const auto& lease : s.Leases) {
+            NextFree(s, 0);  // passes over the leases used up
+            for (size_t i = s.OpenLease; i < s.Leases.size(); ++i) {
+                const Range& lease = s.Leases[i];
                 uint64_t from = lease.First;
                 while (taken.size() < count) {
                     const auto next = FreeFrom(s, from, step, lease.Last);
@@ -956,8 +974,11 @@ struct Ledger::Impl {
         const uint32_t step = std::max<uint32_t>(s.Def.Step, 1);
         const auto bounds = StreamBounds(s);
         uint64_t remaining = 0;
+        const bool unread = s.SeriesKind() == Kind::List && !s.Content;
         for (size_t i = 0; i < s.Streams.size(); ++i) {
-            const auto next = s.Ended ? std::nullopt : NextFree(s, i);
+            auto next = s.Ended ? std::nullopt : NextFree(s, i);
+            // A list this program has not read: where its cursor stands.
+            if (unread && !s.Ended && s.ListCount > d.Taken) next = static_cast<uint32_t>(s.Streams[i].Cursor);
             d.StreamNext.push_back(next.value_or(0));
             d.StreamUsedUp.push_back(!next);
             if (next && i < bounds.size()) remaining += (uint64_t{bounds[i].Last} - d.StreamNext.back()) / step + 1;
@@ -970,8 +991,9 @@ struct Ledger::Impl {
             case Kind::List: d.Remaining = s.Ended ? 0 : s.ListCount - std::min<uint64_t>(s.ListCount, d.Taken); break;
             case Kind::Plant: {
                 uint64_t left = 0;
-                for (const auto& lease : s.Leases)
-                    for (uint64_t v = lease.First; v <= lease.Last;) {
+                NextFree(s, 0);
+                for (size_t i = s.OpenLease; i < s.Leases.size(); ++i)
+                    for (uint64_t v = s.Leases[i].First; v <= s.Leases[i].Last;) {
                         const Range* hit = TakenBy(s, v);
                         if (!hit) {
                             ++left;
@@ -1014,7 +1036,7 @@ std::optional<std::string> Ledger::Open(const std::string& folder) {
         JournalLock lock(impl_->file);
         error = lock.Error() ? impl_->Prefix() + *lock.Error() : impl_->CatchUp(true);
         if (!error && impl_->offset == 0) {
-            const std::string header = journal::Seal(std::string(kHeaderTag) + " " + std::to_string(kVersion));
+            const std::string header = Impl::HeaderLine();
             if (auto e = impl_->file.Append(header)) {
                 error = impl_->Prefix() + *e;
             } else {

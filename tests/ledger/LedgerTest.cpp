@@ -312,13 +312,22 @@ TEST_F(LedgerFolder, ADamagedLineInTheMiddleStillKeepsItsNumbersTaken) {
 }
 
 TEST_F(LedgerFolder, AFileThatIsNotALedgerIsLeftAlone) {
-    WriteJournal("name,value\nsomething,else\n");
-    ledger::Ledger ledger;
-    const auto error = ledger.Open(dir.folder());
-    ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find("not a serial ledger"), std::string::npos) << *error;
-    EXPECT_FALSE(ledger.IsOpen());
-    EXPECT_EQ(Journal(), "name,value\nsomething,else\n");
+    for (const std::string text :
+         {"name,value\nsomething,else\n", "notes without a line end", "rombex-serial-ledger 1 *00000000\n"}) {
+        SCOPED_TRACE(text);
+        WriteJournal(text);
+        ledger::Ledger ledger;
+        const auto error = ledger.Open(dir.folder());
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find("not a serial ledger"), std::string::npos) << *error;
+        EXPECT_FALSE(ledger.IsOpen());
+        EXPECT_EQ(Journal(), text);
+    }
+    // A first line torn as it was written is the ledger's own: cut, begun anew.
+    WriteJournal("rombex-serial-led");
+    auto ledger = Open();
+    EXPECT_TRUE(ledger->IsOpen());
+    EXPECT_EQ(Journal(), "rombex-serial-ledger 1 *7bb7b624\n");
 }
 
 }  // namespace
