@@ -112,10 +112,12 @@ struct Series {
     // never given back).
     mutable size_t OpenLease = 0;
     // Values by key (a number, or a list's line): the good chips' records,
-    // the fates of the others, those this object handed out and awaits.
+    // the fates of the others, those reserved and not yet noted, and of
+    // them those this object handed out and awaits.
     std::unordered_map<uint32_t, CompactUuid> Good;
     std::unordered_map<uint32_t, std::string> GoodOther;
     std::map<uint32_t, std::string> Fates;
+    std::unordered_set<uint32_t> Unnoted;
     std::unordered_set<uint32_t> Pending;
     // A list: each used line's digest, and its value's text unless secret.
     std::unordered_map<uint32_t, std::array<uint8_t, 32>> LineSha;
@@ -301,8 +303,18 @@ struct Ledger::Impl {
             const size_t dash = item.find('-');
             if (dash == std::string_view::npos) continue;
             const auto first = journal::ParseHex(item.substr(0, dash)), last = journal::ParseHex(item.substr(dash + 1));
-            if (first && last && *first <= *last) AddTaken(s.Streams[*stream], {*first, *last, *step, *address});
+            if (first && last && *first <= *last) {
+                AddTaken(s.Streams[*stream], {*first, *last, *step, *address});
+                NoteUnnoted(s, {*first, *last, *step, *address});
+            }
         }
+    }
+
+    // The values of a reservation await their fate; a run longer than any
+    // reservation (from a damaged line) is only kept taken.
+    static void NoteUnnoted(Series& s, const Range& range) {
+        if (range.Count() > kMaxReserve) return;
+        for (uint64_t v = range.First; v <= range.Last; v += range.Step) s.Unnoted.insert(static_cast<uint32_t>(v));
     }
 
     Series& Named(const std::string& name) {
@@ -355,6 +367,7 @@ struct Ledger::Impl {
             Series& s = Named(*name);
             KeepTaken(s, *stream, *key);
             s.Pending.erase(*key);
+            s.Unnoted.erase(*key);
             if (kind == "B") {
                 if (!s.Good.count(*key) && !s.GoodOther.count(*key)) s.Fates[*key] = *text;
             } else if (f[6] == "1") {
@@ -470,6 +483,7 @@ struct Ledger::Impl {
             for (const auto& range : ranges) {
                 AddTaken(stream, range);
                 stream.Cursor = uint64_t{range.Last} + range.Step;
+                NoteUnnoted(s, range);
             }
             return true;
         }
@@ -485,6 +499,7 @@ struct Ledger::Impl {
                 if (!line || !sha) return false;
                 AddTaken(stream, {*line, *line, 1, s.Def.Address});
                 stream.Cursor = uint64_t{*line} + 1;
+                s.Unnoted.insert(*line);
                 s.LineSha[*line] = *sha;
                 if (!texts.empty()) s.LineText[*line] = std::string(texts[i]);
                 if (s.Content) {
@@ -1006,16 +1021,19 @@ struct Ledger::Impl {
                 break;
             }
         }
-        for (const auto& stream : s.Streams)
-            for (const auto& range : stream.Taken)
-                for (uint64_t v = range.First; v <= range.Last; v += range.Step) {
-                    const uint32_t key = static_cast<uint32_t>(v);
-                    if (s.Good.count(key) || s.GoodOther.count(key)) continue;
-                    if (const auto fate = s.Fates.find(key); fate != s.Fates.end())
-                        d.BurnedValues.push_back({TextOf(s, key), fate->second});
-                    else if (!s.Pending.count(key))
-                        d.BurnedValues.push_back({TextOf(s, key), "reserved, not used"});
-                }
+        // Taken and in no good chip: a fate noted, or none (a gap), less
+        // what this object still awaits; in the values' order.
+        std::vector<uint32_t> gaps;
+        for (const uint32_t key : s.Unnoted)
+            if (!s.Pending.count(key) && !s.Fates.count(key)) gaps.push_back(key);
+        std::sort(gaps.begin(), gaps.end());
+        auto gap = gaps.begin();
+        for (const auto& [key, reason] : s.Fates) {
+            for (; gap != gaps.end() && *gap < key; ++gap)
+                d.BurnedValues.push_back({TextOf(s, *gap), "reserved, not used"});
+            d.BurnedValues.push_back({TextOf(s, key), reason});
+        }
+        for (; gap != gaps.end(); ++gap) d.BurnedValues.push_back({TextOf(s, *gap), "reserved, not used"});
         return d;
     }
 };
