@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "LedgerFixture.h"
+#include "ledger/JournalLine.h"
 
 namespace {
 
@@ -323,6 +324,15 @@ TEST_F(LedgerFolder, AFileThatIsNotALedgerIsLeftAlone) {
         EXPECT_FALSE(ledger.IsOpen());
         EXPECT_EQ(Journal(), text);
     }
+    // A newer program's ledger is not written to by this one.
+    const std::string newer = ledger::journal::Seal("rombex-serial-ledger 2") + ledger::journal::Seal("X LINE-A 7");
+    WriteJournal(newer);
+    ledger::Ledger refused;
+    const auto error = refused.Open(dir.folder());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("written by a newer program (version 2)"), std::string::npos) << *error;
+    EXPECT_EQ(Journal(), newer);
+
     // A first line torn as it was written is the ledger's own: cut, begun anew.
     WriteJournal("rombex-serial-led");
     auto ledger = Open();
