@@ -36,7 +36,10 @@ pid_t StartTaking(const std::string& folder, int out) {
     }
 }
 
-TEST_F(LedgerFolder, ProgramsKilledWhileTakingNumbersNeverRepeatOne) {
+// Child processes: labelled e2e (tests/CMakeLists.txt).
+class KilledPrograms : public LedgerFolder {};
+
+TEST_F(KilledPrograms, NeverRepeatANumber) {
     std::mt19937 random(std::random_device{}());
     std::vector<uint32_t> handed;
     for (int round = 0; round < 3; ++round) {
