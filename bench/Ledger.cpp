@@ -35,11 +35,11 @@ std::string NewFolder(const char* name) {
     return path.string() + "/";
 }
 
-ledger::Scheme Series(const std::string& name) {
+ledger::Scheme Series(const std::string& name, uint32_t start = 0x1000) {
     ledger::Scheme scheme;
     scheme.On = true;
     scheme.Series = name;
-    scheme.Starts = {0x1000};
+    scheme.Starts = {start};
     return scheme;
 }
 
@@ -106,9 +106,33 @@ int main(int argc, char** argv) {
         std::printf("%-40s p50 %9.1f us   p99 %9.1f us   (%zu chips)\n", what, bench::Percentile(us, 0.5),
                     bench::Percentile(us, 0.99), us.size());
     };
+    // Reserved eight ahead, as the program keeps a few at hand: one
+    // flushed reservation for eight chips, one flushed use for each.
+    std::vector<double> ahead;
+    {
+        ledger::Ledger ledger;
+        ledger.Open(folder);
+        ledger.Admit(Series("LINE-B", 0x10000000), false);
+        std::vector<ledger::Value> atHand;
+        for (int i = 0; i < chips; ++i) {
+            const auto start = Clock::now();
+            if (atHand.empty()) {
+                std::string error;
+                atHand = ledger.Reserve("LINE-B", 0, 8, error);
+                if (atHand.empty()) {
+                    std::fprintf(stderr, "%s\n", error.c_str());
+                    return 1;
+                }
+            }
+            ledger.NoteUsed(atHand.back(), Uuid(static_cast<uint32_t>(i)), true);
+            atHand.pop_back();
+            ahead.push_back(MicrosecondsSince(start));
+        }
+    }
     print("Reserve(1 value), flushed", reserve);
     print("NoteUsed, flushed", note);
     print("per chip (both; the records thread)", chip);
+    print("per chip, reserved eight ahead", ahead);
     std::filesystem::remove_all(folder);
 
     const std::string big = NewFolder("bench-ledger-big");

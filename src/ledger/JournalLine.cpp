@@ -111,6 +111,12 @@ std::optional<std::string> Unescape(std::string_view field) {
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> fields;
+    Split(text, separator, fields);
+    return fields;
+}
+
+void Split(std::string_view text, char separator, std::vector<std::string_view>& fields) {
+    fields.clear();
     size_t from = 0;
     while (true) {
         const size_t at = text.find(separator, from);
@@ -118,7 +124,6 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
         if (at == std::string_view::npos) break;
         from = at + 1;
     }
-    return fields;
 }
 
 std::string Hex(uint64_t value) {

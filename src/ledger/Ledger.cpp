@@ -181,6 +181,7 @@ struct Ledger::Impl {
     uint64_t lines = 0;   // lines read
     std::vector<std::string> notes;
     std::map<std::string, Series> series;
+    std::vector<std::string_view> fields;  // of the line being applied
 
     std::string Prefix() const { return "serial ledger " + path + ": "; }
 
@@ -319,7 +320,7 @@ struct Ledger::Impl {
 
     Series& Named(const std::string& name) {
         Series& s = series[name];
-        s.Name = name;
+        if (s.Name.empty()) s.Name = name;
         return s;
     }
 
@@ -339,7 +340,8 @@ struct Ledger::Impl {
     }
 
     bool Apply(std::string_view body) {
-        const auto f = journal::Split(body, ' ');
+        journal::Split(body, ' ', fields);
+        const auto& f = fields;
         if (f.size() < 2) return false;
         const auto name = journal::Unescape(f[1]);
         if (!name || name->empty()) return false;
