@@ -24,6 +24,8 @@ std::optional<std::string> Unescape(std::string_view field);
 
 // The fields of a body or of a list field, split at each separator.
 std::vector<std::string_view> Split(std::string_view text, char separator);
+// The same into fields (cleared first), whose room is kept between calls.
+void Split(std::string_view text, char separator, std::vector<std::string_view>& fields);
 
 // Numbers as lines hold them: hexadecimal without a prefix.
 std::string Hex(uint64_t value);

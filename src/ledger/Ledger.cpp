@@ -108,11 +108,16 @@ struct Series {
     uint32_t ListCount = 0;
     std::vector<StreamState> Streams{1};
     std::vector<Range> Leases;
+    // Leases before this one have no free number left (taken values are
+    // never given back).
+    mutable size_t OpenLease = 0;
     // Values by key (a number, or a list's line): the good chips' records,
-    // the fates of the others, those this object handed out and awaits.
+    // the fates of the others, those reserved and not yet noted, and of
+    // them those this object handed out and awaits.
     std::unordered_map<uint32_t, CompactUuid> Good;
     std::unordered_map<uint32_t, std::string> GoodOther;
     std::map<uint32_t, std::string> Fates;
+    std::unordered_set<uint32_t> Unnoted;
     std::unordered_set<uint32_t> Pending;
     // A list: each used line's digest, and its value's text unless secret.
     std::unordered_map<uint32_t, std::array<uint8_t, 32>> LineSha;
@@ -176,8 +181,11 @@ struct Ledger::Impl {
     uint64_t lines = 0;   // lines read
     std::vector<std::string> notes;
     std::map<std::string, Series> series;
+    std::vector<std::string_view> fields;  // of the line being applied
 
     std::string Prefix() const { return "serial ledger " + path + ": "; }
+
+    static std::string HeaderLine() { return journal::Seal(std::string(kHeaderTag) + " " + std::to_string(kVersion)); }
 
     // --- reading ---------------------------------------------------------
 
@@ -196,6 +204,7 @@ struct Ledger::Impl {
         // follows it, torn when it is the last.
         bool bad = false;
         uint64_t badStart = 0;
+        std::string badLine;
         while (readTo < size) {
             if (auto error = file.ReadAt(readTo, std::min<uint64_t>(size - readTo, kReadChunk), chunk))
                 return Prefix() + *error;
@@ -205,7 +214,11 @@ struct Ledger::Impl {
             size_t at = 0;
             for (size_t end; (end = buffer.find('\n', at)) != std::string::npos; at = end + 1) {
                 if (bad) {
-                    notes.push_back(Prefix() + "line " + std::to_string(lines) + " is damaged; skipped");
+                    // Whose file it is, only its first line tells.
+                    if (lines == 1) return Prefix() + "not a serial ledger, or its first line is damaged";
+                    ApplyDamaged(badLine);
+                    notes.push_back(Prefix() + "line " + std::to_string(lines) +
+                                    " is damaged; skipped, but any value it names stays taken");
                     bad = false;
                 }
                 ++lines;
@@ -214,9 +227,12 @@ struct Ledger::Impl {
                 if (!body) {
                     bad = true;
                     badStart = bufferStart + at;
+                    badLine.assign(line);
                     continue;
                 }
                 if (auto error = ApplyLine(*body)) return error;
+                // Read this far for good, whatever stops a later line.
+                offset = bufferStart + end + 1;
             }
             buffer.erase(0, at);
             bufferStart += at;
@@ -225,6 +241,13 @@ struct Ledger::Impl {
         if (bad) {
             end = badStart;
             --lines;
+        }
+        if (end == 0 && size > 0) {
+            // Only a torn first line of our own is cut: a file that is not a
+            // ledger is left as it is.
+            std::string head;
+            if (auto error = file.ReadAt(0, std::min<uint64_t>(size, 256), head)) return Prefix() + *error;
+            if (size >= HeaderLine().size() || !HeaderLine().starts_with(head)) return Prefix() + "not a serial ledger";
         }
         if (end < size && forWrite) {
             if (auto error = file.Truncate(end)) return Prefix() + *error;
@@ -252,9 +275,52 @@ struct Ledger::Impl {
         return std::nullopt;
     }
 
+    // What a damaged line may still tell: the values a reservation, a use
+    // or a burn names are kept taken (a value taken by mistake is a gap; one
+    // missed could be a repeat). Nothing else of it is believed.
+    void ApplyDamaged(std::string_view line) {
+        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        if (const size_t seal = line.rfind(" *"); seal != std::string_view::npos) line = line.substr(0, seal);
+        const auto f = journal::Split(line, ' ');
+        if (f.size() < 5 || (f[0] != "R" && f[0] != "U" && f[0] != "B")) return;
+        const auto name = journal::Unescape(f[1]);
+        const auto stream = journal::ParseDecimal(f[2]);
+        if (!name || name->empty() || !stream || *stream >= kStreams) return;
+        Series& s = Named(*name);
+        if (f[0] != "R") {
+            if (const auto key = KeyOf(f[3], f[4])) KeepTaken(s, *stream, *key);
+            return;
+        }
+        if (f[3] == "L") {
+            for (const auto item : journal::Split(f[4], ','))
+                if (const auto line = journal::ParseDecimal(item)) KeepTaken(s, *stream, *line);
+            return;
+        }
+        if (f[3] != "N" || f.size() != 7) return;
+        const auto step = journal::ParseHex(f[4]), address = journal::ParseHex(f[5]);
+        if (!step || *step == 0 || !address) return;
+        if (s.Streams.size() <= *stream) s.Streams.resize(*stream + 1);
+        for (const auto item : journal::Split(f[6], ',')) {
+            const size_t dash = item.find('-');
+            if (dash == std::string_view::npos) continue;
+            const auto first = journal::ParseHex(item.substr(0, dash)), last = journal::ParseHex(item.substr(dash + 1));
+            if (first && last && *first <= *last) {
+                AddTaken(s.Streams[*stream], {*first, *last, *step, *address});
+                NoteUnnoted(s, {*first, *last, *step, *address});
+            }
+        }
+    }
+
+    // The values of a reservation await their fate; a run longer than any
+    // reservation (from a damaged line) is only kept taken.
+    static void NoteUnnoted(Series& s, const Range& range) {
+        if (range.Count() > kMaxReserve) return;
+        for (uint64_t v = range.First; v <= range.Last; v += range.Step) s.Unnoted.insert(static_cast<uint32_t>(v));
+    }
+
     Series& Named(const std::string& name) {
         Series& s = series[name];
-        s.Name = name;
+        if (s.Name.empty()) s.Name = name;
         return s;
     }
 
@@ -274,7 +340,8 @@ struct Ledger::Impl {
     }
 
     bool Apply(std::string_view body) {
-        const auto f = journal::Split(body, ' ');
+        journal::Split(body, ' ', fields);
+        const auto& f = fields;
         if (f.size() < 2) return false;
         const auto name = journal::Unescape(f[1]);
         if (!name || name->empty()) return false;
@@ -302,6 +369,7 @@ struct Ledger::Impl {
             Series& s = Named(*name);
             KeepTaken(s, *stream, *key);
             s.Pending.erase(*key);
+            s.Unnoted.erase(*key);
             if (kind == "B") {
                 if (!s.Good.count(*key) && !s.GoodOther.count(*key)) s.Fates[*key] = *text;
             } else if (f[6] == "1") {
@@ -417,6 +485,7 @@ struct Ledger::Impl {
             for (const auto& range : ranges) {
                 AddTaken(stream, range);
                 stream.Cursor = uint64_t{range.Last} + range.Step;
+                NoteUnnoted(s, range);
             }
             return true;
         }
@@ -432,6 +501,7 @@ struct Ledger::Impl {
                 if (!line || !sha) return false;
                 AddTaken(stream, {*line, *line, 1, s.Def.Address});
                 stream.Cursor = uint64_t{*line} + 1;
+                s.Unnoted.insert(*line);
                 s.LineSha[*line] = *sha;
                 if (!texts.empty()) s.LineText[*line] = std::string(texts[i]);
                 if (s.Content) {
@@ -448,7 +518,7 @@ struct Ledger::Impl {
 
     std::optional<std::string> Write(const std::string& body) {
         std::string bytes;
-        if (offset == 0) bytes = journal::Seal(std::string(kHeaderTag) + " " + std::to_string(kVersion));
+        if (offset == 0) bytes = HeaderLine();
         bytes += journal::Seal(body);
         const bool header = offset == 0;
         if (auto error = file.Append(bytes)) return Prefix() + *error;
@@ -504,8 +574,10 @@ struct Ledger::Impl {
                 return FreeFrom(s, s.Streams[stream].Cursor, step, bounds[stream].Last);
             }
             case Kind::Plant:
-                for (const auto& lease : s.Leases)
+                for (; s.OpenLease < s.Leases.size(); ++s.OpenLease) {
+                    const Range& lease = s.Leases[s.OpenLease];
                     if (const auto value = FreeFrom(s, lease.First, step, lease.Last)) return value;
+                }
                 return std::nullopt;
             case Kind::List: {
                 if (!s.Content) return std::nullopt;
@@ -683,7 +755,7 @@ struct Ledger::Impl {
                     "has " + std::to_string(scheme.Starts.size()) + " starts, not " + std::to_string(had.Starts.size());
             if (!differs.empty() && !force) return Refused("series " + name + " " + differs + " in this job", true);
             changed = !differs.empty() || had.Last != scheme.Last || had.Secret != scheme.Secret ||
-                      had.ListFile != scheme.ListFile;
+                      had.ListFile != scheme.ListFile || (kind == Kind::List && s->ListCount != content->Values.size());
             const bool sameShape = KindOf(had) == kind && had.Starts.size() == scheme.Starts.size();
             if (kind == Kind::Numbers) {
                 for (size_t i = 0; i < streamCount; ++i) {
@@ -793,7 +865,9 @@ struct Ledger::Impl {
                 from = uint64_t{*next} + step;
             }
         } else {
-            for (const auto& lease : s.Leases) {
+            NextFree(s, 0);  // passes over the leases used up
+            for (size_t i = s.OpenLease; i < s.Leases.size(); ++i) {
+                const Range& lease = s.Leases[i];
                 uint64_t from = lease.First;
                 while (taken.size() < count) {
                     const auto next = FreeFrom(s, from, step, lease.Last);
@@ -917,8 +991,11 @@ struct Ledger::Impl {
         const uint32_t step = std::max<uint32_t>(s.Def.Step, 1);
         const auto bounds = StreamBounds(s);
         uint64_t remaining = 0;
+        const bool unread = s.SeriesKind() == Kind::List && !s.Content;
         for (size_t i = 0; i < s.Streams.size(); ++i) {
-            const auto next = s.Ended ? std::nullopt : NextFree(s, i);
+            auto next = s.Ended ? std::nullopt : NextFree(s, i);
+            // A list this program has not read: where its cursor stands.
+            if (unread && !s.Ended && s.ListCount > d.Taken) next = static_cast<uint32_t>(s.Streams[i].Cursor);
             d.StreamNext.push_back(next.value_or(0));
             d.StreamUsedUp.push_back(!next);
             if (next && i < bounds.size()) remaining += (uint64_t{bounds[i].Last} - d.StreamNext.back()) / step + 1;
@@ -931,8 +1008,9 @@ struct Ledger::Impl {
             case Kind::List: d.Remaining = s.Ended ? 0 : s.ListCount - std::min<uint64_t>(s.ListCount, d.Taken); break;
             case Kind::Plant: {
                 uint64_t left = 0;
-                for (const auto& lease : s.Leases)
-                    for (uint64_t v = lease.First; v <= lease.Last;) {
+                NextFree(s, 0);
+                for (size_t i = s.OpenLease; i < s.Leases.size(); ++i)
+                    for (uint64_t v = s.Leases[i].First; v <= s.Leases[i].Last;) {
                         const Range* hit = TakenBy(s, v);
                         if (!hit) {
                             ++left;
@@ -945,16 +1023,19 @@ struct Ledger::Impl {
                 break;
             }
         }
-        for (const auto& stream : s.Streams)
-            for (const auto& range : stream.Taken)
-                for (uint64_t v = range.First; v <= range.Last; v += range.Step) {
-                    const uint32_t key = static_cast<uint32_t>(v);
-                    if (s.Good.count(key) || s.GoodOther.count(key)) continue;
-                    if (const auto fate = s.Fates.find(key); fate != s.Fates.end())
-                        d.BurnedValues.push_back({TextOf(s, key), fate->second});
-                    else if (!s.Pending.count(key))
-                        d.BurnedValues.push_back({TextOf(s, key), "reserved, not used"});
-                }
+        // Taken and in no good chip: a fate noted, or none (a gap), less
+        // what this object still awaits; in the values' order.
+        std::vector<uint32_t> gaps;
+        for (const uint32_t key : s.Unnoted)
+            if (!s.Pending.count(key) && !s.Fates.count(key)) gaps.push_back(key);
+        std::sort(gaps.begin(), gaps.end());
+        auto gap = gaps.begin();
+        for (const auto& [key, reason] : s.Fates) {
+            for (; gap != gaps.end() && *gap < key; ++gap)
+                d.BurnedValues.push_back({TextOf(s, *gap), "reserved, not used"});
+            d.BurnedValues.push_back({TextOf(s, key), reason});
+        }
+        for (; gap != gaps.end(); ++gap) d.BurnedValues.push_back({TextOf(s, *gap), "reserved, not used"});
         return d;
     }
 };
@@ -975,7 +1056,7 @@ std::optional<std::string> Ledger::Open(const std::string& folder) {
         JournalLock lock(impl_->file);
         error = lock.Error() ? impl_->Prefix() + *lock.Error() : impl_->CatchUp(true);
         if (!error && impl_->offset == 0) {
-            const std::string header = journal::Seal(std::string(kHeaderTag) + " " + std::to_string(kVersion));
+            const std::string header = Impl::HeaderLine();
             if (auto e = impl_->file.Append(header)) {
                 error = impl_->Prefix() + *e;
             } else {
