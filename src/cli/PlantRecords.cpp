@@ -40,13 +40,13 @@ bool AsksPlant(std::span<const std::string> words) {
 
 int RunPlantRecords(std::span<const std::string> words, CommandContext& context) {
     static constexpr OptionSpec kOptions[] = {
-        {"json"},          {"plant", true}, {"plant-status"},     {"date", true},   {"from", true},    {"to", true},
-        {"station", true}, {"job", true},   {"work-order", true}, {"serial", true}, {"channel", true},
+        {"json"},          {"plant", true}, {"plant-status"},     {"date", true},   {"from", true},   {"to", true},
+        {"station", true}, {"job", true},   {"work-order", true}, {"series", true}, {"serial", true}, {"channel", true},
     };
     const Args args = ParseArgs(words, kOptions);
     if (!args.positional.empty()) throw UsageError("records takes no arguments");
     if (args.Has("plant-status")) {
-        for (const char* other : {"date", "from", "to", "station", "job", "work-order", "serial", "channel"})
+        for (const char* other : {"date", "from", "to", "station", "job", "work-order", "series", "serial", "channel"})
             if (args.Has(other)) throw UsageError(std::string("--plant-status takes no --") + other);
         return RunStatus(args, context);
     }

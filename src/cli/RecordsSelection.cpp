@@ -52,6 +52,7 @@ store::RecordsFilter ParseRecordsSelection(const Args& args) {
     if (args.Has("station")) f.Station = args.Value("station");
     if (args.Has("job")) f.Job = args.Value("job");
     if (args.Has("work-order")) f.WorkOrder = args.Value("work-order");
+    if (args.Has("series")) f.Series = args.Value("series");
     if (args.Has("serial")) f.Serial = ParseNumberOption("serial", args.Value("serial"));
     if (args.Has("channel")) {
         const uint32_t channel = ParseNumberOption("channel", args.Value("channel"));
@@ -71,6 +72,7 @@ void PrintRecord(Output& out, const app::ChipRecord& r) {
                   .Add("operation", r.Operation)
                   .Add("result", r.Good ? "OK" : "NG")
                   .Add("serial", r.Serial)
+                  .Add("series", r.Series)
                   .Add("chip", r.Chip)
                   .Add("image", r.ImageFile)
                   .Add("job", r.Job)
@@ -82,6 +84,7 @@ void PrintRecord(Output& out, const app::ChipRecord& r) {
     std::string line = r.Time + "  channel " + std::to_string(r.Channel) + "  station " +
                        (r.Station.empty() ? "-" : r.Station) + "  " + r.Operation + " " + (r.Good ? "OK" : "NG");
     if (!r.Serial.empty()) line += "  serial " + r.Serial;
+    if (!r.Series.empty()) line += "  series " + r.Series;
     if (!r.Chip.empty()) line += "  chip " + r.Chip;
     if (!r.Job.empty()) line += "  job " + r.Job;
     if (!r.WorkOrder.empty()) line += "  work order " + r.WorkOrder;

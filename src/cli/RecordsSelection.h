@@ -1,7 +1,7 @@
 #pragma once
 // What the `records` commands share: the records they select, from its options: --date,
-// --from/--to, --station, --job, --work-order, --serial (decimal or 0x hex)
-// and --channel. The station's records and the plant database's take the
+// --from/--to, --station, --job, --work-order, --series, --serial (decimal
+// or 0x hex) and --channel. The station's records and the plant database's take the
 // same selection.
 #include "app/ChipRecords.h"
 #include "cli/Args.h"
