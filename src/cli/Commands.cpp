@@ -91,7 +91,11 @@ constexpr std::array kCommands{
                  "  creates or upgrades the plant database's schema and, where the user may, its roles;\n"
                  "  --print-sql prints that SQL for a DBA instead\n"
                  "rombexzoz-cli plant sync [--plant CONNINFO] [--json]\n"
-                 "  sends the records waiting in the station's outbox to the plant database",
+                 "  sends the records waiting in the station's outbox to the plant database\n"
+                 "rombexzoz-cli plant series create NAME --first N [--last N] [--step N] --address A [--big-endian]\n"
+                 "rombexzoz-cli plant series list [--json] | plant series end NAME\n"
+                 "  the plant series whose numbers stations lease in blocks (each with [--plant CONNINFO];\n"
+                 "  --print-sql prints the SQL for a DBA instead)",
                  RunPlant},
     CommandEntry{"settings",
                  "rombexzoz-cli settings [--json]\n"

@@ -63,24 +63,26 @@ store::RecordsFilter ParseRecordsSelection(const Args& args) {
     return f;
 }
 
-void PrintRecord(Output& out, const app::ChipRecord& r) {
-    out.Event(JsonObject()
-                  .Add("event", "record")
-                  .Add("time", r.Time)
-                  .Add("channel", r.Channel)
-                  .Add("station", r.Station)
-                  .Add("operation", r.Operation)
-                  .Add("result", r.Good ? "OK" : "NG")
-                  .Add("serial", r.Serial)
-                  .Add("series", r.Series)
-                  .Add("chip", r.Chip)
-                  .Add("image", r.ImageFile)
-                  .Add("job", r.Job)
-                  .Add("workOrder", r.WorkOrder)
-                  .Add("operator", r.Operator)
-                  .Add("port", r.Port)
-                  .Add("message", r.Message)
-                  .Add("uuid", r.Uuid));
+void PrintRecord(Output& out, const app::ChipRecord& r, std::optional<bool> repeat) {
+    JsonObject event = JsonObject()
+                           .Add("event", "record")
+                           .Add("time", r.Time)
+                           .Add("channel", r.Channel)
+                           .Add("station", r.Station)
+                           .Add("operation", r.Operation)
+                           .Add("result", r.Good ? "OK" : "NG")
+                           .Add("serial", r.Serial)
+                           .Add("series", r.Series)
+                           .Add("chip", r.Chip)
+                           .Add("image", r.ImageFile)
+                           .Add("job", r.Job)
+                           .Add("workOrder", r.WorkOrder)
+                           .Add("operator", r.Operator)
+                           .Add("port", r.Port)
+                           .Add("message", r.Message)
+                           .Add("uuid", r.Uuid);
+    if (repeat) event.Add("repeat", *repeat);
+    out.Event(event);
     std::string line = r.Time + "  channel " + std::to_string(r.Channel) + "  station " +
                        (r.Station.empty() ? "-" : r.Station) + "  " + r.Operation + " " + (r.Good ? "OK" : "NG");
     if (!r.Serial.empty()) line += "  serial " + r.Serial;
@@ -89,6 +91,7 @@ void PrintRecord(Output& out, const app::ChipRecord& r) {
     if (!r.Job.empty()) line += "  job " + r.Job;
     if (!r.WorkOrder.empty()) line += "  work order " + r.WorkOrder;
     if (!r.Operator.empty()) line += "  operator " + r.Operator;
+    if (repeat && *repeat) line += "  REPEATED SERIAL";
     out.Line(line);
 }
 

@@ -297,7 +297,7 @@ std::optional<std::string> Database::Init(std::vector<std::string>& notes) {
     if (auto error = impl_->Run("BEGIN")) return error;
     if (auto error = impl_->Run(RolesSql())) return rollback(*error);
     if (auto error = impl_->Run("COMMIT")) return error;
-    notes.push_back("roles rombexzoz_station (insert only) and rombexzoz_report (read only) ready");
+    notes.push_back("roles rombexzoz_station (inserts records, leases serial numbers) and rombexzoz_report (read only) ready");
     return std::nullopt;
 }
 
