@@ -94,9 +94,10 @@ PlantForwarder::Outcome PlantForwarder::Forward(const std::string& conninfo, con
         }
         out.Sent += static_cast<int64_t>(batch.Rows.size());
         for (const store::Row& row : batch.Rows)
-            if (!row.Series.empty()) askRepeats = true;
+            if (!row.Series.empty() && Clock::now() - repeatsAsked_ >= kRepeatsInterval) askRepeats = true;
     } while (Clock::now() < deadline);
     if (askRepeats && plant_.IsOpen()) {
+        repeatsAsked_ = Clock::now();
         if (auto repeated = plant_.RepeatedSerials()) repeated_ = out.RepeatedSerials = repeated;
     }
     if (auto left = outbox_.Waiting()) out.Waiting = left;

@@ -25,6 +25,7 @@ public:
     // to the last.
     static constexpr std::chrono::milliseconds kFirstBackoff{1000};
     static constexpr std::chrono::milliseconds kLastBackoff{60000};
+    static constexpr std::chrono::seconds kRepeatsInterval{60};
 
     struct Outcome {
         int64_t Sent = 0;
@@ -32,8 +33,9 @@ public:
         std::optional<std::string> Error;
         std::vector<std::string> Notes;  // the store's notes on opening
         // How many serial numbers good chips share in the plant (each
-        // repeated number once), when asked this time: on connecting and
-        // after sending records that carry a series.
+        // repeated number once), when asked this time: on connecting, and
+        // after sending records that carry a series at most once every
+        // kRepeatsInterval (the count scans the plant's good chips).
         std::optional<int64_t> RepeatedSerials;
     };
 
@@ -64,6 +66,7 @@ private:
     std::string token_;
     std::chrono::milliseconds backoff_{0};
     std::optional<int64_t> repeated_;
+    Clock::time_point repeatsAsked_{};
 };
 
 // The warning line's text for repeated serial numbers in the plant ("3

@@ -40,6 +40,9 @@ const std::vector<std::string>& SchemaSteps() {
         // may call (a station may not read the table).
         "ALTER TABLE rombexzoz.records ADD COLUMN series text NOT NULL DEFAULT '';\n"
         "CREATE INDEX records_series_serial ON rombexzoz.records (series, serial);\n"
+        // The good chips of a series alone: what finds a repeat.
+        "CREATE INDEX records_good_series_serial ON rombexzoz.records (series, serial)\n"
+        "  WHERE result = 'OK' AND series <> '' AND serial IS NOT NULL;\n"
         "CREATE TABLE rombexzoz.series (\n"
         "  name text PRIMARY KEY CHECK (name <> ''),\n"
         "  address bigint NOT NULL CHECK (address BETWEEN 0 AND 4294967295),\n"
@@ -100,10 +103,14 @@ const std::vector<std::string>& SchemaSteps() {
         "  WHERE r.result = 'OK' AND r.series <> '' AND r.serial IS NOT NULL AND EXISTS (\n"
         "    SELECT FROM rombexzoz.records AS o\n"
         "    WHERE o.series = r.series AND o.serial = r.serial AND o.result = 'OK' AND o.uuid <> r.uuid);\n"
-        // How many numbers are repeated, for a station's warning line.
+        // How many numbers are repeated, for a station's warning line: a
+        // scan of the good chips' index (uuid is the key, so more than one
+        // row is more than one chip).
         "CREATE FUNCTION rombexzoz.serial_repeat_count() RETURNS bigint\n"
         "  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$\n"
-        "  SELECT count(*) FROM (SELECT DISTINCT series, serial FROM rombexzoz.serial_repeats) AS d\n"
+        "  SELECT count(*) FROM (SELECT FROM rombexzoz.records\n"
+        "    WHERE result = 'OK' AND series <> '' AND serial IS NOT NULL\n"
+        "    GROUP BY series, serial HAVING count(*) > 1) AS d\n"
         "$f$;\n"
         "REVOKE EXECUTE ON FUNCTION rombexzoz.serial_repeat_count() FROM PUBLIC;\n"
         "CREATE FUNCTION rombexzoz.schema_version_number() RETURNS integer\n"

@@ -297,7 +297,8 @@ std::optional<std::string> Database::Init(std::vector<std::string>& notes) {
     if (auto error = impl_->Run("BEGIN")) return error;
     if (auto error = impl_->Run(RolesSql())) return rollback(*error);
     if (auto error = impl_->Run("COMMIT")) return error;
-    notes.push_back("roles rombexzoz_station (inserts records, leases serial numbers) and rombexzoz_report (read only) ready");
+    notes.push_back(
+        "roles rombexzoz_station (inserts records, leases serial numbers) and rombexzoz_report (read only) ready");
     return std::nullopt;
 }
 
@@ -336,6 +337,15 @@ namespace {
 constexpr const char* kUndefinedFunction = "42883";
 constexpr const char* kInvalidSchemaName = "3F000";
 constexpr const char* kNoDataFound = "P0002";
+constexpr const char* kUndefinedTable = "42P01";
+
+// A table or function of the series missing: a plant of an older schema,
+// which `plant init` brings up to date.
+void ExplainOlder(Database& db, const std::string& state, std::string& failure) {
+    if (state != kUndefinedTable && state != kUndefinedFunction) return;
+    if (const auto version = db.SchemaVersion(); version && *version < kPlantSchemaVersion)
+        failure = OlderSchemaText(*version);
+}
 
 std::optional<uint32_t> Number32(const PGresult* r, int row, int column) {
     if (PQgetisnull(r, row, column)) return std::nullopt;
@@ -358,16 +368,17 @@ std::optional<int64_t> Database::SchemaVersion(std::string* error) {
 }
 
 std::optional<int64_t> Database::RepeatedSerials(std::string* error) {
-    std::string failure;
-    const auto result = impl_->Call("SELECT rombexzoz.serial_repeat_count()", {}, failure);
+    std::string failure, state;
+    const auto result = impl_->Call("SELECT rombexzoz.serial_repeat_count()", {}, failure, &state);
     if (result && PQntuples(result->r) == 1) return Number(result->r, 0, 0);
+    ExplainOlder(*this, state, failure);
     if (error) *error = result ? "the plant database gave no count" : failure;
     return std::nullopt;
 }
 
 std::optional<Failure> Database::CreateSeries(const SeriesDefinition& d) {
     if (auto error = SeriesDefinitionError(d)) return Failure{*error, true};
-    std::string failure;
+    std::string failure, state;
     const std::string first = std::to_string(d.First);
     const auto result = impl_->Call(
         "INSERT INTO rombexzoz.series (name, address, big_endian, step, first, last, next)"
@@ -375,8 +386,11 @@ std::optional<Failure> Database::CreateSeries(const SeriesDefinition& d) {
         " ON CONFLICT (name) DO NOTHING",
         {d.Name, std::to_string(d.Address), std::string(d.BigEndian ? "true" : "false"), std::to_string(d.Step), first,
          d.Last ? std::optional<std::string>(std::to_string(*d.Last)) : std::nullopt},
-        failure);
-    if (!result) return Failure{failure, false};
+        failure, &state);
+    if (!result) {
+        ExplainOlder(*this, state, failure);
+        return Failure{failure, false};
+    }
     if (std::strcmp(PQcmdTuples(result->r), "1") != 0)
         return Failure{"a plant series \"" + d.Name + "\" exists already", true};
     return std::nullopt;
@@ -384,12 +398,15 @@ std::optional<Failure> Database::CreateSeries(const SeriesDefinition& d) {
 
 std::optional<std::string> Database::ListSeries(std::vector<SeriesState>& series) {
     series.clear();
-    std::string failure;
+    std::string failure, state;
     const auto result = impl_->Call(
         "SELECT name, address, big_endian, step, first, last, next, ended, created_at::text"
         " FROM rombexzoz.series ORDER BY name",
-        {}, failure);
-    if (!result) return failure;
+        {}, failure, &state);
+    if (!result) {
+        ExplainOlder(*this, state, failure);
+        return failure;
+    }
     const PGresult* r = result->r;
     for (int i = 0; i < PQntuples(r); ++i) {
         SeriesState s;
@@ -415,9 +432,13 @@ std::optional<std::string> Database::ListSeries(std::vector<SeriesState>& series
 
 std::optional<Failure> Database::EndSeries(const std::string& name) {
     if (auto error = SeriesNameError(name)) return Failure{*error, true};
-    std::string failure;
-    const auto result = impl_->Call("UPDATE rombexzoz.series SET ended = true WHERE name = $1", {name}, failure);
-    if (!result) return Failure{failure, false};
+    std::string failure, state;
+    const auto result =
+        impl_->Call("UPDATE rombexzoz.series SET ended = true WHERE name = $1", {name}, failure, &state);
+    if (!result) {
+        ExplainOlder(*this, state, failure);
+        return Failure{failure, false};
+    }
     if (std::strcmp(PQcmdTuples(result->r), "1") != 0) return Failure{"no plant series \"" + name + "\"", true};
     return std::nullopt;
 }
@@ -432,6 +453,7 @@ LeaseAnswer Database::LeaseBlock(const std::string& name, int count, const std::
     const auto result = impl_->Call("SELECT first, last FROM rombexzoz.lease_serials($1, $2::integer, $3)",
                                     {name, std::to_string(count), station}, failure, &state);
     if (!result) {
+        ExplainOlder(*this, state, failure);
         answer.Why = state == kNoDataFound ? "no plant series \"" + name + "\"" : failure;
         answer.Failed = state != kNoDataFound;
         return answer;

@@ -91,7 +91,7 @@ TEST(ChipRecords, LinesOfAGoodAndAFailedChip) {
          "芯片1 ：操作成功！,1234,LINE-3,Alice,4711,ABC,0f8fad5b-d9cb-469f-a165-70867728950e,LINE-A\r\n"},
         {failed,
          "2024-05-17T14:03:59+08:00,3,/dev/ttyUSB0,Rombex200ZOZ V2.14,HC32F460,unit,\" spaced name.hex\",0x1A2B,"
-         "0x00FF,,NG,44,\"Failed : Error=0x2C, \"\"Flash\"\"\",0,'=HYPERLINK(1),,'-17,\"job, two\",\r\n"},
+         "0x00FF,,NG,44,\"Failed : Error=0x2C, \"\"Flash\"\"\",0,'=HYPERLINK(1),,'-17,\"job, two\",,\r\n"},
     };
     for (const Row& row : rows) {
         const std::string line = app::RecordLine(row.record);

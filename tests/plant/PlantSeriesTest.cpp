@@ -280,6 +280,12 @@ TEST(PlantSeries, AStationFacingAnOlderPlantKeepsItsRecordsUntilPlantInit) {
     EXPECT_EQ(outcome.Waiting, 1) << "the record waits";
     std::vector<store::Row> rows;
     EXPECT_NE(admin.Query({}, rows).value_or("").find("run plant init"), std::string::npos);
+    const auto lease = admin.LeaseBlock("A", 10, "S");
+    EXPECT_TRUE(lease.Failed) << "the series wait for plant init: " << lease.Why;
+    EXPECT_NE(lease.Why.find("run plant init"), std::string::npos) << lease.Why;
+    const auto create = admin.CreateSeries(Series("A", 1, std::nullopt, 1));
+    ASSERT_TRUE(create);
+    EXPECT_NE(create->Text.find("run plant init"), std::string::npos) << create->Text;
 
     std::vector<std::string> notes;
     ASSERT_EQ(admin.Init(notes), std::nullopt);
