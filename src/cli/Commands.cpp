@@ -97,6 +97,14 @@ constexpr std::array kCommands{
                  "  the plant series whose numbers stations lease in blocks (each with [--plant CONNINFO];\n"
                  "  --print-sql prints the SQL for a DBA instead)",
                  RunPlant},
+    CommandEntry{"serials",
+                 "rombexzoz-cli serials [--series NAME] [--plant CONNINFO] [--json]\n"
+                 "  lists the station's serial series (the ledger Log/serials.ledger): next number, last,\n"
+                 "  values taken, good, and the numbers burned with their reason; --plant lists the\n"
+                 "  plant database's series instead\n"
+                 "rombexzoz-cli serials end NAME [--json]\n"
+                 "  ends a series: nothing more is handed out from it",
+                 RunSerials},
     CommandEntry{"settings",
                  "rombexzoz-cli settings [--json]\n"
                  "  prints every setting, its value and where it came from (default, the user's file or\n"
