@@ -110,6 +110,52 @@ int RunEnd(const Args& args, CommandContext& context) {
 
 }  // namespace
 
+int RunPlantSerials(const Args& args, CommandContext& context) {
+    Output& out = context.Out(args.Has("json"));
+    const std::string conninfo = NeededConninfo(args, context);
+    plant::Database db;
+    if (!args.positional.empty()) {
+        if (args.positional[0] != "end" || args.positional.size() != 2)
+            throw UsageError("serials takes no arguments, or end NAME");
+        if (args.Has("series")) throw UsageError("serials end takes the series as its argument");
+        const std::string& name = args.positional[1];
+        if (auto error = plant::SeriesNameError(name)) throw UsageError(*error);
+        if (auto error = db.Connect(conninfo)) return out.Fail(kExitFailed, *error);
+        if (auto failure = db.EndSeries(name)) return Refused(out, *failure);
+        out.Line("plant series " + name + " ended");
+        out.Result(JsonObject().Add("event", "result").Add("ended", name));
+        return kExitOk;
+    }
+    if (auto error = db.Connect(conninfo)) return out.Fail(kExitFailed, *error);
+    std::vector<plant::SeriesState> series;
+    if (auto error = db.ListSeries(series)) return out.Fail(kExitFailed, "the plant database: " + *error);
+    size_t shown = 0;
+    for (const plant::SeriesState& s : series) {
+        const plant::SeriesDefinition& d = s.Definition;
+        if (args.Has("series") && d.Name != args.Value("series")) continue;
+        ++shown;
+        // The station's ledger lists its series alike (SerialsCommand.cpp).
+        const bool usedUp = s.Remaining && *s.Remaining == 0;
+        const std::string next = s.Ended || usedUp || s.Next > 0xFFFFFFFFLL ? std::string() : Hex8(s.Next);
+        JsonObject object;
+        object.Add("event", "series").Add("series", d.Name).Add("address", Hex8(d.Address)).Add("step", d.Step);
+        object.Add("bigEndian", d.BigEndian).Add("next", next).Add("last", d.Last ? Hex8(*d.Last) : std::string());
+        object.Add("leased", s.Leased);
+        if (s.Remaining) object.Add("remaining", *s.Remaining);
+        out.Event(object.Add("plant", true).Add("ended", s.Ended));
+        std::string line = d.Name + ": next " + (next.empty() ? std::string("none") : next) + ", last " +
+                           (d.Last ? Hex8(*d.Last) : std::string("none")) + ", leased " + std::to_string(s.Leased);
+        if (s.Remaining) line += ", " + std::to_string(*s.Remaining) + " left";
+        line += ", plant series";
+        if (s.Ended) line += ", ended";
+        out.Line(line);
+    }
+    if (args.Has("series") && shown == 0) return out.Fail(kExitUsage, "no plant series " + args.Value("series"));
+    if (shown == 0) out.Line("no plant series");
+    out.Result(JsonObject().Add("event", "result").Add("series", static_cast<uint64_t>(shown)));
+    return kExitOk;
+}
+
 int RunPlantSeries(const Args& args, CommandContext& context) {
     if (args.positional.size() < 2) throw UsageError("plant series takes create, list or end");
     const std::string& what = args.positional[1];

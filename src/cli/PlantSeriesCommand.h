@@ -2,7 +2,8 @@
 // `plant series create|list|end`: the plant series whose numbers the
 // stations lease in blocks. Each takes --plant CONNINFO (else the setting
 // plant/conninfo) and --print-sql, which prints the SQL for a DBA instead
-// of running it.
+// of running it. `serials --plant` (RunPlantSerials, declared in
+// Commands.h) lists the same series beside the station's own.
 #include "cli/Args.h"
 #include "cli/Commands.h"
 

@@ -174,6 +174,14 @@ TEST(PlantCommands, SeriesAreCreatedListedAndEndedWithTheirExitStatus) {
               std::string::npos)
         << json.out;
 
+    // Beside the station's own series.
+    const auto serials = RunCli({"serials", "--plant", plant});
+    ASSERT_EQ(serials.status, 0) << serials.err;
+    EXPECT_NE(serials.out.find("LINE-A: next none, last 0x00001FFF, leased 0, 0 left, plant series, ended"),
+              std::string::npos)
+        << serials.out;
+    EXPECT_EQ(RunCli({"serials", "--plant", plant, "--series", "NONE"}).status, 2);
+
     // For a DBA: the SQL, a name's quote doubled, nothing connected.
     const auto sql = RunCli({"plant", "series", "create", "O'Brien", "--first", "1", "--address", "16", "--print-sql"});
     ASSERT_EQ(sql.status, 0) << sql.err;

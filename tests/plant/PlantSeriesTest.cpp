@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "PlantServer.h"
 #include "app/PlantForwarder.h"
+#include "app/SerialSources.h"
 #include "plant/PlantDatabase.h"
 #include "plant/PlantSchema.h"
 #include "store/RecordsStore.h"
@@ -294,6 +296,54 @@ TEST(PlantSeries, AStationFacingAnOlderPlantKeepsItsRecordsUntilPlantInit) {
     EXPECT_EQ(outcome.Sent, 1);
     EXPECT_EQ(outcome.RepeatedSerials, 0);
     EXPECT_EQ(db.Number("SELECT count(*) FROM rombexzoz.records WHERE series = 'A'"), 1);
+}
+
+// The serial supply's lease: the job's scheme must be the plant's series;
+// a server that stops gives a reason (the station refuses, never repeats)
+// and the next lease after it is back reconnects.
+TEST(PlantSeries, TheSupplysLeaseChecksTheJobsSchemeAndOutlivesTheServer) {
+    PLANT_DATABASE(db);
+    plant::Database admin;
+    ASSERT_EQ(admin.Connect(db.Conninfo()), std::nullopt);
+    ASSERT_EQ(admin.CreateSeries(Series("LINE-A", 0x1000, std::nullopt, 2)), std::nullopt);
+    const auto lease = app::PlantSeriesLease(db.Conninfo(), 50, "S7");
+    ledger::Scheme scheme;
+    scheme.On = scheme.Plant = true;
+    scheme.Series = "LINE-A";
+    scheme.Address = 0x08001FF0;
+    scheme.BigEndian = true;
+    scheme.Step = 2;
+    auto got = lease(scheme);
+    ASSERT_EQ(got.Error, "");
+    EXPECT_EQ(got.First, 0x1000u);
+    EXPECT_EQ(got.Last, 0x1000u + 2 * 49);
+
+    const struct {
+        const char* what;
+        std::function<void(ledger::Scheme&)> change;
+        const char* says;
+    } mismatches[] = {
+        {"address", [](ledger::Scheme& s) { s.Address = 0x08001FF4; }, "the job at 0x08001FF4"},
+        {"step", [](ledger::Scheme& s) { s.Step = 1; }, "steps by 2, the job by 1"},
+        {"order", [](ledger::Scheme& s) { s.BigEndian = false; }, "big-endian, the job's little-endian"},
+        {"name", [](ledger::Scheme& s) { s.Series = "LINE-B"; }, "no such series"},
+    };
+    for (const auto& m : mismatches) {
+        ledger::Scheme other = scheme;
+        m.change(other);
+        const auto refused = lease(other);
+        EXPECT_NE(refused.Error.find(m.says), std::string::npos) << m.what << ": " << refused.Error;
+    }
+
+    ASSERT_TRUE(plant_test::Server("stop"));
+    got = lease(scheme);
+    const bool started = plant_test::Server("start");
+    EXPECT_NE(got.Error, "") << "no block while the server is away";
+    ASSERT_TRUE(started);
+    got = lease(scheme);
+    ASSERT_EQ(got.Error, "") << "connected again";
+    EXPECT_EQ(got.First, 0x1000u + 2 * 50) << "the next block: nothing leased twice";
+    EXPECT_EQ(db.Number("SELECT count(*) FROM rombexzoz.series_leases"), 2);
 }
 
 }  // namespace
