@@ -255,9 +255,9 @@ TEST(ChipRecords, FormulaLikeTextIsGuardedAndReadBackAsItWas) {
         EXPECT_EQ(fields[0][11], "-1") << "a number is no text field";
         const auto back = app::RecordFromFields(fields[0]);
         ASSERT_TRUE(back) << c.text;
-        for (const std::string* text : {&back->Port, &back->Unit, &back->Chip, &back->Operation, &back->ImageFile,
-                                        &back->Message, &back->Station, &back->Operator, &back->WorkOrder, &back->Job,
-                                        &back->Series})
+        for (const std::string* text :
+             {&back->Port, &back->Unit, &back->Chip, &back->Operation, &back->ImageFile, &back->Message, &back->Station,
+              &back->Operator, &back->WorkOrder, &back->Job, &back->Series})
             EXPECT_EQ(*text, c.text);
         EXPECT_EQ(back->ResultCode, -1);
     }
