@@ -7,7 +7,8 @@
 
 namespace app {
 
-MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), guard_(env_.ui) {
+MainForm::MainForm(MainFormEnv env)
+    : Lock(env.settings), Limit(ChipRecords, env.clock), env_(std::move(env)), guard_(env_.ui) {
     if (!env_.ports.MakePort || !env_.ports.ListPorts) throw std::invalid_argument("the main form needs a port source");
     programFolder_ = kit::WithTrailingSeparator(env_.programFolder);
     if (env_.unlocked) Lock.MarkUnlocked();
@@ -17,6 +18,7 @@ MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), 
     ChipRecords.SetEvents(env_.events);
     ChipRecords.Logged = [this](const std::string& line) { AppendInfo(line); };
     ChipRecords.WaitingChanged = [this](size_t waiting) { RecordsWaitingChanged(waiting); };
+    Limit.Logged = [this](const std::string& line) { AppendInfo(line); };
     UnitJobs.SetPath(programFolder_ + kUnitJobsFileName);
     Trace.Station = StationName(env_.settings);
     MakeFamilies();
@@ -50,6 +52,7 @@ void MainForm::Timer1Timer() {
     WatchPorts();
     ChipRecords.Tick(env_.clock.ElapsedMs());
     ChipRecords.PlantTick();
+    Limit.Follow(LimitWanted());
 }
 
 protocol::EngineContext MainForm::Engine() {

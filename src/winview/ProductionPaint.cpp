@@ -74,7 +74,8 @@ void ProductionWindow::paintBanner(HDC dc) const {
     const int left = bannerAt_.left + pad, right = bannerAt_.right - pad;
     const int split = left + (right - left) * 3 / 5;
     const int chipHeight = Height(26 * s * 1.3), imageHeight = Height(22 * s * 1.3);
-    const int checksumHeight = bannerAt_.bottom - pad - (bannerAt_.top + pad + chipHeight + imageHeight);
+    const int seriesHeight = banner_.series.empty() ? 0 : Height(22 * s * 1.3);
+    const int checksumHeight = bannerAt_.bottom - pad - seriesHeight - (bannerAt_.top + pad + chipHeight + imageHeight);
     int y = bannerAt_.top + pad;
     const UINT line = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
     Write(dc, banner_.chip, RECT{left, y, split, y + chipHeight}, font(26 * s, true), kBannerText, line);
@@ -92,6 +93,9 @@ void ProductionWindow::paintBanner(HDC dc) const {
     Write(dc, banner_.checksum, RECT{left, y, split, y + checksumHeight}, font(38 * s, true), kBannerText, line);
     Write(dc, banner_.yield, RECT{split, y, right, y + checksumHeight}, font(22 * s, false), kBannerDim,
           line | DT_RIGHT);
+    y += checksumHeight;
+    if (seriesHeight)
+        Write(dc, banner_.series, RECT{left, y, right, y + seriesHeight}, font(22 * s, false), kBannerDim, line);
 }
 
 void ProductionWindow::paintTile(HDC dc, const Tile& tile) const {
@@ -132,6 +136,13 @@ void ProductionWindow::paintTile(HDC dc, const Tile& tile) const {
     Write(dc, v.detail, RECT{at.left + pad, bottom - detailHeight, at.right - pad, bottom}, font(20 * t, false),
           kTileText, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
     bottom -= detailHeight;
+    // The serial the chip got, above the detail.
+    if (!v.serial.empty()) {
+        const int serialHeight = Height(24 * t * 1.4);
+        Write(dc, v.serial, RECT{at.left + pad, bottom - serialHeight, at.right - pad, bottom}, font(24 * t, true),
+              kTileText, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_END_ELLIPSIS);
+        bottom -= serialHeight;
+    }
     Write(dc, v.state, RECT{at.left + pad, top, at.right - pad, std::max(top, bottom)}, font(64 * t, true), kTileText,
           DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
