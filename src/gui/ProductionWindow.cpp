@@ -143,7 +143,7 @@ QWidget* ProductionWindow::buildBanner() {
     p.setColor(QPalette::Window, kBannerBack);
     p.setColor(QPalette::WindowText, kBannerText);
     banner->setPalette(p);
-    auto* grid = new QGridLayout(banner);
+    auto* grid = bannerGrid_ = new QGridLayout(banner);
     chip_ = MakeLabel(banner, "BannerChip");
     image_ = MakeLabel(banner, "BannerImage");
     checksum_ = MakeLabel(banner, "BannerChecksum");
@@ -187,13 +187,14 @@ QFrame* ProductionWindow::buildTile(int index) {
     w.stop->setFocusPolicy(Qt::NoFocus);
     const protocol::ChannelNumber n(index + 1);
     connect(w.stop, &QPushButton::clicked, this, [this, n] { board_.Stop(n); });
+    // The chip's serial in the top row: it costs the tile no height.
+    w.serial = MakeLabel(w.frame, "TileSerial", Qt::AlignRight | Qt::AlignVCenter);
     top->addWidget(w.title, 1);
+    top->addWidget(w.serial);
     top->addWidget(w.stop);
     layout->addLayout(top);
     w.state = MakeLabel(w.frame, "TileState", Qt::AlignCenter);
     layout->addWidget(w.state, 1);
-    w.serial = MakeLabel(w.frame, "TileSerial", Qt::AlignCenter);
-    layout->addWidget(w.serial);
     w.detail = MakeLabel(w.frame, "TileDetail", Qt::AlignCenter);
     w.detail->setWordWrap(true);
     layout->addWidget(w.detail);
@@ -263,6 +264,8 @@ void ProductionWindow::rescale() {
     SetPixelFont(target_, 24 * s, true);
     SetPixelFont(yield_, 22 * s);
     SetPixelFont(series_, 22 * s);
+    bannerGrid_->setContentsMargins(gap, gap, gap, gap);
+    bannerGrid_->setVerticalSpacing(std::max(2, static_cast<int>(4 * s)));
     targetBar_->setFixedHeight(std::max(6, static_cast<int>(14 * s)));
     // One row of four tiles is narrower: its type is sized to the tile.
     const double tile = wide_ ? std::min(s, width() / 4.0 / (kDesignWidth / 2)) : s;
@@ -270,7 +273,7 @@ void ProductionWindow::rescale() {
         SetPixelFont(w.title, 22 * tile, true);
         SetPixelFont(w.state, 64 * tile, true);
         SetPixelFont(w.detail, 20 * tile);
-        SetPixelFont(w.serial, 24 * tile, true);
+        SetPixelFont(w.serial, 22 * tile, true);
         SetPixelFont(w.counts, 20 * tile);
         SetPixelFont(w.stop, 16 * tile);
         w.progress->setFixedHeight(std::max(6, static_cast<int>(16 * tile)));

@@ -77,6 +77,7 @@ private:
     QLabel* yield_ = nullptr;
     QLabel* series_ = nullptr;
     QGridLayout* tileGrid_ = nullptr;
+    QGridLayout* bannerGrid_ = nullptr;
     std::array<TileWidgets, protocol::kChannelCount> tiles_{};
     QPushButton* start_ = nullptr;
     QPushButton* stop_ = nullptr;

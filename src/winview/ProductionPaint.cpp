@@ -109,8 +109,21 @@ void ProductionWindow::paintTile(HDC dc, const Tile& tile) const {
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&stop), 2);
     const int titleHeight = std::max(static_cast<int>(22 * t * 1.4), static_cast<int>(stop.bottom - stop.top));
     int top = at.top + pad;
-    Write(dc, v.title, RECT{at.left + pad, top, stop.left - pad, top + titleHeight}, font(22 * t, true), kTileText,
-          DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS);
+    // The chip's serial in the top row, left of Stop: it costs the tile no
+    // height; the title gives way to it.
+    int titleRight = stop.left - pad;
+    if (!v.serial.empty()) {
+        SelectObject(dc, font(22 * t, true));
+        const std::wstring serial = Wide(v.serial);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, serial.c_str(), static_cast<int>(serial.size()), &size);
+        const int serialLeft = std::max<int>(at.left + pad, titleRight - size.cx);
+        Write(dc, v.serial, RECT{serialLeft, top, titleRight, top + titleHeight}, font(22 * t, true), kTileText,
+              DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_END_ELLIPSIS);
+        titleRight = serialLeft - pad;
+    }
+    Write(dc, v.title, RECT{at.left + pad, top, std::max<int>(at.left + pad, titleRight), top + titleHeight},
+          font(22 * t, true), kTileText, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS);
     top += titleHeight;
 
     // From the bottom up: the counts, the progress, the detail.
@@ -136,13 +149,6 @@ void ProductionWindow::paintTile(HDC dc, const Tile& tile) const {
     Write(dc, v.detail, RECT{at.left + pad, bottom - detailHeight, at.right - pad, bottom}, font(20 * t, false),
           kTileText, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
     bottom -= detailHeight;
-    // The serial the chip got, above the detail.
-    if (!v.serial.empty()) {
-        const int serialHeight = Height(24 * t * 1.4);
-        Write(dc, v.serial, RECT{at.left + pad, bottom - serialHeight, at.right - pad, bottom}, font(24 * t, true),
-              kTileText, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_END_ELLIPSIS);
-        bottom -= serialHeight;
-    }
     Write(dc, v.state, RECT{at.left + pad, top, at.right - pad, std::max(top, bottom)}, font(64 * t, true), kTileText,
           DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
