@@ -211,7 +211,8 @@ CommandResult ProductionBoard::Start() {
     form_.Invoke([&] { form_.Limit.Settle(form_.LimitWanted()); });
     if (LimitReached()) {
         Notify("Production limit of " + std::to_string(*Target()) +
-               " good chips reached: an engineer must raise or clear the limit before the next start");
+               " good chips reached: an engineer must raise or clear the limit, or reset its count, before the next "
+               "start");
         CommandResult refused;
         refused.Why = NotStarted::SettingsRefused;
         return refused;
