@@ -1,6 +1,8 @@
 #include "app/ProductionLimit.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <map>
 
 #include "app/ProductionStats.h"
@@ -15,7 +17,27 @@ namespace {
 constexpr int64_t kMaxLimit = 999999999;  // the limit's spin edit's bound
 constexpr size_t kTimeBound = 19;         // "YYYY-MM-DDTHH:MM:SS": the records' filter bound
 
+constexpr std::chrono::days kSpanDays{7};  // the records counted at a time
+
 std::string Quoted(const std::string& job) { return "\"" + job + "\""; }
+
+// The day of a "YYYY-MM-DD..." text; nothing for another text.
+std::optional<std::chrono::sys_days> DayOf(const std::string& text) {
+    int y = 0;
+    unsigned m = 0, d = 0;
+    if (text.size() < 10 || std::sscanf(text.c_str(), "%4d-%2u-%2u", &y, &m, &d) != 3) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+    if (!date.ok()) return std::nullopt;
+    return std::chrono::sys_days{date};
+}
+
+std::string DateText(std::chrono::sys_days day) {
+    const std::chrono::year_month_day date{day};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
 
 }  // namespace
 
@@ -87,18 +109,42 @@ std::vector<ProductionLimit::Mark> ProductionLimit::MarksOf(const kit::IniDocume
     return marks;
 }
 
-std::optional<uint32_t> ProductionLimit::CountGood(const std::string& folder, const Mark& mark, std::string& error) {
-    RecordsFilter filter;
-    filter.From = mark.From.substr(0, kTimeBound);
-    filter.Job = mark.Job;
-    FoundRecords found;
-    if (std::optional<std::string> failed = FindRecords(folder, filter, found)) {
-        error = *failed;
-        return std::nullopt;
+std::optional<uint32_t> ProductionLimit::CountGood(const std::string& folder, const Mark& mark,
+                                                   const std::string& today, std::string& error) {
+    // A week of records at a time: a limit that has counted for months
+    // never holds more than that in memory.
+    std::vector<RecordsFilter> spans;
+    const auto span = [&](std::string from, std::optional<std::string> to) {
+        RecordsFilter filter;
+        filter.From = std::move(from);
+        filter.To = std::move(to);
+        filter.Job = mark.Job;
+        spans.push_back(std::move(filter));
+    };
+    const std::string start = mark.From.substr(0, kTimeBound);
+    const std::optional<std::chrono::sys_days> first = DayOf(mark.From), last = DayOf(today);
+    const bool spread = first && last && *first < *last;
+    if (spread) {
+        for (std::chrono::sys_days day = *first; day < *last;) {
+            const std::chrono::sys_days end =
+                std::min(day + kSpanDays - std::chrono::days{1}, *last - std::chrono::days{1});
+            span(day == *first ? start : DateText(day), DateText(end));
+            day = end + std::chrono::days{1};
+        }
     }
+    // Today, and whatever a clock set wrong has dated later.
+    span(spread ? DateText(*last) : start, std::nullopt);
+
     uint32_t good = 0;
-    for (const ChipRecord& r : found.Records)
-        if (r.Good && IsProductionOperation(r.Operation)) ++good;
+    for (const RecordsFilter& filter : spans) {
+        FoundRecords found;
+        if (std::optional<std::string> failed = FindRecords(folder, filter, found)) {
+            error = *failed;
+            return std::nullopt;
+        }
+        for (const ChipRecord& r : found.Records)
+            if (r.Good && IsProductionOperation(r.Operation)) ++good;
+    }
     return good;
 }
 
@@ -210,22 +256,22 @@ void ProductionLimit::Recount() {
     since_ = 0;
     const uint64_t asked = ++recount_;
     const Mark mark = *current_;
-    records_.OnRecordsThread(
-        [this, alive = alive_, folder = records_.Folder(), mark, asked]() -> std::function<void()> {
-            std::string error;
-            const std::optional<uint32_t> good = CountGood(folder, mark, error);
-            return [this, alive, mark, asked, good, error] {
-                if (!*alive || asked != recount_) return;
-                base_ = good.value_or(0);
-                if (good)
-                    Log("Production limit " + std::to_string(mark.Limit) + ": " + std::to_string(*good) +
-                        " good chips of " + Quoted(mark.Job) + " since " + mark.From);
-                else
-                    Log("Production limit " + std::to_string(mark.Limit) + ": the records could not be counted (" +
-                        error + "): counting from 0");
-                Changed();
-            };
-        });
+    records_.OnRecordsThread([this, alive = alive_, folder = records_.Folder(), mark, asked,
+                              today = clock_.IsoLocalTimeText()]() -> std::function<void()> {
+        std::string error;
+        const std::optional<uint32_t> good = CountGood(folder, mark, today, error);
+        return [this, alive, mark, asked, good, error] {
+            if (!*alive || asked != recount_) return;
+            base_ = good.value_or(0);
+            if (good)
+                Log("Production limit " + std::to_string(mark.Limit) + ": " + std::to_string(*good) +
+                    " good chips of " + Quoted(mark.Job) + " since " + mark.From);
+            else
+                Log("Production limit " + std::to_string(mark.Limit) + ": the records could not be counted (" + error +
+                    "): counting from 0");
+            Changed();
+        };
+    });
 }
 
 void ProductionLimit::Tally(const ChipRecord& record) {

@@ -96,9 +96,10 @@ public:
     static std::vector<Mark> ParseMarks(const std::string& text, std::vector<std::string>& errors);
     static std::vector<Mark> MarksOf(const kit::IniDocument& document, std::vector<std::string>& errors);
     // The good production chips of the mark's job since its time, in the
-    // records' folder (with its trailing separator); an error text when the
-    // records cannot be read.
-    static std::optional<uint32_t> CountGood(const std::string& folder, const Mark& mark, std::string& error);
+    // records' folder (with its trailing separator), today being the date
+    // of the ISO time given; an error text when the records cannot be read.
+    static std::optional<uint32_t> CountGood(const std::string& folder, const Mark& mark, const std::string& today,
+                                             std::string& error);
 
 private:
     void Apply(const Wanted& wanted);

@@ -187,6 +187,48 @@ TEST(ProductionLimit, ANumberBeingTypedIsOneNewLimitOnceItSettles) {
     EXPECT_EQ(run.form->Limit.Count(), 1u);
 }
 
+TEST(ProductionLimit, CountsTheJobsGoodChipsSinceItsMarkOverWeeksOfDayFiles) {
+    testing_support::TempDir dir;
+    const std::string folder = dir.folder();
+    struct Chip {
+        const char* time;
+        const char* job;
+        const char* operation;
+        bool good;
+    };
+    const Chip chips[] = {
+        {"2026-11-02T09:59:59+01:00", "A", "auto", true},     // before the mark
+        {"2026-11-02T10:00:00+01:00", "A", "auto", true},     // 1
+        {"2026-11-02T23:59:59+01:00", "A", "program", true},  // 2
+        {"2026-11-05T08:00:00+01:00", "A", "unit", true},     // 3
+        {"2026-11-08T23:59:59+01:00", "A", "auto", true},     // 4: the first week's last day
+        {"2026-11-09T00:00:00+01:00", "A", "auto", true},     // 5: the next week's first
+        {"2026-11-10T08:00:00+01:00", "A", "auto", false},    // failed
+        {"2026-11-20T08:00:00+01:00", "A", "verify", true},   // no production
+        {"2026-11-20T08:00:00+01:00", "B", "auto", true},     // another job
+        {"2026-12-13T23:00:00+01:00", "A", "auto", true},     // 6
+        {"2026-12-14T10:00:00+01:00", "A", "auto", true},     // 7: today
+        {"2026-12-15T10:00:00+01:00", "A", "auto", true},     // 8: a clock set wrong
+    };
+    for (const Chip& c : chips) {
+        app::ChipRecord r;
+        r.Time = c.time;
+        r.Channel = 1;
+        r.Job = c.job;
+        r.Operation = c.operation;
+        r.Good = c.good;
+        ASSERT_FALSE(app::AppendDayRecord(folder, r.Time, app::RecordLine(r)).error);
+    }
+    const app::ProductionLimit::Mark mark{"A", 500, "2026-11-02T10:00:00+01:00"};
+    std::string error;
+    EXPECT_EQ(app::ProductionLimit::CountGood(folder, mark, "2026-12-14T12:00:00+01:00", error), 8u) << error;
+    // Marked today, and a date that is no date: one look from the mark on.
+    EXPECT_EQ(app::ProductionLimit::CountGood(folder, {"A", 5, "2026-12-14T00:00:00+01:00"},
+                                              "2026-12-14T12:00:00+01:00", error),
+              2u);
+    EXPECT_EQ(app::ProductionLimit::CountGood(folder, mark, "unknown", error), 8u);
+}
+
 TEST(ProductionLimit, MarksFileKeepsEachJobsMarkAndSkipsBrokenOnes) {
     using Mark = app::ProductionLimit::Mark;
     const std::vector<Mark> marks{{"A", 500, "2026-12-14T10:00:00+01:00"},
