@@ -12,6 +12,7 @@
 #include "app/ProductionLimit.h"
 #include "chips/Catalogue.h"
 #include "image/IntelHex.h"
+#include "image/ProjectFile.h"
 #include "support/FixedClock.h"
 #include "support/MemoryPorts.h"
 #include "support/ScriptedUi.h"
@@ -156,6 +157,32 @@ TEST(ProductionLimit, CountContinuesAcrossARestartAndAResetStartsFromZero) {
         EXPECT_EQ(run.form->Limit.Current()->Limit, 8u);
         EXPECT_EQ(run.form->Limit.Current()->From, "2024-05-17T13:00:00+08:00");
     }
+}
+
+TEST(ProductionLimit, AProjectLoadedAgainAfterARestartCountsOn) {
+    testing_support::TempDir dir;
+    const std::string project = (dir.path() / "LINE-A.PBK").string();
+    {
+        ProgramRun run(dir.folder(), "2024-05-17T10:00:00+08:00");
+        run.LoadJob(WriteJobFile(dir), 3);
+        ASSERT_TRUE(run.form->SaveProjectFile(project));
+        ASSERT_EQ(run.form->LoadProjectFile(project), image::kProjectOk);
+        run.Settle();
+        ASSERT_EQ(run.form->JobName(), "LINE-A");
+        run.Chip(true);
+        run.Chip(true);
+        run.Settle();
+        EXPECT_EQ(run.form->Limit.Count(), 2u);
+    }
+    ProgramRun run(dir.folder(), "2024-05-17T11:00:00+08:00");
+    ASSERT_EQ(run.form->LoadProjectFile(project), image::kProjectOk);
+    run.Settle();
+    EXPECT_EQ(run.form->Limit.Count(), 2u);
+    ASSERT_TRUE(run.form->Limit.Current());
+    EXPECT_EQ(run.form->Limit.Current()->From, "2024-05-17T10:00:00+08:00");
+    run.Chip(true);
+    run.Settle();
+    EXPECT_TRUE(run.form->Limit.Reached());
 }
 
 TEST(ProductionLimit, ANumberBeingTypedIsOneNewLimitOnceItSettles) {
