@@ -4,6 +4,7 @@
 // holds from its last download, not with what the window has loaded since.
 // Every record carries the station, the operator and the work order.
 #include "app/MainForm.h"
+#include "kit/Uuid.h"
 #include "protocol/OperationState.h"
 #include "protocol/ProductionReport.h"
 
@@ -43,6 +44,12 @@ void MainForm::RecordOperationEnd(const protocol::Channel& channel, const protoc
     r.ResultCode = end.Code;
     r.Message = end.Message;
     r.DurationMs = start.Known ? env_.clock.ElapsedMs() - start.StartedMs : 0;
+    if (start.Value) {
+        // The ledger learns which record holds the value.
+        r.Series = start.Value->Series;
+        r.Uuid = kit::NewUuid().value_or(std::string());
+        Serials.Used(*start.Value, r.Uuid, r.Good);
+    }
     ChipRecords.Write(r, [this](const std::string& message) {
         AppendInfo(message);
         env_.ui.showError(message);

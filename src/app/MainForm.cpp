@@ -18,6 +18,14 @@ MainForm::MainForm(MainFormEnv env)
     ChipRecords.SetEvents(env_.events);
     ChipRecords.Logged = [this](const std::string& line) { AppendInfo(line); };
     ChipRecords.WaitingChanged = [this](size_t waiting) { RecordsWaitingChanged(waiting); };
+    Serials.SetFolder(programFolder_ + "Log/");
+    Serials.SetEvents(env_.events);
+    Serials.Refused = [this](const std::string& why) {
+        AppendInfo("Serial numbers: " + why);
+        Warnings.Set(WarningSource::SerialNumbers, "Serial numbers: " + why);
+    };
+    // The production banner's series line follows the series handed out.
+    Serials.Changed = [this] { SetSeriesLine(Serials.SeriesLine()); };
     Limit.Logged = [this](const std::string& line) { AppendInfo(line); };
     UnitJobs.SetPath(programFolder_ + kUnitJobsFileName);
     Trace.Station = StationName(env_.settings);
@@ -56,8 +64,7 @@ void MainForm::Timer1Timer() {
 }
 
 protocol::EngineContext MainForm::Engine() {
-    protocol::EngineContext context{State, *this, [this](protocol::Channel& ch) { AdvanceSerial(ch); }, Records(),
-                                    RandomByte};
+    protocol::EngineContext context{State, *this, {}, Records(), RandomByte};
     context.ReportReply = [this](protocol::Channel& channel, uint8_t) {
         protocol::ReportContext report{*this, env_.clock, Production, ProgramFolder(),
                                        [this] { return InfoLogText(); }};

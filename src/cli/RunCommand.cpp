@@ -157,7 +157,7 @@ public:
         for (const protocol::ChannelNumber n : started) {
             const protocol::Channel& ch = form_.Channel(n);
             const bool serial = !ch.ChipContent.Flash.empty();
-            watched_.push_back({n, serial ? app::SerialRecordText(ch.ChipContent.Serial) : ""});
+            watched_.push_back({n, serial ? ch.ChipContent.Serial.Text : ""});
         }
         for (Watched& w : watched_) {
             const protocol::Channel& ch = form_.Channel(w.channel);
@@ -423,6 +423,8 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
                                                    "name the operator and the work order)"));
     }
     ApplyTraceOptions(form, o.trace);
+    // One round of chips: values reserved ahead would only be gaps.
+    form.Serials.SetAhead(0);
     if (!o.chip.empty()) {
         form.Invoke([&form] { form.DevButtonClick(); });
         if (!form.State.Image.ChipSelected) return finish(out.Fail(kExitUsage, "--chip " + o.chip + ": not chosen"));

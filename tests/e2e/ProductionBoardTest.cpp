@@ -196,6 +196,7 @@ TEST(ProductionBoard, TilesShowTheSerialEachChipGotAndTheLimitCountsOnAfterARest
     const app::JobBanner banner = line.board->Banner();
     EXPECT_EQ(banner.LimitCount, 4u);
     EXPECT_EQ(banner.LastChip.rfind("PASS ch", 0), 0u) << banner.LastChip;
+    EXPECT_EQ(banner.Series.rfind("series ", 0), 0u) << "the series handed out: " << banner.Series;
     EXPECT_FALSE(line.board->LimitReached());
 
     // The program is restarted: the count of image.hex goes on from the records.
