@@ -20,6 +20,7 @@ MainForm::MainForm(MainFormEnv env)
     ChipRecords.WaitingChanged = [this](size_t waiting) { RecordsWaitingChanged(waiting); };
     Serials.SetFolder(programFolder_ + "Log/");
     Serials.SetEvents(env_.events);
+    Serials.Noted = [this](const std::string& note) { AppendInfo("Serial ledger: " + note); };
     Serials.Refused = [this](const std::string& why) {
         AppendInfo("Serial numbers: " + why);
         Warnings.Set(WarningSource::SerialNumbers, "Serial numbers: " + why);

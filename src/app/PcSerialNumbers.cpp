@@ -41,7 +41,8 @@ bool MainForm::PcSerialsAdmitted() {
         answer = Serials.Admit(scheme, true);
     }
     if (!answer.Ok) {
-        Refuse(*this, env_.ui, answer.Message);
+        Refuse(*this, env_.ui,
+               answer.Message + (answer.NeedsForce ? " (confirm it in the window, or give --serial-force)" : ""));
         return false;
     }
     Warnings.Clear(WarningSource::SerialNumbers);

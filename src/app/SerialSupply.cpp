@@ -77,6 +77,7 @@ struct SerialSupply::Shared {
             batch.error = why;
             break;
         }
+        batch.notes = ledger.TakeNotes();
         return batch;
     }
 };
@@ -131,6 +132,7 @@ SerialSupply::Answer SerialSupply::Admit(const ledger::Scheme& scheme, bool forc
         bool done = false;
         ledger::Admission admission;
         std::optional<ledger::SeriesSummary> summary;
+        std::vector<std::string> notes;
     };
     const Admitted answer = Call<Admitted>([scheme, force](Shared& s) {
         Admitted a;
@@ -141,9 +143,12 @@ SerialSupply::Answer SerialSupply::Admit(const ledger::Scheme& scheme, bool forc
         }
         a.admission = s.ledger.Admit(scheme, force);
         if (a.admission.Ok) a.summary = s.ledger.Find(scheme.Series);
+        a.notes = s.ledger.TakeNotes();
         return a;
     });
     if (!answer.done) return {false, false, "the serial ledger did not answer in time"};
+    for (const std::string& note : answer.notes)
+        if (Noted) Noted(note);
     if (!answer.admission.Ok) return {false, answer.admission.NeedsForce, answer.admission.Message};
     Forget();
     admitted_ = scheme;
@@ -179,6 +184,8 @@ std::vector<protocol::ChannelNumber> SerialSupply::Prepare(const std::vector<pro
         if (!reserved.batch.error.empty()) error = reserved.batch.error;
         for (const ledger::Value& value : reserved.batch.values) atHand_[stream].push_back(value);
         if (reserved.summary) summary_ = reserved.summary;
+        for (const std::string& note : reserved.batch.notes)
+            if (Noted) Noted(note);
     }
     for (const protocol::ChannelNumber channel : channels) {
         std::optional<ledger::Value>& aside = setAside_[channel.Index()];
@@ -210,6 +217,8 @@ void SerialSupply::TopUp(int stream) {
             asked_[stream] = false;
             for (const ledger::Value& value : batch.values) atHand_[stream].push_back(value);
             if (summary) summary_ = summary;
+            for (const std::string& note : batch.notes)
+                if (Noted) Noted(note);
             if (!batch.error.empty() && Refused) Refused(batch.error);
             if (Changed) Changed();
         });
@@ -236,6 +245,8 @@ std::string SerialSupply::SeriesLine() const {
     std::optional<std::string> next;
     if (!first.empty()) {
         next = first.front().Text();
+    } else if (summary_ && summary_->Next && !admitted_->ListFile.empty()) {
+        next = "line " + std::to_string(*summary_->Next);
     } else if (summary_ && summary_->Next) {
         char text[16];
         std::snprintf(text, sizeof text, "0x%08X", *summary_->Next);

@@ -83,6 +83,9 @@ public:
     std::function<void()> Changed;
     // A batch reserved ahead could not be had: why (the log line).
     std::function<void(const std::string&)> Refused;
+    // What the ledger found wrong with its file (a damaged line skipped, a
+    // torn last line cut): the log line.
+    std::function<void(const std::string&)> Noted;
 
     // How many values are reserved ahead at a time (by default kBatch), and
     // the count at hand below which the next batch is asked for. A command
@@ -97,6 +100,7 @@ private:
     struct Batch {
         std::vector<ledger::Value> values;
         std::string error;
+        std::vector<std::string> notes;  // what the ledger found wrong with its file
     };
     int StreamOf(protocol::ChannelNumber channel) const;
     // Runs the job on the ledger's thread and waits for it.

@@ -20,7 +20,4 @@ inline std::string SerialText(uint32_t value, bool decimal) {
 // Throws kit::ConvertError for a text that is not a number.
 inline uint32_t SerialValue(const kit::Edit& edit) { return static_cast<uint32_t>(kit::StrToInt64(edit.text())); }
 
-// A serial number as records and events carry it.
-inline std::string SerialRecordText(uint32_t value) { return SerialText(value, false); }
-
 }  // namespace app

@@ -17,17 +17,23 @@ std::string Hex(uint32_t value) {
     return text;
 }
 
+// A number series' next number; a list series' next line.
+std::string NextText(const ledger::SeriesSummary& s) {
+    if (!s.Next) return {};
+    return s.Definition.ListFile.empty() ? Hex(*s.Next) : "line " + std::to_string(*s.Next);
+}
+
 void Print(Output& out, const ledger::SeriesSummary& s) {
     const ledger::Scheme& d = s.Definition;
     JsonObject object;
     object.Add("event", "series").Add("series", d.Series).Add("address", Hex(d.Address)).Add("step", d.Step);
-    object.Add("bigEndian", d.BigEndian).Add("next", s.Next ? Hex(*s.Next) : std::string());
+    object.Add("bigEndian", d.BigEndian).Add("next", NextText(s));
     object.Add("last", d.Last ? Hex(*d.Last) : std::string());
     object.Add("taken", s.Taken).Add("good", s.Good).Add("burned", static_cast<uint64_t>(s.BurnedValues.size()));
     if (s.Remaining) object.Add("remaining", *s.Remaining);
     object.Add("list", d.ListFile).Add("plant", d.Plant).Add("ended", s.Ended);
     out.Event(object);
-    std::string line = d.Series + ": next " + (s.Next ? Hex(*s.Next) : std::string("none")) + ", last " +
+    std::string line = d.Series + ": next " + (s.Next ? NextText(s) : std::string("none")) + ", last " +
                        (d.Last ? Hex(*d.Last) : std::string("none")) + ", taken " + std::to_string(s.Taken) +
                        ", good " + std::to_string(s.Good) + ", burned " + std::to_string(s.BurnedValues.size());
     if (s.Remaining) line += ", " + std::to_string(*s.Remaining) + " left";
