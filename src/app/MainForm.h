@@ -417,6 +417,7 @@ public:
     // A series that overlaps another, or is run with another address, step
     // or order, is taken without asking (the command line's --serial-force).
     bool SerialForce = false;
+    std::string repeatedSerials_;  // the plant's last word on repeated serial numbers
     // The production limit's count of good chips, from the records
     // (ProductionLimit.h); the timer follows the limit's controls and the
     // job loaded.
