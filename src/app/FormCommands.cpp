@@ -17,6 +17,7 @@ public:
     void CollectSettings(bool download) override {
         if (download) f_.UpdateOptionSum();
         f_.CollectConfig();  // a bad number stops the command here, with its box
+        if (download) f_.CheckUnitNumbering();
     }
     bool SerialAddressAccepted() override { return f_.PcSerialAddressAccepted(); }
     void NoteUnitsJob() override { f_.NoteUnitsJob(); }
