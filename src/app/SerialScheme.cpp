@@ -101,7 +101,9 @@ void MainForm::ApplyScheme(const ledger::Scheme& scheme) {
     }
     n.CheckBoxSN.setChecked(true);  // its handler enables the serial controls
     n.ChkBoxPCSN.setChecked(true);
-    n.AddrEdit.setText(SerialText(scheme.Address, false));
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%.8x", scheme.Address);  // as a project load shows it
+    n.AddrEdit.setText(address);
     n.SNOrderChk.setChecked(scheme.BigEndian);
     n.GainEdit.setText(std::to_string(scheme.Step));
     if (scheme.Starts.empty()) return;  // a list: the edits keep their numbers
