@@ -5,6 +5,7 @@
 // Every record carries the station, the operator and the work order.
 #include "app/MainForm.h"
 #include "app/SerialTexts.h"
+#include "kit/Uuid.h"
 #include "protocol/OperationState.h"
 #include "protocol/ProductionReport.h"
 
@@ -44,6 +45,12 @@ void MainForm::RecordOperationEnd(const protocol::Channel& channel, const protoc
     r.ResultCode = end.Code;
     r.Message = end.Message;
     r.DurationMs = start.Known ? env_.clock.ElapsedMs() - start.StartedMs : 0;
+    if (start.Value) {
+        // The ledger learns which record holds the value.
+        r.Series = start.Value->Series;
+        r.Uuid = kit::NewUuid().value_or(std::string());
+        Serials.Used(*start.Value, r.Uuid, r.Good);
+    }
     ChipRecords.Write(r, [this](const std::string& message) {
         AppendInfo(message);
         env_.ui.showError(message);
@@ -74,8 +81,10 @@ void MainForm::RecordUnitReport(const protocol::Channel& channel, const protocol
     // A good chip of the unit's own numbering holds the number its count gives.
     if (!channel.Op.ChannelBusy && r.Good) {
         std::string error;
-        if (const auto serial = UnitJobs.TakeOwnSerial(channel.PortName, channel.UnitText, error))
+        if (const auto serial = UnitJobs.TakeOwnSerial(channel.PortName, channel.UnitText, error)) {
             r.Serial = SerialRecordText(*serial);
+            if (const std::optional<UnitJob> held = JobHeldBy(channel)) r.Series = held->Series;
+        }
         if (!error.empty()) AppendInfo(error);
     }
     r.ResultCode = result;

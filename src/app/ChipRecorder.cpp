@@ -18,6 +18,8 @@ void ChipRecorder::Started(protocol::ChannelNumber channel, int64_t nowMs, std::
 ChipRecorder::Start ChipRecorder::TakeStart(protocol::ChannelNumber channel) {
     Start start = std::move(starts_[channel.Index()]);
     starts_[channel.Index()] = {};
+    start.Value = std::move(values_[channel.Index()]);
+    values_[channel.Index()].reset();
     return start;
 }
 

@@ -17,6 +17,7 @@
 #include "app/RecordsThread.h"
 #include "app/RecordsWriter.h"
 #include "kit/EventQueue.h"
+#include "ledger/Value.h"
 #include "protocol/ChannelNumber.h"
 
 namespace app {
@@ -31,6 +32,8 @@ public:
         int64_t StartedMs = 0;
         std::string Serial;
         bool Known = false;
+        // The ledger's value the chip got, when it got one.
+        std::optional<ledger::Value> Value;
     };
     // Where the failure is reported (the log line and the error box).
     using ReportFailure = std::function<void(const std::string& message)>;
@@ -51,6 +54,8 @@ public:
     }
 
     void Started(protocol::ChannelNumber channel, int64_t nowMs, std::string serial);
+    // The ledger's value the channel's chip is about to get.
+    void Took(protocol::ChannelNumber channel, ledger::Value value) { values_[channel.Index()] = std::move(value); }
     // The start of the channel's operation, taken and forgotten.
     Start TakeStart(protocol::ChannelNumber channel);
 
@@ -106,6 +111,7 @@ private:
     std::optional<int64_t> retryDue_;
     ReportFailure report_;
     std::array<Start, protocol::kChannelCount> starts_{};
+    std::array<std::optional<ledger::Value>, protocol::kChannelCount> values_{};
     ProductionFigures session_;
     // Shared with the jobs, as a thread left behind on closing may still
     // post.

@@ -42,6 +42,7 @@ struct ChipRecord {
     // The record's random UUID, the same in the CSV file and the records
     // database (empty in files written before it).
     std::string Uuid;
+    std::string Series;  // the serial's series, empty when none
 };
 
 // The header line, without its line end.

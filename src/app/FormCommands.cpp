@@ -19,7 +19,10 @@ public:
         f_.CollectConfig();  // a bad number stops the command here, with its box
         if (download) f_.CheckUnitNumbering();
     }
-    bool SerialAddressAccepted() override { return f_.PcSerialAddressAccepted(); }
+    bool SerialsAdmitted() override { return f_.PcSerialsAdmitted(); }
+    std::vector<protocol::Channel*> SerialsPrepared(const std::vector<protocol::Channel*>& channels) override {
+        return f_.PcSerialsPrepared(channels);
+    }
     void NoteUnitsJob() override { f_.NoteUnitsJob(); }
     std::string PrepareChipContent(protocol::Channel& channel, SerialUse use) override {
         return f_.PrepareChipContent(channel, use);

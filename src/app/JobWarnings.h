@@ -19,7 +19,7 @@ enum class WarningSource {
     ImageOutsideChip,   // the image holds data outside the chosen chip's Flash
     ImageFromChip,      // the image was read back from a chip, not loaded from a file
     UnitsHoldOtherJob,  // the units were given another image than the one loaded
-    SerialNumbers,      // the serial numbers are about to collide
+    SerialNumbers,      // serial numbers cannot be had (a series used up, a number in a good chip)
     PlantWaiting,       // records wait for the plant database (or it is refused)
     Count
 };

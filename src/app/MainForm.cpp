@@ -17,6 +17,13 @@ MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), 
     ChipRecords.SetEvents(env_.events);
     ChipRecords.Logged = [this](const std::string& line) { AppendInfo(line); };
     ChipRecords.WaitingChanged = [this](size_t waiting) { RecordsWaitingChanged(waiting); };
+    Serials.SetFolder(programFolder_ + "Log/");
+    Serials.SetEvents(env_.events);
+    Serials.Noted = [this](const std::string& note) { AppendInfo("Serial ledger: " + note); };
+    Serials.Refused = [this](const std::string& why) {
+        AppendInfo("Serial numbers: " + why);
+        Warnings.Set(WarningSource::SerialNumbers, "Serial numbers: " + why);
+    };
     UnitJobs.SetPath(programFolder_ + kUnitJobsFileName);
     Trace.Station = StationName(env_.settings);
     MakeFamilies();
@@ -53,8 +60,7 @@ void MainForm::Timer1Timer() {
 }
 
 protocol::EngineContext MainForm::Engine() {
-    protocol::EngineContext context{State, *this, [this](protocol::Channel& ch) { AdvanceSerial(ch); }, Records(),
-                                    RandomByte};
+    protocol::EngineContext context{State, *this, {}, Records(), RandomByte};
     context.ReportReply = [this](protocol::Channel& channel, uint8_t) {
         protocol::ReportContext report{*this, env_.clock, Production, ProgramFolder(),
                                        [this] { return InfoLogText(); }};

@@ -33,6 +33,7 @@
 #include "app/ProjectCommands.h"
 #include "app/PortWatch.h"
 #include "app/SerialScheme.h"
+#include "app/SerialSupply.h"
 #include "app/Settings.h"
 #include "app/StationLock.h"
 #include "app/UnitJobs.h"
@@ -351,9 +352,6 @@ public:
     // ---- configuration: settings -> state (ConfigCollect.cpp, SettingsHandlers.cpp) ----
     void CollectConfig();
     void UpdateOptionSum();
-    // Online serial numbers (PcSerialNumbers.cpp): after each chip the
-    // channel finished, its own number moves on by the step.
-    void AdvanceSerial(protocol::Channel& ch);
     // ---- the serial scheme (SerialScheme.cpp) ----
     // The scheme the controls and SerialSchemeExtras give: the series is
     // the engineer's name, else the job's. Throws kit::ConvertError for a
@@ -428,6 +426,11 @@ public:
     protocol::ProductionCounters Production;
     // The per-chip records (ChipRecordHooks.cpp): Log/records-YYYY-MM-DD.csv.
     ChipRecorder ChipRecords;
+    // The serial numbers the chips get, from the station's ledger.
+    SerialSupply Serials;
+    // A series that overlaps another, or is run with another address, step
+    // or order, is taken without asking (the command line's --serial-force).
+    bool SerialForce = false;
     // While chip records wait to be written (RecordsWaiting.cpp): the
     // warning line says how many, and with records/stopWhenUnwritable the
     // commands that make chips are refused (the command table's
@@ -494,20 +497,18 @@ private:
     std::unique_ptr<ProjectCommands> projects_;
     // Reads the firmware file again: why it cannot be sent (its box shown), or nothing.
     std::optional<NotStarted> FirmwareFileRefusal();
-    // Online serial numbers (PcSerialNumbers.cpp). Refuses, with a box, a
-    // serial address whose bytes do not land inside the chip's Flash.
-    bool PcSerialAddressAccepted();
+    // Online serial numbers (PcSerialNumbers.cpp). Admits the job's scheme
+    // in the ledger; refuses, with a box, a scheme that cannot be right, a
+    // start inside the numbers taken, an address whose bytes do not land
+    // inside the chip's Flash.
+    bool PcSerialsAdmitted();
+    // The channels about to start that got a value from the ledger; the
+    // others are left out, with a log line (and a box when none is left).
+    std::vector<protocol::Channel*> PcSerialsPrepared(const std::vector<protocol::Channel*>& channels);
     // Gives the channel the content its chip gets: the shared image, or a
-    // copy with the channel's number (Write) or the number it last wrote
-    // (Verify). Returns that number as records show it, or "".
+    // copy with the value the ledger set aside for it (Write) or the value
+    // it last wrote (Verify). Returns that value as records show it, or "".
     std::string PrepareChipContent(protocol::Channel& ch, SerialUse use);
-    void NoteSeriesStart(const protocol::Channel& ch);
-    struct SerialSeries {
-        bool Known = false;
-        uint32_t First = 0;  // the number the series started at
-        uint32_t Next = 0;   // the number the channel moved on to
-    };
-    std::array<SerialSeries, protocol::kChannelCount> serialSeries_{};
     // "Read Chip Memory" reads here; the image takes it once complete.
     std::vector<uint8_t> readBackFlash_;
     // A download starts on the channel: what it gives the unit is kept until

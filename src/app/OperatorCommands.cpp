@@ -199,7 +199,7 @@ std::optional<CommandResult> CommandTable::Checked(const CommandRow& row, Serial
             case Check::Settings:
                 p_.steps.CollectSettings(row.first == FirstPacket::RamCode);
                 if (p_.onlineSerials.checked()) serials = SerialUseOf(row);
-                if (serials == SerialUse::Write && !p_.steps.SerialAddressAccepted())
+                if (serials == SerialUse::Write && !p_.steps.SerialsAdmitted())
                     return CommandResult::Refused(NotStarted::SettingsRefused);
                 if (row.first != FirstPacket::RamCode) p_.steps.NoteUnitsJob();  // the settings just collected
                 break;
@@ -290,7 +290,11 @@ CommandResult CommandTable::Run(CommandId id) {
         p_.steps.PrepareReadBack();
     }
     protocol::EngineContext engine = p_.steps.Engine();
-    const std::vector<protocol::Channel*> taken = Select(row);
+    std::vector<protocol::Channel*> taken = Select(row);
+    if (row.production && serials == SerialUse::Write && !taken.empty()) {
+        taken = p_.steps.SerialsPrepared(taken);
+        if (taken.empty()) return CommandResult::Refused(NotStarted::SettingsRefused);
+    }
     for (protocol::Channel* ch : taken) StartOn(row, *ch, serials, engine);
     if (row.first == FirstPacket::RamCode) p_.steps.DownloadStarting(taken);
     if (taken.empty()) {

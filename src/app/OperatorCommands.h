@@ -39,8 +39,12 @@ public:
     // first for a download); a setting that is no number stops the command
     // with its box (the exception goes on to the caller's guard).
     virtual void CollectSettings(bool download) = 0;
-    // Online serial numbers: refuses, with a box, an address outside the chip.
-    virtual bool SerialAddressAccepted() = 0;
+    // Online serial numbers: admits the job's scheme in the ledger, or
+    // refuses it with a box.
+    virtual bool SerialsAdmitted() = 0;
+    // The channels about to write serial numbers that got one; the others
+    // are left out (a box when none is left).
+    virtual std::vector<protocol::Channel*> SerialsPrepared(const std::vector<protocol::Channel*>& channels) = 0;
     virtual void NoteUnitsJob() = 0;
     // Gives the channel the content its chip gets; returns the serial number
     // as records show it, or "".

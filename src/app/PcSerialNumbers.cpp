@@ -1,80 +1,90 @@
-// Online serial numbers ("允许联机序列号"): the PC writes each channel's own
-// number into that channel's chip. The number goes into a copy of the image
-// made for the chip (its program blocks, header checksums and verify use
-// it); the shared image and its checksums stay those of the loaded file.
-// After each chip a channel finishes, only that channel's number moves on.
+// Online serial numbers ("允许联机序列号"): the PC writes a value from the
+// station's ledger into every chip it programs. The job's scheme is
+// admitted in the ledger when a command starts; each chip then takes the
+// value the ledger set aside for its channel. The value goes into a copy
+// of the image made for the chip (its program blocks, header checksums and
+// verify use it); the shared image and its checksums stay those of the
+// loaded file.
 #include "app/MainForm.h"
-#include "app/SerialTexts.h"
+#include <algorithm>
+
 #include "image/Checksum.h"
 
 namespace app {
 
-bool MainForm::PcSerialAddressAccepted() {
+namespace {
+
+void Refuse(MainForm& form, kit::Ui& ui, const std::string& why) {
+    form.AppendInfo("Serial numbers refused: " + why);
+    ui.showError(why);
+}
+
+}  // namespace
+
+bool MainForm::PcSerialsAdmitted() {
+    ledger::Scheme scheme = CurrentScheme();
+    if (scheme.Series.empty()) scheme.Series = JobName().empty() ? std::string("serials") : JobName();
+    if (scheme.ListFile.empty()) {
+        if (const auto error = ledger::SchemeError(scheme)) {
+            Refuse(*this, env_.ui, *error);
+            return false;
+        }
+    }
     const uint32_t address = State.Config.SerialAddress;
     if (const auto error = image::SerialAddressError(State.Image, address)) {
-        AppendInfo("Serial number refused: " + *error);
-        env_.ui.showError(*error);
+        Refuse(*this, env_.ui, *error);
         return false;
     }
+    SerialSupply::Answer answer = Serials.Admit(scheme, SerialForce);
+    if (!answer.Ok && answer.NeedsForce && env_.ui.askYesNo(answer.Message + "\n\nUse this series all the same?")) {
+        AppendInfo("Serial numbers: taken as confirmed: " + answer.Message);
+        answer = Serials.Admit(scheme, true);
+    }
+    if (!answer.Ok) {
+        Refuse(*this, env_.ui,
+               answer.Message + (answer.NeedsForce ? " (confirm it in the window, or give --serial-force)" : ""));
+        return false;
+    }
+    Warnings.Clear(WarningSource::SerialNumbers);
+    AppendInfo(answer.Message.empty() ? Serials.SeriesLine() : answer.Message);
     AppendInfo("Serial number address " + image::Hex8(address) + " lands at " +
                image::Hex8(image::SerialLandingAddress(State.Image, address)));
     return true;
 }
 
+std::vector<protocol::Channel*> MainForm::PcSerialsPrepared(const std::vector<protocol::Channel*>& channels) {
+    std::vector<protocol::ChannelNumber> numbers;
+    for (const protocol::Channel* ch : channels) numbers.push_back(ch->Number);
+    std::string error;
+    const std::vector<protocol::ChannelNumber> got = Serials.Prepare(numbers, error);
+    std::vector<protocol::Channel*> prepared;
+    for (protocol::Channel* ch : channels) {
+        if (std::find(got.begin(), got.end(), ch->Number) != got.end())
+            prepared.push_back(ch);
+        else
+            AppendInfo("芯片" + ch->Number.Text() + " ：no serial number: " + error);
+    }
+    if (!error.empty()) Warnings.Set(WarningSource::SerialNumbers, "Serial numbers: " + error);
+    if (prepared.empty()) env_.ui.showError(error);
+    return prepared;
+}
+
 std::string MainForm::PrepareChipContent(protocol::Channel& ch, SerialUse use) {
     ch.ChipContent = {};
-    std::optional<uint32_t> serial;
-    if (use == SerialUse::Write) serial = ch.SerialStart;
-    if (use == SerialUse::Verify) serial = ch.LastSerialWritten;
-    if (!serial) return {};
-    if (use == SerialUse::Write) NoteSeriesStart(ch);
-    ch.ChipContent = image::MakeChipImage(State.Buffers, State.Image, *serial, State.Config.SerialAddress,
-                                          Controls.SerialNumbers.SNOrderChk.checked());
-    AppendInfo("芯片" + ch.Number.Text() + " ：" +
-               (use == SerialUse::Write ? "Serial number " : "Verify serial number ") + SerialRecordText(*serial) +
-               ", Main Flash ACC CheckSum = " + image::Hex8(ch.ChipContent.FlashSum));
-    return SerialRecordText(*serial);
-}
-
-// A number typed into the edit (or one the channel never wrote) starts a
-// new series, which clears the warning about the old ones: the collision
-// warnings compare against series starts.
-void MainForm::NoteSeriesStart(const protocol::Channel& ch) {
-    SerialSeries& series = serialSeries_[ch.Number.Index()];
-    if (series.Known && series.Next == ch.SerialStart) return;
-    series = {true, ch.SerialStart, ch.SerialStart};
-    Warnings.Clear(WarningSource::SerialNumbers);
-}
-
-void MainForm::AdvanceSerial(protocol::Channel& ch) {
-    // Only a chip that got a number takes it.
-    if (ch.ChipContent.Flash.empty() || !Controls.SerialNumbers.ChkBoxPCSN.checked() ||
-        !Controls.SerialNumbers.CheckBoxSN.checked())
-        return;
-    const uint32_t written = ch.SerialStart;
-    const uint32_t next = written + State.Config.SerialStep;
-    ch.SerialStart = next;
-    serialSeries_[ch.Number.Index()].Next = next;
-    SerialEdit(ch.Number).setText(SerialText(next, Controls.SerialNumbers.ChkBoxSNDP.checked()));
-    std::string warning;
-    if (next < written || State.Config.SerialStep == 0) {
-        warning = "channel " + ch.Number.Text() + "'s next serial number " + SerialRecordText(next) +
-                  (State.Config.SerialStep == 0 ? " repeats (step 0)" : " wrapped past 0xFFFFFFFF");
-    } else {
-        for (const protocol::Channel& other : channels_) {
-            const SerialSeries& series = serialSeries_[other.Number.Index()];
-            if (other.Number == ch.Number || !series.Known) continue;
-            if (written < series.First && next >= series.First) {
-                warning = "channel " + ch.Number.Text() + "'s next serial number " + SerialRecordText(next) +
-                          " reaches channel " + other.Number.Text() + "'s first number " +
-                          SerialRecordText(series.First);
-                break;
-            }
+    std::optional<image::SerialValue> value;
+    if (use == SerialUse::Write) {
+        if (std::optional<ledger::Value> taken = Serials.Take(ch.Number)) {
+            value = image::SerialValue{taken->Bytes, taken->Text()};
+            ChipRecords.Took(ch.Number, std::move(*taken));
         }
     }
-    if (warning.empty()) return;
-    AppendInfo("Warning: " + warning);
-    Warnings.Set(WarningSource::SerialNumbers, warning);
+    if (use == SerialUse::Verify) value = ch.LastSerialWritten;
+    if (!value) return {};
+    ch.ChipContent = image::MakeChipImage(State.Buffers, State.Image, *value, State.Config.SerialAddress);
+    AppendInfo("芯片" + ch.Number.Text() + " ：" +
+               (use == SerialUse::Write ? "Serial number " : "Verify serial number ") + value->Text +
+               ", Main Flash ACC CheckSum = " + image::Hex8(ch.ChipContent.FlashSum));
+    return value->Text;
 }
 
 }  // namespace app

@@ -131,9 +131,10 @@ void RecordsWriter::SpillOldest(size_t keep, Said& said) {
 
 RecordsWriter::Said RecordsWriter::Write(const std::string& folder, ChipRecord record) {
     Said said;
-    // Given here and kept through every try (WriteOne tries again while
-    // the system gives no random bytes).
-    record.Uuid = kit::NewUuid().value_or(std::string());
+    // Given here (unless the UI thread gave it, for the serial ledger) and
+    // kept through every try (WriteOne tries again while the system gives
+    // no random bytes).
+    if (record.Uuid.empty()) record.Uuid = kit::NewUuid().value_or(std::string());
     // Queued behind a failure, it waits too.
     waiting_.push_back({folder, std::move(record), false, false, failing_});
     WriteWaiting(said);

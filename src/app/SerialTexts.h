@@ -28,7 +28,4 @@ std::string FieldName(const kit::Control& control);
 // Throws kit::ConvertError for a text that is not a number or does not fit 32 bits.
 inline uint32_t SerialValue(const kit::Edit& edit) { return FieldNumber(edit.text(), FieldName(edit), 0, 0xFFFFFFFF); }
 
-// A serial number as records and events carry it.
-inline std::string SerialRecordText(uint32_t value) { return SerialText(value, false); }
-
 }  // namespace app

@@ -92,6 +92,14 @@ constexpr std::array kCommands{
                  "rombexzoz-cli plant sync [--plant CONNINFO] [--json]\n"
                  "  sends the records waiting in the station's outbox to the plant database",
                  RunPlant},
+    CommandEntry{"serials",
+                 "rombexzoz-cli serials [--series NAME] [--plant CONNINFO] [--json]\n"
+                 "  lists the station's serial series (the ledger Log/serials.ledger): next number, last,\n"
+                 "  values taken, good, and the numbers burned with their reason; --plant lists the\n"
+                 "  plant database's series instead\n"
+                 "rombexzoz-cli serials end NAME [--json]\n"
+                 "  ends a series: nothing more is handed out from it",
+                 RunSerials},
     CommandEntry{"settings",
                  "rombexzoz-cli settings [--json]\n"
                  "  prints every setting, its value and where it came from (default, the user's file or\n"

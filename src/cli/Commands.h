@@ -53,5 +53,9 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context);
 int RunRecords(std::span<const std::string> words, CommandContext& context);
 int RunPlant(std::span<const std::string> words, CommandContext& context);
 int RunSettings(std::span<const std::string> words, CommandContext& context);
+int RunSerials(std::span<const std::string> words, CommandContext& context);
+class Args;
+// `serials --plant`: the plant database's series (PlantCommand.cpp).
+int RunPlantSerials(const Args& args, CommandContext& context);
 
 }  // namespace cli

@@ -19,7 +19,6 @@
 #include "app/HeadlessLoop.h"
 #include "app/MainForm.h"
 #include "app/ReadAddressForm.h"
-#include "app/SerialTexts.h"
 #include "chips/Catalogue.h"
 #include "chips/ChipSelection.h"
 #include "cli/Args.h"
@@ -157,7 +156,9 @@ public:
         for (const protocol::ChannelNumber n : started) {
             const protocol::Channel& ch = form_.Channel(n);
             const bool serial = !ch.ChipContent.Flash.empty();
-            watched_.push_back({n, serial ? app::SerialRecordText(ch.ChipContent.Serial) : ""});
+            const auto& scheme = form_.Serials.Admitted();
+            watched_.push_back(
+                {n, serial ? ch.ChipContent.Serial.Text : "", serial && scheme ? scheme->Series : std::string()});
         }
         for (Watched& w : watched_) {
             const protocol::Channel& ch = form_.Channel(w.channel);
@@ -183,7 +184,7 @@ public:
     // has ended well.
     void EndAtOnce(const std::vector<protocol::ChannelNumber>& started) {
         for (const protocol::ChannelNumber n : started) {
-            watched_.push_back({n, ""});
+            watched_.push_back({n, "", ""});
             Ended(watched_.back(), protocol::OperationEnd{});
         }
     }
@@ -196,6 +197,7 @@ private:
     struct Watched {
         protocol::ChannelNumber channel;
         std::string serial;  // written into the chip, "" when none
+        std::string series;  // the serial's series
         int position = -1, maximum = -1;
         bool ended = false;
     };
@@ -229,6 +231,7 @@ private:
             .Add("code", unsigned{end.Code})
             .Add("message", end.Message);
         if (!w.serial.empty()) object.Add("serial", w.serial);
+        if (!w.series.empty()) object.Add("series", w.series);
         out_.Event(object);
     }
 
@@ -364,6 +367,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
                                         context.executableFolder, context.settings, context.unlocked});
     out.FollowMemo(form.Controls.Log.InfoMemo);
     out.FollowWarnings(form.Warnings);
+    form.SerialForce = o.settings.force;
 
     if (!o.chip.empty()) {
         const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);
@@ -425,6 +429,8 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
                                                    "name the operator and the work order)"));
     }
     ApplyTraceOptions(form, o.trace);
+    // One round of chips: values reserved ahead would only be gaps.
+    form.Serials.SetAhead(0);
     if (!o.chip.empty()) {
         form.Invoke([&form] { form.DevButtonClick(); });
         if (!form.State.Image.ChipSelected) return finish(out.Fail(kExitUsage, "--chip " + o.chip + ": not chosen"));

@@ -25,10 +25,11 @@ inline constexpr OptionSpec kSettingOptionSpecs[] = {
     {"big-endian"},    {"serial-series", true}, {"serial-last", true},    {"serial-list", true},
     {"serial-secret"}, {"serial-plant"},        {"serial-force"},
 };
-// The serial options, which --job and --project refuse beside them.
+// The serial scheme's options, which --job and --project refuse beside
+// them (the job carries its own); --serial-force goes with either.
 inline constexpr const char* kSerialOptionNames[] = {
     "serial-start", "serial-address", "serial-step",   "big-endian",   "serial-series",
-    "serial-last",  "serial-list",    "serial-secret", "serial-plant", "serial-force",
+    "serial-last",  "serial-list",    "serial-secret", "serial-plant",
 };
 
 struct SettingOptions {

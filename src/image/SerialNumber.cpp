@@ -6,10 +6,17 @@
 
 namespace image {
 
+namespace {
+
+uint32_t SerialIndex(const ImageState& state, uint32_t address, size_t k) {
+    return (address + static_cast<uint32_t>(k) - state.FlashStart) & kSerialIndexMask;
+}
+
+}  // namespace
+
 std::array<uint32_t, kSerialNumberBytes> SerialNumberIndices(const ImageState& state, uint32_t address) {
     std::array<uint32_t, kSerialNumberBytes> indices{};
-    for (int k = 0; k < kSerialNumberBytes; ++k)
-        indices[k] = (address + static_cast<uint32_t>(k) - state.FlashStart) & kSerialIndexMask;
+    for (size_t k = 0; k < kSerialNumberBytes; ++k) indices[k] = SerialIndex(state, address, k);
     return indices;
 }
 
@@ -17,11 +24,12 @@ uint32_t SerialLandingAddress(const ImageState& state, uint32_t address) {
     return state.FlashStart + SerialNumberIndices(state, address)[0];
 }
 
-std::optional<std::string> SerialAddressError(const ImageState& state, uint32_t address) {
-    const auto indices = SerialNumberIndices(state, address);
+std::optional<std::string> SerialAddressError(const ImageState& state, uint32_t address, size_t length) {
     const uint64_t flashBytes = uint64_t{state.FlashEnd} - state.FlashStart + 1;
-    const bool inOrder = indices[kSerialNumberBytes - 1] == indices[0] + kSerialNumberBytes - 1;
-    if (state.FlashEnd >= state.FlashStart && inOrder && indices[kSerialNumberBytes - 1] < flashBytes) return {};
+    const uint32_t first = SerialIndex(state, address, 0);
+    const uint32_t last = SerialIndex(state, address, length ? length - 1 : 0);
+    const bool inOrder = last == first + (length ? length - 1 : 0);
+    if (state.FlashEnd >= state.FlashStart && inOrder && last < flashBytes) return {};
     char text[200];
     std::snprintf(text, sizeof text,
                   "serial number address 0x%08X lands at 0x%08X, outside the chip's Flash 0x%08X..0x%08X", address,
@@ -40,13 +48,20 @@ std::array<uint8_t, kSerialNumberBytes> SerialNumberBytes(uint32_t value, bool b
 
 ChipImage MakeChipImage(const ImageBuffers& buffers, const ImageState& state, uint32_t value, uint32_t address,
                         bool bigEndian) {
+    const auto bytes = SerialNumberBytes(value, bigEndian);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return MakeChipImage(buffers, state, SerialValue{{bytes.begin(), bytes.end()}, text}, address);
+}
+
+ChipImage MakeChipImage(const ImageBuffers& buffers, const ImageState& state, SerialValue value, uint32_t address) {
     ChipImage chip;
     chip.Flash = buffers.Flash;
-    chip.Serial = value;
-    const auto indices = SerialNumberIndices(state, address);
-    const auto bytes = SerialNumberBytes(value, bigEndian);
-    for (int k = 0; k < kSerialNumberBytes; ++k)
-        if (indices[k] < chip.Flash.size()) chip.Flash[indices[k]] = bytes[k];
+    for (size_t k = 0; k < value.Bytes.size(); ++k) {
+        const uint32_t index = SerialIndex(state, address, k);
+        if (index < chip.Flash.size()) chip.Flash[index] = value.Bytes[k];
+    }
+    chip.Serial = std::move(value);
     const IndexRange range = FlashIndexRange(state, state.FileStart, state.FileEnd);
     const std::span<const uint8_t> checked =
         range.empty() ? std::span<const uint8_t>()

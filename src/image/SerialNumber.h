@@ -23,10 +23,12 @@ constexpr uint32_t kSerialIndexMask = 0xFFFFF;
 // Image indices of the four serial bytes at address, address + 1, ... .
 std::array<uint32_t, kSerialNumberBytes> SerialNumberIndices(const ImageState& state, uint32_t address);
 
-// Why the serial number cannot go to address on the chosen chip, or nothing
-// when its four bytes land wholly inside the chip's Flash, one after the
-// other. The message names the address where the bytes would land.
-std::optional<std::string> SerialAddressError(const ImageState& state, uint32_t address);
+// Why the serial number (length bytes: four for a number, more for a list's
+// values) cannot go to address on the chosen chip, or nothing when its
+// bytes land wholly inside the chip's Flash, one after the other. The
+// message names the address where the bytes would land.
+std::optional<std::string> SerialAddressError(const ImageState& state, uint32_t address,
+                                              size_t length = kSerialNumberBytes);
 // The address where the first serial byte lands (FlashStart + its index).
 uint32_t SerialLandingAddress(const ImageState& state, uint32_t address);
 
@@ -35,15 +37,24 @@ std::array<uint8_t, kSerialNumberBytes> SerialNumberBytes(uint32_t value, bool b
 
 // One chip's Flash content: the shared image with that chip's serial number
 // written in, and the Flash checksums of it over FileStart..FileEnd.
+// What the chip gets at the serial address, and how records show it.
+struct SerialValue {
+    std::vector<uint8_t> Bytes;
+    std::string Text;
+};
+
 struct ChipImage {
     std::vector<uint8_t> Flash;
     uint16_t FlashCrc = 0;
     uint16_t FlashSum = 0;
-    uint32_t Serial = 0;
+    SerialValue Serial;
 };
 
-// The image with value written at address (SerialAddressError must have
-// found nothing wrong with address).
+// The image with the value's bytes written at address (SerialAddressError
+// must have found nothing wrong with address and the value's length).
+ChipImage MakeChipImage(const ImageBuffers& buffers, const ImageState& state, SerialValue value, uint32_t address);
+// A number's four bytes, most significant first when bigEndian; the text
+// is "0x%08X".
 ChipImage MakeChipImage(const ImageBuffers& buffers, const ImageState& state, uint32_t value, uint32_t address,
                         bool bigEndian);
 

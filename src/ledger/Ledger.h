@@ -41,19 +41,28 @@ struct Admission {
 };
 
 struct Burned {
-    std::string Text;    // the value (Value::Text)
-    std::string Reason;  // "chip failed", "reserved, not used (restart)", ...
+    std::string Text;  // the value (Value::Text)
+    // "chip failed", the reason NoteBurned gave, or "reserved, not used"
+    // (reserved by a program that never told its fate: a gap).
+    std::string Reason;
 };
 
 struct SeriesSummary {
     Scheme Definition;
-    std::optional<uint32_t> Next;       // per stream 0; nullopt when used up
-    std::vector<uint32_t> StreamNext;   // each stream's next number
-    uint64_t Taken = 0;                 // values reserved so far
-    uint64_t Good = 0;                  // values in good chips
-    std::vector<Burned> BurnedValues;   // taken and in no good chip
-    std::optional<uint64_t> Remaining;  // none: no end
-    bool Ended = false;                 // `serials end`
+    std::optional<uint32_t> Next;  // stream 0's (a list: its next line); nullopt when used up
+    // Each stream's next number (a list series: its next line), and
+    // whether the stream is used up (its StreamNext is then 0).
+    std::vector<uint32_t> StreamNext;
+    std::vector<bool> StreamUsedUp;
+    uint64_t Taken = 0;  // values reserved so far
+    uint64_t Good = 0;   // values in good chips
+    // Taken and in no good chip, in the values' order; what this object
+    // reserved and still awaits is not among them.
+    std::vector<Burned> BurnedValues;
+    // Values left after Next (a plant series: in its leases; a list: its
+    // unused lines); none: no end (no last number).
+    std::optional<uint64_t> Remaining;
+    bool Ended = false;  // `serials end`
 };
 
 class Ledger {
@@ -64,7 +73,8 @@ public:
     Ledger& operator=(const Ledger&) = delete;
 
     // Opens (or creates) the journal in the folder (its path ends in a
-    // separator); an error text when it cannot be used.
+    // separator); an error text when it cannot be used (the folder is
+    // missing, the file is not a ledger, or a newer program wrote it).
     std::optional<std::string> Open(const std::string& folder);
     bool IsOpen() const;
     const std::string& Path() const;
@@ -76,13 +86,20 @@ public:
     // stream on. A new series whose numbers overlap another series' taken
     // numbers at the same address, or a known series named with another
     // address, step or order, needs force. What is admitted is written
-    // durably (the series' definition, a moved start).
+    // durably (the series' definition, a moved start). An ended series,
+    // and one whose every stream is used up, is refused; a scheme that is
+    // off is admitted without a word. A list series' file is read and its
+    // used lines checked here.
     Admission Admit(const Scheme& scheme, bool force);
 
-    // Takes up to count values of the series' stream, durably, before it
-    // returns (a list series: the next unused lines, checked against the
-    // file). Empty with the reason in error when none is left (the series
-    // is used up or ended, a plant series has no leased block left, the
+    // Takes up to count values (at most 1024 a call) of the series'
+    // stream, durably, before it returns (a list series: the next unused
+    // lines, checked against the file). A series with one start has one
+    // stream that every channel draws from: stream is then ignored. Values
+    // any other number series at the address took are stepped over, unless
+    // the series was forced over them. Empty with the reason in error when
+    // none is left (the series is used up or ended, a plant series has no
+    // leased block left: "plant series NAME: no leased numbers left", the
     // list changed).
     std::vector<Value> Reserve(const std::string& series, int stream, size_t count, std::string& error);
 
@@ -91,10 +108,11 @@ public:
     std::optional<std::string> AddLease(const std::string& series, uint32_t first, uint32_t last);
 
     // The fate of a value handed out: the record of the chip that got it,
-    // and whether that chip is good.
-    void NoteUsed(const Value& value, const std::string& recordUuid, bool good);
+    // and whether that chip is good. An error text when it could not be
+    // written (the value stays taken either way).
+    std::optional<std::string> NoteUsed(const Value& value, const std::string& recordUuid, bool good);
     // A value taken and then not written into any chip.
-    void NoteBurned(const Value& value, const std::string& reason);
+    std::optional<std::string> NoteBurned(const Value& value, const std::string& reason);
 
     // The record uuid of a good chip of the series holding the number, as
     // the ledger knows it.
@@ -104,6 +122,11 @@ public:
     std::optional<SeriesSummary> Find(const std::string& series) const;
     // Ends a series: nothing more is handed out from it.
     std::optional<std::string> End(const std::string& series);
+
+    // What the ledger found wrong with its journal since the last call, for
+    // the log: damaged lines skipped (the values the readable lines name
+    // stay taken), a torn last line cut.
+    std::vector<std::string> TakeNotes();
 
 private:
     struct Impl;

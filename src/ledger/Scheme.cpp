@@ -13,38 +13,48 @@ std::string Hex(uint32_t value) {
     return text;
 }
 
-// The last number of a stream from first moving by step that is at most limit.
-uint32_t LastReached(uint32_t first, uint32_t limit, uint32_t step) { return first + (limit - first) / step * step; }
-
 }  // namespace
 
+uint32_t LastOnLattice(uint32_t first, uint32_t step, uint32_t limit) {
+    if (limit < first || step == 0) return first;
+    return first + (limit - first) / step * step;
+}
+
 std::optional<std::string> SchemeError(const Scheme& scheme) {
-    if (scheme.Step == 0) return std::string("a step of 0 gives every chip the same number");
-    if (scheme.Step > kMaxStep)
-        return "the step " + std::to_string(scheme.Step) + " is out of range (1.." + std::to_string(kMaxStep) + ")";
-    if (scheme.Starts.empty()) return std::string("no start number");
-    if (scheme.Starts.size() != 1 && scheme.Starts.size() != 4)
-        return "one start number or four (one per channel), not " + std::to_string(scheme.Starts.size());
-    for (size_t a = 0; a < scheme.Starts.size(); ++a) {
-        if (scheme.Last && *scheme.Last < scheme.Starts[a])
-            return "the last number " + Hex(*scheme.Last) + " is before the start " + Hex(scheme.Starts[a]);
-        for (size_t b = a + 1; b < scheme.Starts.size(); ++b)
-            if (scheme.Starts[a] == scheme.Starts[b])
-                return "channels " + std::to_string(a + 1) + " and " + std::to_string(b + 1) +
-                       " start at the same number " + Hex(scheme.Starts[a]);
+    if (!scheme.ListFile.empty()) return std::nullopt;
+    if (scheme.Step == 0 || scheme.Step > kMaxStep)
+        return "serial step " + std::to_string(scheme.Step) + " is out of range: 1 to " + std::to_string(kMaxStep);
+    const auto& starts = scheme.Starts;
+    if (starts.empty()) {
+        if (scheme.Plant) return std::nullopt;
+        return std::string("no serial start");
+    }
+    if (starts.size() != 1 && starts.size() != kStreams)
+        return std::to_string(starts.size()) + " serial starts: give one, or one for each of the four channels";
+    for (size_t i = 0; i < starts.size(); ++i)
+        for (size_t j = i + 1; j < starts.size(); ++j)
+            if (starts[i] == starts[j])
+                return "channels " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
+                       " have the same serial start " + Hex(starts[i]);
+    if (scheme.Last) {
+        for (const uint32_t start : starts)
+            if (*scheme.Last < start)
+                return "the last serial number " + Hex(*scheme.Last) + " is before the start " + Hex(start);
     }
     return std::nullopt;
 }
 
 std::vector<Stream> StreamsOf(const Scheme& scheme) {
-    const uint32_t end = scheme.Last.value_or(0xFFFFFFFFu);
     std::vector<Stream> streams;
-    for (const uint32_t first : scheme.Starts) {
-        // Up to the next higher start (exclusive), or the scheme's end.
-        uint32_t limit = end;
+    const uint32_t step = std::max<uint32_t>(scheme.Step, 1);
+    const uint32_t limit = scheme.Last.value_or(0xFFFFFFFFu);
+    for (const uint32_t start : scheme.Starts) {
+        // A stream runs until it would reach the start of a stream that
+        // lies on its own steps; streams on other steps never meet it.
+        uint32_t end = limit;
         for (const uint32_t other : scheme.Starts)
-            if (other > first) limit = std::min(limit, other - 1);
-        streams.push_back({first, LastReached(first, limit, scheme.Step)});
+            if (other > start && (other - start) % step == 0) end = std::min(end, other - 1);
+        streams.push_back({start, LastOnLattice(start, step, end)});
     }
     return streams;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A job's serial-number scheme: what the engineer set under "序列号设置"
 // (and on the command line), as the ledger hands numbers out for it.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@ inline constexpr uint32_t kMaxStep = 0xFFFF;
 // The units' own numbering interleaves the four units (each steps by four
 // steps), so their step must stay within the field too.
 inline constexpr uint32_t kMaxUnitStep = kMaxStep / 4;
+// Four starts: one stream for each channel.
+inline constexpr size_t kStreams = 4;
 
 struct Scheme {
     bool On = false;  // "允许联机序列号": the PC writes a value into every chip
@@ -26,7 +29,8 @@ struct Scheme {
     // the chips take their numbers. Four starts: one stream per channel.
     std::vector<uint32_t> Starts;
     // The last number handed out (inclusive); none: the stream runs up to
-    // 0xFFFFFFFF, or (four streams) up to the next stream's start.
+    // 0xFFFFFFFF. Four streams: each also ends before the start of the
+    // next stream it would reach (one whose start lies on its steps).
     std::optional<uint32_t> Last;
     // A list file instead of numbers: one value a line, each used once.
     std::string ListFile;
@@ -41,12 +45,17 @@ struct Stream {
 };
 
 // What makes a scheme unusable whatever the ledger holds (a step of 0 or
-// above kMaxStep, no start, a last number before a start, four streams
-// that meet); nullopt when it may be admitted. For a number scheme only;
-// list schemes are checked against their file.
+// above kMaxStep, no start (a plant series needs none: its numbers come
+// from leases), neither one start nor four, a last number before a start,
+// two channels with one start); nullopt when it may be admitted. For a
+// number scheme only; list schemes are checked against their file.
 std::optional<std::string> SchemeError(const Scheme& scheme);
 // The scheme's streams (one, or four in channel order); call only on a
-// scheme SchemeError accepts.
+// scheme SchemeError accepts. Values never wrap past 0xFFFFFFFF.
 std::vector<Stream> StreamsOf(const Scheme& scheme);
+
+// The largest first + k * step that is not above limit (first when limit
+// is below it).
+uint32_t LastOnLattice(uint32_t first, uint32_t step, uint32_t limit);
 
 }  // namespace ledger

@@ -80,7 +80,7 @@ public:
     image::ChipImage ChipContent;
     // The serial number the last successful programming wrote into this
     // channel's chip; a verify on its own compares against it.
-    std::optional<uint32_t> LastSerialWritten;
+    std::optional<image::SerialValue> LastSerialWritten;
 
 private:
     std::unique_ptr<serial::Port> port_;

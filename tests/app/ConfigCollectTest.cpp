@@ -412,36 +412,4 @@ TEST(SettingsHandlers, DecimalDisplayRewritesTheFourStartValues) {
     EXPECT_EQ(m.Controls.SerialNumbers.SNEdit4.text(), "0xC0000000");
 }
 
-TEST(AdvanceSerial, OnlyTheChannelThatFinishedMovesOn) {
-    FormWithPorts f;
-    auto& m = *f.form;
-    m.State.Config.SerialStep = 2;
-    SetSerialStarts(m, {0xFFFFFFFF, 1, 2, 3});
-    auto& one = m.Channel(protocol::ChannelNumber(1));
-    auto& two = m.Channel(protocol::ChannelNumber(2));
-    m.AdvanceSerial(two);  // its chip got no number
-    EXPECT_EQ(SerialStarts(m)[1], 1u);
-    one.ChipContent.Flash.resize(1);  // as a chip that got its number leaves it
-    two.ChipContent.Flash.resize(1);
-    m.AdvanceSerial(two);  // serial numbers off
-    EXPECT_EQ(SerialStarts(m)[1], 1u);
-
-    m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
-    m.AdvanceSerial(two);  // online serial numbers off
-    EXPECT_EQ(SerialStarts(m)[1], 1u);
-
-    m.Controls.SerialNumbers.ChkBoxPCSN.setChecked(true);
-    m.AdvanceSerial(two);
-    EXPECT_EQ(SerialStarts(m), (Starts{0xFFFFFFFF, 3, 2, 3}));
-    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit2.text(), "0x00000003");
-    EXPECT_EQ(m.Warnings.Text(app::WarningSource::SerialNumbers), "");
-    m.Controls.SerialNumbers.ChkBoxSNDP.setChecked(true);
-    m.AdvanceSerial(two);
-    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit2.text(), "5");
-
-    m.AdvanceSerial(one);  // wraps: said, not refused
-    EXPECT_EQ(SerialStarts(m)[0], 1u);
-    EXPECT_EQ(m.Warnings.Shown(), "channel 1's next serial number 0x00000001 wrapped past 0xFFFFFFFF");
-}
-
 }  // namespace

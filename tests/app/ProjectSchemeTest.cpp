@@ -121,7 +121,7 @@ TEST(ProjectScheme, ASchemeWhoseChannelsWouldMeetIsNotSaved) {
     const std::string path = testing_support::SaveAnswered(saved, "meet.PBK");
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(saved.ui.texts("error"),
-              std::vector<std::string>{"Serial numbers: channels 1 and 3 start at the same number 0x00001000."});
+              std::vector<std::string>{"Serial numbers: channels 1 and 3 have the same serial start 0x00001000."});
 }
 
 TEST(ProjectScheme, AJobsCodeNeverNamesTheSchemeFile) {

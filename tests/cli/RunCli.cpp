@@ -39,7 +39,8 @@ std::string CliBeside() {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "rombexzoz-cli").string();
 }
 
-CliRun RunCli(const std::vector<std::string>& args, const std::string& executable) {
+CliRun RunCli(const std::vector<std::string>& args, const std::string& executable,
+              std::optional<std::chrono::milliseconds> killAfter) {
     const std::string exe = executable.empty() ? CliBeside() : executable;
     char outName[] = "/tmp/rombexzoz-cli-out-XXXXXX";
     char errName[] = "/tmp/rombexzoz-cli-err-XXXXXX";
@@ -63,12 +64,17 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& executabl
     CliRun run;
     int status = 0;
     // A command that never ends fails its test instead of holding the suite.
-    const auto deadline = std::chrono::steady_clock::now() + kCliDeadline;
-    bool killed = false;
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + kCliDeadline;
+    bool killed = false, cut = false;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (!killed && std::chrono::steady_clock::now() >= deadline) {
             kill(pid, SIGKILL);
             killed = true;
+        }
+        if (killAfter && !cut && std::chrono::steady_clock::now() >= started + *killAfter) {
+            kill(pid, SIGKILL);
+            cut = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -31,7 +31,7 @@ TEST_F(SerialFixture, ByteOrdersAndTheChipsOwnChecksums) {
         // Over FileStart..FileEnd of the chip's copy: the four bytes sum to 0x114.
         EXPECT_EQ(chip.FlashSum, 0xFEEC);
         EXPECT_EQ(chip.FlashCrc, image::GetBrelkoCheckSum(chip.Flash, 0, 0x7FFF));
-        EXPECT_EQ(chip.Serial, 0x12345678u);
+        EXPECT_EQ(chip.Serial.Text, "0x12345678");
         EXPECT_EQ(buffers->Flash[0x1FF0], 0) << "the shared image keeps the file's content";
     }
 }
@@ -59,6 +59,7 @@ TEST_F(SerialFixture, TheAddressIsCheckedWhereTheBytesLand) {
     const struct {
         uint32_t flashStart, flashEnd, address;
         bool accepted;
+        size_t length = 4;
     } cases[] = {
         {0, 0xFFFF, 0x08001FF0, true},    // the default lands at 0x1FF0
         {0, 0xFFFF, 0xFFFC, true},        // the last four bytes
@@ -67,11 +68,15 @@ TEST_F(SerialFixture, TheAddressIsCheckedWhereTheBytesLand) {
         {0, 0xFFFFF, 0x080FFFFE, false},  // wraps to index 0
         {0x08000000, 0x0807FFFF, 0x08001FF0, true},
         {0x08000000, 0x0807FFFF, 0x07FFFFF0, false},  // below the Flash: folds to the top of the 1 MB
+        {0, 0xFFFF, 0xFFFA, true, 6},                 // a MAC address's six bytes
+        {0, 0xFFFF, 0xFFFC, false, 6},
+        {0, 0xFFFFF, 0x080FFFF0, true, 16},  // a key up to the last byte
+        {0, 0xFFFFF, 0x080FFFF1, false, 16},
     };
     for (const auto& c : cases) {
         state.FlashStart = c.flashStart;
         state.FlashEnd = c.flashEnd;
-        const auto error = image::SerialAddressError(state, c.address);
+        const auto error = image::SerialAddressError(state, c.address, c.length);
         EXPECT_EQ(!error.has_value(), c.accepted) << std::hex << c.address;
     }
     state.FlashStart = 0;

@@ -1,5 +1,4 @@
-// The serial scheme file beside a job's project file, and the rules that
-// make a number scheme unusable whatever the ledger holds.
+// The serial scheme file beside a job's project file.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -125,48 +124,6 @@ TEST(SchemeFile, BesideItsProjectOrNoneOrAnotherFiles) {
     const ledger::SchemeBeside damaged = ledger::ReadSchemeBeside(project, kSha);
     EXPECT_EQ(damaged.State, ledger::SchemeBeside::Kind::Refused);
     EXPECT_NE(damaged.Message.find("damaged"), std::string::npos) << damaged.Message;
-}
-
-TEST(Scheme, SchemesWhoseChannelsWouldMeetAreRefused) {
-    const auto with = [](uint32_t step, std::vector<uint32_t> starts, std::optional<uint32_t> last = {}) {
-        Scheme s;
-        s.Step = step;
-        s.Starts = std::move(starts);
-        s.Last = last;
-        return s;
-    };
-    const struct {
-        Scheme scheme;
-        const char* error;  // nullptr: accepted
-    } cases[] = {
-        {with(1, {0x1000}), nullptr},
-        {with(4, {1, 2, 3, 4}), nullptr},
-        {with(0, {0x1000}), "step of 0"},
-        {with(65536, {0x1000}), "out of range (1..65535)"},
-        {with(1, {}), "no start"},
-        {with(1, {1, 2}), "one start number or four"},
-        {with(1, {1, 1, 1, 1}), "channels 1 and 2 start at the same number 0x00000001"},
-        {with(1, {1, 2, 3, 2}), "channels 2 and 4"},
-        {with(1, {0x1000}, 0xFFF), "the last number 0x00000FFF is before the start 0x00001000"},
-    };
-    for (const auto& c : cases) {
-        const auto error = ledger::SchemeError(c.scheme);
-        if (!c.error) {
-            EXPECT_FALSE(error) << *error;
-            continue;
-        }
-        ASSERT_TRUE(error) << c.error;
-        EXPECT_NE(error->find(c.error), std::string::npos) << *error;
-    }
-    // Four streams end before the next one's start (on their own step), or at the last number.
-    const auto streams = ledger::StreamsOf(with(3, {0x3000, 0x1000, 0x2000, 0x4000}, 0x4010));
-    ASSERT_EQ(streams.size(), 4u);
-    EXPECT_EQ(streams[0].First, 0x3000u);
-    EXPECT_EQ(streams[0].Last, 0x3FFFu);
-    EXPECT_EQ(streams[1].Last, 0x1FFFu);
-    EXPECT_EQ(streams[3].Last, 0x400Fu);
-    const auto one = ledger::StreamsOf(with(2, {0xFFFFFFF0}));
-    EXPECT_EQ(one.at(0).Last, 0xFFFFFFFEu);
 }
 
 }  // namespace
