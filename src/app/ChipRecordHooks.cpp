@@ -82,7 +82,7 @@ void MainForm::RecordUnitReport(const protocol::Channel& channel, const protocol
     if (!channel.Op.ChannelBusy && r.Good) {
         std::string error;
         if (const auto serial = UnitJobs.TakeOwnSerial(channel.PortName, channel.UnitText, error)) {
-            r.Serial = SerialRecordText(*serial);
+            r.Serial = SerialText(*serial, false);
             if (const std::optional<UnitJob> held = JobHeldBy(channel)) r.Series = held->Series;
         }
         if (!error.empty()) AppendInfo(error);
