@@ -117,7 +117,7 @@ TEST(CliRun, EachChipGetsItsChannelsSerialNumber) {
             << "least significant first without --big-endian";
         const std::string n = std::to_string(unit + 1);
         EXPECT_EQ(Matching(run, R"({"event":"end","channel":)" + n + R"(,"ok":true,"code":0,"message":"芯片)" + n +
-                                    R"( ：操作成功！","serial":"0x00000)" + n + R"(00"})")
+                                    R"( ：操作成功！","serial":"0x00000)" + n + R"(00","series":"a.hex"})")
                       .size(),
                   1u)
             << run.out;

@@ -87,13 +87,13 @@ TEST(SerialLedger, KilledAndRestartedRunsNeverRepeatANumber) {
     Station s;
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> killAt(50, 1500);
+    std::uniform_int_distribution<int> killAt(20, 600);
     std::vector<uint32_t> chips;
     int killed = 0;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 15; ++round) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
         std::optional<std::chrono::milliseconds> kill;
-        if (round % 2 == 1) kill = std::chrono::milliseconds(killAt(random));
+        if (round % 3 != 0) kill = std::chrono::milliseconds(killAt(random));
         const auto run = s.Run(Serial("0x1000"), kill);
         if (run.status == 128 + 9) ++killed;
         if (!kill) EXPECT_EQ(run.status, 0) << run.err << run.out;
