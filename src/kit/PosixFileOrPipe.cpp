@@ -72,8 +72,8 @@ FileRead ReadFileOrPipe(const std::string& path, size_t maxBytes, std::chrono::m
     }
     ::close(pipe);
     if (!ended)
-        return fail(FileFault::NoData, read.bytes.empty() ? "nothing came through the pipe in time"
-                                                         : "the pipe did not end in time");
+        return fail(FileFault::NoData,
+                    read.bytes.empty() ? "nothing came through the pipe in time" : "the pipe did not end in time");
     return read;
 }
 

@@ -87,8 +87,8 @@ FileRead ReadRegularFile(const std::string& path, uint64_t maxBytes, size_t maxL
                                    longestLine);
             if (longest > maxLineBytes) {
                 ::close(fd);
-                return Fault(FileFault::LineTooLong, "line " + std::to_string(longestLine) + " is longer than " +
-                                                         SizeBoundText(maxLineBytes));
+                return Fault(FileFault::LineTooLong,
+                             "line " + std::to_string(longestLine) + " is longer than " + SizeBoundText(maxLineBytes));
             }
         }
         got += static_cast<size_t>(n);

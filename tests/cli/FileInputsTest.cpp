@@ -111,11 +111,13 @@ TEST(CliFileInputs, ARecordsFileIsOneWithARecordsHeader) {
     for (const auto& c : cases) {
         const std::string path = write(std::string(c.name) + ".csv", c.text);
         for (const bool import : {false, true}) {
-            const auto run = import ? RunCli({"records", "import", "--file", path}) : RunCli({"records", "--file", path});
+            const auto run =
+                import ? RunCli({"records", "import", "--file", path}) : RunCli({"records", "--file", path});
             if (import && c.status == 0) continue;  // the import's own tests read good files
             EXPECT_EQ(run.status, c.status) << c.name << (import ? " (import)" : "") << "\n" << run.out << run.err;
             EXPECT_NE((run.out + run.err).find(c.says), std::string::npos)
-                << c.name << (import ? " (import)" : "") << "\n" << run.out << run.err;
+                << c.name << (import ? " (import)" : "") << "\n"
+                << run.out << run.err;
         }
     }
 }
