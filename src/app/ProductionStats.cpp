@@ -23,8 +23,7 @@ std::optional<int> HourOf(const std::string& time) {
 // The header of every records file starts with the first file's columns;
 // later files add columns after them.
 bool IsRecordsHeader(const std::vector<std::string>& row) {
-    std::vector<std::string> first;
-    for (const auto& field : ParseCsv(kFirstRecordHeader).front()) first.push_back(field);
+    static const std::vector<std::string> first = ParseCsv(kFirstRecordHeader).front();
     return row.size() >= first.size() && std::equal(first.begin(), first.end(), row.begin());
 }
 
@@ -63,7 +62,7 @@ ProductionFigures Summarise(const std::vector<ChipRecord>& records) {
 std::optional<RecordsFile> ReadRecordsFile(const std::string& path, std::string& error) {
     kit::FileRead read = kit::ReadRegularFile(path, kMaxRecordsFileBytes, kMaxRecordLineBytes);
     if (!read.Ok()) {
-        error = "\"" + path + "\": " + read.reason;
+        error = path + ": " + read.reason;
         return std::nullopt;
     }
     RecordsFile file;
@@ -71,7 +70,7 @@ std::optional<RecordsFile> ReadRecordsFile(const std::string& path, std::string&
     read.bytes = {};
     if (rows.empty()) return file;  // an empty file holds no record to misread
     if (!IsRecordsHeader(rows.front())) {
-        error = "\"" + path + "\": not a records file (its first line is no records header)";
+        error = path + ": not a records file (its first line is no records header)";
         return std::nullopt;
     }
     for (size_t i = 1; i < rows.size(); ++i) {

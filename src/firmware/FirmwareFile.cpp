@@ -107,7 +107,7 @@ FirmwareFile LoadFirmwareFile(const std::string& path) {
     // A FIFO or a device is refused before anything waits on it.
     const int fd = kit::OpenRegularForReading(path);
     if (fd == kit::kNotRegularFile) {
-        failed.Reason = path + ": not a regular file";
+        failed.Reason = "cannot read " + path + ": not a regular file";
         return failed;
     }
     if (fd < 0) {

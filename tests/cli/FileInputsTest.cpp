@@ -82,6 +82,18 @@ TEST(CliFileInputs, AFifoOrADeviceIsRefusedAtOnce) {
     }
 }
 
+// The firmware file beside the program, read at the start and by the
+// upgrade: a FIFO there is an invalid file, not a start that never ends.
+TEST(CliFileInputs, AFifoAsTheFirmwareFileBesideTheProgram) {
+    testing_support::TempDir programFolder;
+    const fs::path exe = programFolder.path() / "rombexzoz-cli";
+    fs::copy_file(cli_test::CliBeside(), exe);
+    ASSERT_EQ(mkfifo((programFolder.path() / "RombexZOZ.RFW").c_str(), 0600), 0);
+    const auto run = RunCli({"run", "upgrade", "--ports", (programFolder.path() / "none*").string()}, exe.string());
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_NE(run.out.find("not a regular file"), std::string::npos) << run.out;
+}
+
 // A records file is one with a records header, and lines of a record's
 // length: anything else is refused rather than read as no records.
 TEST(CliFileInputs, ARecordsFileIsOneWithARecordsHeader) {
@@ -132,9 +144,14 @@ TEST(CliFileInputs, ValuesOutsideTheirKindAreRefused) {
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
+        // Before, run typed the address in decimal, which the dialog refused,
+        // and then loaded the file at the Flash start and programmed it.
         {{"run", "program", "--chip", kChip, "--image", bin, "--bin-offset", "0x80000000", "--demo", "--json"},
-         "not a valid integer value"},
-        {{"image", "info", bin, "--chip", kChip, "--bin-offset", "0x80000000"}, "not a valid integer value"},
+         "none of its data lies in the chip's Flash"},
+        {{"image", "info", bin, "--chip", kChip, "--bin-offset", "0x80000000"},
+         "none of its data lies in the chip's Flash"},
+        {{"run", "program", "--chip", kChip, "--image", bin, "--bin-offset", "0x100000000", "--demo", "--json"},
+         "is not a valid number"},
         {{"records", "--date", "2026-13-45"}, "not a date of the calendar"},
         {{"records", "--date", "2026-02-30"}, "not a date of the calendar"},
         {{"records", "--date", "2025-02-29"}, "not a date of the calendar"},

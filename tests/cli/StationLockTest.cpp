@@ -140,7 +140,7 @@ TEST(StationLockCli, TheUnlockFileMayBeAPipeThatIsWrittenInTime) {
 
     const auto device = RunCli({"settings", "--unlock-file", "/dev/zero"});
     EXPECT_EQ(device.status, 2);
-    EXPECT_NE(device.err.find("neither a regular file nor a pipe"), std::string::npos) << device.err;
+    EXPECT_NE(device.err.find("the unlock file /dev/zero"), std::string::npos) << device.err;
 }
 
 TEST(StationLockCli, WithoutAPasswordTheStationIsNotLocked) {

@@ -51,7 +51,9 @@ TEST(RegularFile, OnlyRegularFilesWithinTheirBounds) {
         const kit::FileRead read = kit::ReadRegularFile(c.path, c.maxBytes, c.maxLine);
         EXPECT_EQ(read.fault, c.fault);
         EXPECT_EQ(read.reason.substr(0, std::string(c.reason).size()), c.reason) << read.reason;
-        if (!read.Ok()) EXPECT_TRUE(read.bytes.empty());
+        if (!read.Ok()) {
+            EXPECT_TRUE(read.bytes.empty());
+        }
     }
     EXPECT_EQ(kit::ReadRegularFile(text, 1024).bytes, "one\r\ntwo\nthree");
 }
