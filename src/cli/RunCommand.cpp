@@ -34,7 +34,6 @@
 #include "image/Checksum.h"
 #include "image/FileKinds.h"
 #include "image/ProjectFile.h"
-#include "readback/ReadRange.h"
 #include "kit/Clock.h"
 #include "kit/System.h"
 #include "protocol/OperationState.h"
@@ -291,10 +290,10 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
         // The dialog's spin edit pulls a length into its bounds; a script gets
         // exactly the bytes it asks for, or a refusal.
         const uint32_t length = ParseNumberOption("LENGTH", args.positional[2]);
-        if (length < readback::kMinReadLength || length > readback::kMaxReadLength)
+        if (length < app::TSetAddressForm::kMinLength || length > app::TSetAddressForm::kMaxLength)
             throw UsageError("LENGTH " + args.positional[2] + ": not a length " +
-                             std::to_string(readback::kMinReadLength) + ".." +
-                             std::to_string(readback::kMaxReadLength));
+                             std::to_string(app::TSetAddressForm::kMinLength) + ".." +
+                             std::to_string(app::TSetAddressForm::kMaxLength));
         o.readAddress = args.positional[1];
         o.readLength = args.positional[2];
     }

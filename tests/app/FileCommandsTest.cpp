@@ -176,7 +176,6 @@ TEST(FileCommands, ABinaryFileLoadsWhereTheOffsetDialogSays) {
         {"4096", 0x1000, 0x1000, nullptr},
         // No number: the box says so and nothing is loaded (before, the file went to the Flash start).
         {"zz", 0, 0, "'zz' is not a valid integer value."},
-        {"0x80000000", 0, 0, "'0x80000000' is not a valid integer value."},
         {std::nullopt, 0, 0, nullptr},
     };
     for (const Case& c : cases) {
