@@ -66,6 +66,8 @@ std::optional<RecordsFile> ReadRecordsFile(const std::string& path, std::string&
         return std::nullopt;
     }
     RecordsFile file;
+    // A file saved again by a spreadsheet may start with a byte-order mark.
+    if (read.bytes.starts_with("\xEF\xBB\xBF")) read.bytes.erase(0, 3);
     const std::vector<std::vector<std::string>> rows = ParseCsv(read.bytes);
     read.bytes = {};
     if (rows.empty()) return file;  // an empty file holds no record to misread

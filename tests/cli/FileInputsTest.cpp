@@ -116,6 +116,7 @@ TEST(CliFileInputs, ARecordsFileIsOneWithARecordsHeader) {
     } cases[] = {
         {"a records file", good, 0, "1 records"},
         {"an empty file", "", 0, "0 records"},
+        {"a records file a spreadsheet saved with a byte-order mark", "\xEF\xBB\xBF" + good, 0, "1 records"},
         {"a text file", "hello\nworld\n", 2, "not a records file"},
         {"records without their header", app::RecordLine(r) + app::RecordLine(r), 2, "not a records file"},
         {"a line longer than a record's", good + std::string(70000, 'x') + "\n", 2, "line 3 is longer than"},
