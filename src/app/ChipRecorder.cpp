@@ -59,8 +59,20 @@ void ChipRecorder::Told(size_t waiting) {
 
 void ChipRecorder::Write(const ChipRecord& record, const ReportFailure& report) {
     session_.Add(record);
+    if (IsProductionOperation(record.Operation)) lastProduction_ = record;
     report_ = report;
     Queue([folder = folder_, record](RecordsWriter& writer) { return writer.Write(folder, record); });
+    Recorded(record);
+}
+
+void ChipRecorder::OnRecordsThread(std::function<std::function<void()>()> work) {
+    thread_.Enqueue([work = std::move(work), events = events_, alive = alive_] {
+        std::function<void()> then = work();
+        if (then)
+            events->post([alive, then = std::move(then)] {
+                if (*alive) then();
+            });
+    });
 }
 
 void ChipRecorder::Tick(int64_t nowMs) {

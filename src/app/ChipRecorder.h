@@ -17,6 +17,7 @@
 #include "app/RecordsThread.h"
 #include "app/RecordsWriter.h"
 #include "kit/EventQueue.h"
+#include "kit/Signal.h"
 #include "ledger/Value.h"
 #include "protocol/ChannelNumber.h"
 
@@ -58,11 +59,20 @@ public:
     void Took(protocol::ChannelNumber channel, ledger::Value value) { values_[channel.Index()] = std::move(value); }
     // The start of the channel's operation, taken and forgotten.
     Start TakeStart(protocol::ChannelNumber channel);
+    // The start of the channel's operation as it stands (Known once the
+    // operation has started).
+    const Start& StartOf(protocol::ChannelNumber channel) const { return starts_[channel.Index()]; }
 
     // Counts the record and queues it for writing; a failure is reported
     // through report (on the UI thread) the first time, and again only
     // after a record has been written since.
     void Write(const ChipRecord& record, const ReportFailure& report);
+    // Each record Write queues, as it is queued (on the UI thread).
+    kit::Signal<const ChipRecord&> Recorded;
+    // Runs the work on the records thread after every record queued so
+    // far; what it returns then runs on the UI thread (dropped once the
+    // recorder is gone). The work touches no model.
+    void OnRecordsThread(std::function<std::function<void()>()> work);
     // Waits until the queued records are written (at most the records
     // thread's close wait); without an event queue, then runs the reports.
     // True when every record was handled.
@@ -93,6 +103,8 @@ public:
 
     // The figures of every record written or attempted since start-up.
     const ProductionFigures& Session() const { return session_; }
+    // The last production record (IsProductionOperation) since start-up.
+    const std::optional<ChipRecord>& LastProduction() const { return lastProduction_; }
     // Called on the UI thread once each record is written (statistics).
     std::function<void()> Changed;
     // Log lines from the records thread that are no failure (the journal
@@ -113,6 +125,7 @@ private:
     std::array<Start, protocol::kChannelCount> starts_{};
     std::array<std::optional<ledger::Value>, protocol::kChannelCount> values_{};
     ProductionFigures session_;
+    std::optional<ChipRecord> lastProduction_;
     // Shared with the jobs, as a thread left behind on closing may still
     // post.
     std::shared_ptr<kit::EventQueue> ownEvents_ = std::make_shared<kit::EventQueue>();

@@ -20,9 +20,12 @@ const char* const kFirstRecordHeader =
 const char* const kTraceRecordHeader =
     "time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial,result,result_code,message,duration_ms,"
     "station,operator,work_order,job";
-const char* const kRecordHeader =
+const char* const kUuidRecordHeader =
     "time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial,result,result_code,message,duration_ms,"
     "station,operator,work_order,job,uuid";
+const char* const kRecordHeader =
+    "time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial,result,result_code,message,duration_ms,"
+    "station,operator,work_order,job,uuid,series";
 
 namespace {
 
@@ -82,7 +85,8 @@ std::string RecordLine(const ChipRecord& r) {
                                                    GuardedText(r.Operator),
                                                    GuardedText(r.WorkOrder),
                                                    GuardedText(r.Job),
-                                                   r.Uuid};
+                                                   r.Uuid,
+                                                   GuardedText(r.Series)};
     std::string line;
     for (size_t i = 0; i < kRecordFieldCount; ++i) {
         if (i) line += ',';
@@ -133,7 +137,8 @@ std::vector<std::vector<std::string>> ParseCsv(std::string_view text) {
 }
 
 std::optional<ChipRecord> RecordFromFields(const std::vector<std::string>& f) {
-    if (f.size() != kRecordFieldCount && f.size() != kTraceRecordFieldCount && f.size() != kFirstRecordFieldCount)
+    if (f.size() != kRecordFieldCount && f.size() != kUuidRecordFieldCount && f.size() != kTraceRecordFieldCount &&
+        f.size() != kFirstRecordFieldCount)
         return std::nullopt;
     ChipRecord r;
     const auto channel = kit::TryStrToInt(f[1]);
@@ -164,7 +169,8 @@ std::optional<ChipRecord> RecordFromFields(const std::vector<std::string>& f) {
         r.WorkOrder = UnguardedText(f[16]);
         r.Job = UnguardedText(f[17]);
     }
-    if (f.size() == kRecordFieldCount) r.Uuid = f[18];
+    if (f.size() >= kUuidRecordFieldCount) r.Uuid = f[18];
+    if (f.size() >= kRecordFieldCount) r.Series = UnguardedText(f[19]);
     return r;
 }
 

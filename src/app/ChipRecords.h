@@ -42,12 +42,18 @@ struct ChipRecord {
     // The record's random UUID, the same in the CSV file and the records
     // database (empty in files written before it).
     std::string Uuid;
-    std::string Series;  // the serial's series, empty when none
+    // The series the serial number came from (empty when none was written,
+    // and in files written before the column).
+    std::string Series;
 };
 
 // The header line, without its line end.
 extern const char* const kRecordHeader;
-inline constexpr size_t kRecordFieldCount = 19;
+inline constexpr size_t kRecordFieldCount = 20;
+// Files written before the series column: the first 19 columns (their
+// rows read with an empty series).
+extern const char* const kUuidRecordHeader;
+inline constexpr size_t kUuidRecordFieldCount = 19;
 // Files written before the uuid column: the first 18 columns (their rows
 // read with an empty uuid).
 extern const char* const kTraceRecordHeader;
@@ -58,7 +64,7 @@ extern const char* const kFirstRecordHeader;
 inline constexpr size_t kFirstRecordFieldCount = 14;
 
 // The text columns (port, unit, chip, operation, image, message, station,
-// operator, work_order, job) hold
+// operator, work_order, job, series) hold
 // names and messages from outside: one beginning with a character that
 // makes a spreadsheet take it for a formula (kFormulaStarts) is written
 // with one ' before it, and every reader removes exactly one leading ',

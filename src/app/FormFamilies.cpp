@@ -15,7 +15,7 @@ public:
     void NoteUnitsJob() override { f_.NoteUnitsJob(); }
     bool ShowChipName() override { return f_.ShowChipName(); }
     void SetImageName(const std::string& name) override { f_.SetImageName(name); }
-    void SetJobName(const std::string& name) override { f_.jobName_ = name; }
+    void SetJobName(const std::string& name) override { f_.SetJobName(name); }
     void UpdateOptionSum() override { f_.UpdateOptionSum(); }
     void CollectConfig() override { f_.CollectConfig(); }
     protocol::RecordSource Records() override { return f_.Records(); }

@@ -11,6 +11,7 @@ void MainForm::BindHandlers() {
     handlers_ += Controls.Menus.Exit1.clicked.connect([this] { SpdBtnExitClick(); });
     handlers_ += Controls.Menus.About1.clicked.connect([this] { About1Click(); });
     handlers_ += Controls.Menus.ProductionStatistics1.clicked.connect([this] { ProductionStatistics1Click(); });
+    handlers_ += Controls.Menus.ResetLimitCount1.clicked.connect([this] { ResetLimitCount1Click(); });
     handlers_ += Controls.Menus.UnlockStation1.clicked.connect([this] { UnlockStation1Click(); });
     handlers_ += Controls.Menus.SetEngineerPassword1.clicked.connect([this] { SetEngineerPassword1Click(); });
     handlers_ += Controls.Menus.ClearInformation1.clicked.connect([this] { ClearInformation1Click(); });

@@ -46,7 +46,7 @@ JobCodeResult MainForm::ScanJobCode(const std::string& scanned) {
             if (loaded != image::kProjectOk)
                 return refuse("the project file \"" + project.Path + "\" could not be loaded (result " +
                               std::to_string(loaded) + "), see the log");
-            jobName_ = JobNameOfCode(code.Value);
+            SetJobName(JobNameOfCode(code.Value));
             result = Done(JobCodeOutcome::ProjectLoaded, jobName_,
                           "Job " + jobName_ + ": project \"" + project.Path + "\" loaded");
             result.Path = project.Path;

@@ -7,7 +7,8 @@
 
 namespace app {
 
-MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), guard_(env_.ui) {
+MainForm::MainForm(MainFormEnv env)
+    : Lock(env.settings), Limit(ChipRecords, env.clock), env_(std::move(env)), guard_(env_.ui) {
     if (!env_.ports.MakePort || !env_.ports.ListPorts) throw std::invalid_argument("the main form needs a port source");
     programFolder_ = kit::WithTrailingSeparator(env_.programFolder);
     if (env_.unlocked) Lock.MarkUnlocked();
@@ -24,6 +25,9 @@ MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), 
         AppendInfo("Serial numbers: " + why);
         Warnings.Set(WarningSource::SerialNumbers, "Serial numbers: " + why);
     };
+    // The production banner's series line follows the series handed out.
+    Serials.Changed = [this] { SetSeriesLine(Serials.SeriesLine()); };
+    Limit.Logged = [this](const std::string& line) { AppendInfo(line); };
     UnitJobs.SetPath(programFolder_ + kUnitJobsFileName);
     Trace.Station = StationName(env_.settings);
     MakeFamilies();
@@ -57,6 +61,7 @@ void MainForm::Timer1Timer() {
     WatchPorts();
     ChipRecords.Tick(env_.clock.ElapsedMs());
     ChipRecords.PlantTick();
+    Limit.Follow(LimitWanted());
 }
 
 protocol::EngineContext MainForm::Engine() {

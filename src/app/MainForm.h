@@ -30,6 +30,7 @@
 #include "app/MainWindowControls.h"
 #include "app/OperatorCommands.h"
 #include "app/PortSource.h"
+#include "app/ProductionLimit.h"
 #include "app/ProjectCommands.h"
 #include "app/PortWatch.h"
 #include "app/SerialSupply.h"
@@ -134,6 +135,9 @@ public:
     void ProductionStatistics1Click();
     // Set by the view: shows the statistics window.
     std::function<void()> ShowStatistics;
+    // "Else" -> "Reset Production Limit Count": the limit's count of the
+    // loaded job starts afresh from now (refused while locked).
+    void ResetLimitCount1Click();
     // Appends "> <time> <text>" to the information log.
     void AppendInfo(const std::string& text);
     // Appends a line as it stands (separators, dumps, the empty line).
@@ -413,6 +417,18 @@ public:
     // A series that overlaps another, or is run with another address, step
     // or order, is taken without asking (the command line's --serial-force).
     bool SerialForce = false;
+    // The production limit's count of good chips, from the records
+    // (ProductionLimit.h); the timer follows the limit's controls and the
+    // job loaded.
+    ProductionLimit Limit;
+    // What the limit's controls and the job ask for now.
+    ProductionLimit::Wanted LimitWanted() const;
+    // The serial series as the production view's banner shows it ("series
+    // LINE-A: next 0x00001004, 996 left"); empty: none shown. Set by
+    // whoever hands out the serial numbers.
+    void SetSeriesLine(std::string text);
+    const std::string& SeriesLine() const { return seriesLine_; }
+    kit::Signal<> SeriesLineChanged;
     // While chip records wait to be written (RecordsWaiting.cpp): the
     // warning line says how many, and with records/stopWhenUnwritable the
     // commands that make chips are refused (the command table's
@@ -504,6 +520,9 @@ private:
     std::array<std::optional<UnitJob>, protocol::kChannelCount> downloading_{};
     std::optional<std::string> jobWarning_;
     std::string jobName_;
+    std::string seriesLine_;
+    uint64_t jobLoads_ = 0;  // jobs loaded (the production limit tells a load from a change)
+    void SetJobName(const std::string& name);
     void BindHandlers();
     kit::Connections handlers_;  // the controls' events bound to their handlers
     void BindPortEvents();

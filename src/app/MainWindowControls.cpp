@@ -183,6 +183,7 @@ void MainWindowControls::BuildMenus() {
     Menus.ElseMenu.add(Menus.RestProgrammer1);
     Menus.ElseMenu.add(Separator());
     Menus.ElseMenu.add(Menus.ProductionStatistics1);
+    Menus.ElseMenu.add(Menus.ResetLimitCount1);
     Menus.ElseMenu.add(Separator());
     Menus.ElseMenu.add(Menus.UnlockStation1);
     Menus.ElseMenu.add(Menus.SetEngineerPassword1);

@@ -125,6 +125,8 @@ struct MenuControls {
         DoFirmwareUpgrade1{"DoFirmwareUpgrade1", "Do Firmware Upgrade"};
     kit::MenuItem ReadAddress1{"ReadAddress1", "Read Address"}, RestProgrammer1{"RestProgrammer1", "Rest Programmer"},
         ProductionStatistics1{"ProductionStatistics1", "Production Statistics"};
+    // The production limit's count starts afresh (app/ProductionLimit.h).
+    kit::MenuItem ResetLimitCount1{"ResetLimitCount1", "Reset Production Limit Count"};
     // Locked production mode (app/StationLock.h): "Unlock…" turns into "Lock"
     // once unlocked; both shown only on a station the station file locks.
     // "Set engineer password…" only while unlocked.

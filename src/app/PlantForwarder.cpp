@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "kit/Uuid.h"
+#include "plant/PlantSchema.h"
 
 namespace app {
 
@@ -55,12 +56,23 @@ PlantForwarder::Outcome PlantForwarder::Forward(const std::string& conninfo, con
         out.Error = "the system gives no random bytes for the forwarder's claim";
         return out;
     }
+    bool askRepeats = false;
     if (!plant_.IsOpen() || conninfo_ != conninfo) {
         conninfo_ = conninfo;
         if (auto failed = plant_.Connect(conninfo)) {
             out.Error = *failed;
             return out;
         }
+        // Rows of columns the plant lacks would fail every send: they wait
+        // in the outbox until the plant is brought up to date.
+        std::string failed;
+        const auto version = plant_.SchemaVersion(&failed);
+        if (!version || *version < plant::kPlantSchemaVersion) {
+            out.Error = version ? plant::OlderSchemaText(*version) : "the plant database: " + failed;
+            plant_.Close();
+            return out;
+        }
+        askRepeats = true;
     }
     do {
         store::OutboxBatch batch;
@@ -81,7 +93,13 @@ PlantForwarder::Outcome PlantForwarder::Forward(const std::string& conninfo, con
             break;
         }
         out.Sent += static_cast<int64_t>(batch.Rows.size());
+        for (const store::Row& row : batch.Rows)
+            if (!row.Series.empty() && Clock::now() - repeatsAsked_ >= kRepeatsInterval) askRepeats = true;
     } while (Clock::now() < deadline);
+    if (askRepeats && plant_.IsOpen()) {
+        repeatsAsked_ = Clock::now();
+        if (auto repeated = plant_.RepeatedSerials()) repeated_ = out.RepeatedSerials = repeated;
+    }
     if (auto left = outbox_.Waiting()) out.Waiting = left;
     return out;
 }
@@ -92,6 +110,12 @@ std::chrono::milliseconds PlantForwarder::Backoff(bool failed) {
     else
         backoff_ = backoff_.count() == 0 ? kFirstBackoff : std::min(backoff_ * 2, kLastBackoff);
     return backoff_;
+}
+
+std::string RepeatedSerialsText(int64_t count) {
+    if (count <= 0) return {};
+    return std::to_string(count) + (count == 1 ? " repeated serial number" : " repeated serial numbers") +
+           " in the plant";
 }
 
 }  // namespace app

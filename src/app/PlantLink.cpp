@@ -41,6 +41,7 @@ RecordsThread::Job PlantLink::Job(bool final, std::shared_ptr<kit::EventQueue> e
         status.Sent = outcome.Sent;
         status.Waiting = outcome.Waiting;
         status.Error = outcome.Error;
+        status.RepeatedSerials = shared->forwarder.RepeatedSerials();
         status.FirstFailure = outcome.Error && !shared->failing;
         status.Recovered = !outcome.Error && shared->failing;
         shared->failing = outcome.Error.has_value();

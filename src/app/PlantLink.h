@@ -28,6 +28,9 @@ public:
         std::optional<std::string> Error;  // this try's failure
         bool FirstFailure = false;         // the first failure since the last success
         bool Recovered = false;            // the first success after failures
+        // The plant's last count of repeated serial numbers (none before
+        // the first answer): RepeatedSerialsText gives the warning's words.
+        std::optional<int64_t> RepeatedSerials;
     };
     // How long the program's end waits for the last forwarding.
     static constexpr std::chrono::milliseconds kFinalWait{5000};

@@ -62,6 +62,24 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
+std::string LimitText(const JobBanner& b) {
+    std::string text = b.Target ? "LIMIT " + std::to_string(b.LimitCount) + "/" + std::to_string(*b.Target) +
+                                      (b.LimitCounting ? " (counting)" : "")
+                                : std::to_string(b.Good) + " good (no limit)";
+    if (!b.LastChip.empty()) text += "   ·   last: " + b.LastChip;
+    return text;
+}
+
+std::string LastChipText(bool good, int channel, const std::string& serial) {
+    std::string text = std::string(good ? "PASS" : "FAIL") + " ch" + std::to_string(channel);
+    if (!serial.empty()) text += " " + serial;
+    return text;
+}
+
+std::string SerialText(const ProductionTile& tile) {
+    return tile.Serial.empty() ? std::string() : "serial " + tile.Serial;
+}
+
 const char* StateWord(TileState state) {
     switch (state) {
         case TileState::Offline: return "OFFLINE";
@@ -94,6 +112,9 @@ ProductionBoard::ProductionBoard(MainForm& form) : form_(form) {
         [this](const protocol::Channel& ch, const protocol::OperationEnd& end) { OnEnded(ch, end); });
     listening_ += form.Signals.Reported.connect(
         [this](const protocol::Channel& ch, const protocol::ReportFrame& frame) { OnReported(ch, frame); });
+    listening_ += form.ChipRecords.Recorded.connect([this](const ChipRecord& record) { OnRecorded(record); });
+    listening_ += form.Limit.Changed.connect([this] { Changed(); });
+    listening_ += form.SeriesLineChanged.connect([this] { Changed(); });
     // A scanned code: a job's code loads its project, OP:/WO: name the
     // operator and the work order; what happened shows as a notice.
     listening_ += CodeScanned.connect([this](const std::string& code) {
@@ -113,8 +134,10 @@ std::optional<uint32_t> ProductionBoard::Target() const {
 }
 
 bool ProductionBoard::LimitReached() const {
+    // The number the window shows against the job's count from the
+    // records (taken as the limit in force before each start).
     const std::optional<uint32_t> target = Target();
-    return target && form_.ChipRecords.Session().Total.Good >= *target;
+    return target && form_.Limit.Current() && form_.Limit.SoFar() >= *target;
 }
 
 ProductionTile ProductionBoard::Tile(protocol::ChannelNumber n) const {
@@ -127,6 +150,10 @@ ProductionTile ProductionBoard::Tile(protocol::ChannelNumber n) const {
     t.Good = figures.Good;
     t.Failed = figures.Failed;
     t.LastCycleMs = m.LastCycleMs;
+    t.Serial = m.Serial;
+    // The chip now in the socket: its number once its operation has started.
+    const ChipRecorder::Start& start = form_.ChipRecords.StartOf(n);
+    if (ch.Op.ChannelBusy && start.Known) t.Serial = start.Serial;
     if (ch.Op.ChannelBusy && ch.Op.ChannelState == protocol::StateFirmwareUpgrade) {
         t.State = TileState::Upgrading;
         t.Position = ch.Progress.Position;
@@ -165,17 +192,27 @@ JobBanner ProductionBoard::Banner() const {
     b.FlashCrc = form_.State.Image.FlashCrc;
     b.FlashSum = form_.State.Image.FlashSum;
     b.Target = Target();
+    if (b.Target) {
+        b.LimitCount = form_.Limit.SoFar();
+        b.LimitCounting = !form_.Limit.Count();
+    }
     const YieldFigures& total = form_.ChipRecords.Session().Total;
     b.Good = total.Good;
     b.Failed = total.Failed;
     b.YieldPercent = total.YieldPercent();
+    if (const std::optional<ChipRecord>& last = form_.ChipRecords.LastProduction())
+        b.LastChip = LastChipText(last->Good, last->Channel, last->Serial);
+    b.Series = form_.SeriesLine();
     return b;
 }
 
 CommandResult ProductionBoard::Start() {
+    // The limit's controls as they stand now count, typed a moment ago or not.
+    form_.Invoke([&] { form_.Limit.Settle(form_.LimitWanted()); });
     if (LimitReached()) {
         Notify("Production limit of " + std::to_string(*Target()) +
-               " good chips reached: an engineer must raise or clear the limit before the next start");
+               " good chips reached: an engineer must raise or clear the limit, or reset its count, before the next "
+               "start");
         CommandResult refused;
         refused.Why = NotStarted::SettingsRefused;
         return refused;
@@ -208,6 +245,7 @@ void ProductionBoard::OnProgress(const protocol::Channel& ch) {
     if (ch.Op.ChannelBusy && !m.StartedMs) {
         m.StartedMs = form_.Clock().ElapsedMs();
         m.Outcome.reset();
+        m.Serial.clear();
         m.UnitRunning = false;  // the window's command has the unit now
     }
     Changed();
@@ -236,6 +274,13 @@ void ProductionBoard::OnEnded(const protocol::Channel& ch, const protocol::Opera
     Changed();
 }
 
+void ProductionBoard::OnRecorded(const ChipRecord& record) {
+    // The record of a chip's end holds the serial it was given.
+    if (record.Channel < 1 || record.Channel > protocol::kChannelCount) return;
+    memory_[protocol::ChannelNumber(record.Channel).Index()].Serial = record.Serial;
+    Changed();
+}
+
 void ProductionBoard::OnReported(const protocol::Channel& ch, const protocol::ReportFrame& frame) {
     // A report answering the window's own command belongs to that operation.
     if (ch.Op.ChannelBusy) return;
@@ -252,6 +297,7 @@ void ProductionBoard::OnReported(const protocol::Channel& ch, const protocol::Re
             m.UnitRunning = true;
             m.StartedMs = form_.Clock().ElapsedMs();
             m.Outcome.reset();
+            m.Serial.clear();
         }
         m.UnitStep = ReportStepWord(frame.Step);
         m.UnitPosition = frame.Position;

@@ -1,7 +1,9 @@
 #pragma once
 // The production face's model: one tile per channel (its state in a word
-// and a colour, its counts and last cycle time), the job banner, Start and
-// Stop, the scan field and the notification line. It follows the engine's
+// and a colour, its counts, last cycle time and the serial written into its
+// chip), the job banner (the limit and its count from the records, the
+// last chip's result, the serial series), Start and Stop, the scan field
+// and the notification line. It follows the engine's
 // events (MainForm::Signals) and reads the channels' state; the window
 // draws what it holds and redraws on Changed.
 #include <array>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ChipRecords.h"
 #include "app/CommandResult.h"
 #include "kit/Controls.h"
 #include "kit/Signal.h"
@@ -37,6 +40,7 @@ struct ProductionTile {
     uint8_t Code = 0;    // Fail: the result code
     uint32_t Good = 0, Failed = 0;
     std::optional<int64_t> LastCycleMs;  // the last chip's time, start to end
+    std::string Serial;                  // the serial written into its chip (this one's or the last); empty: none
 };
 
 struct JobBanner {
@@ -45,9 +49,27 @@ struct JobBanner {
     bool ImageLoaded = false;
     uint16_t FlashCrc = 0, FlashSum = 0;
     std::optional<uint32_t> Target;  // the production limit while it is on
-    uint32_t Good = 0, Failed = 0;   // production chips since start-up
+    // The good chips of the job counted against it (from the records, so
+    // across restarts); LimitCounting while the records are being read.
+    uint32_t LimitCount = 0;
+    bool LimitCounting = false;
+    uint32_t Good = 0, Failed = 0;  // production chips since start-up
     double YieldPercent = 0.0;
+    // The last production chip: "PASS ch2 0x00001003"; empty before one.
+    std::string LastChip;
+    // The serial series: "series LINE-A: next 0x00001004, 996 left"; empty: none.
+    std::string Series;
 };
+
+// The banner's limit text: "LIMIT 37/500", "LIMIT 37/500 (counting)" while
+// the records are read, "12 good (no limit)" without one; then the last
+// chip: "   ·   last: PASS ch2 0x00001003".
+std::string LimitText(const JobBanner& banner);
+// The last chip of a record: "PASS ch2 0x00001003" ("FAIL ch1" without a
+// serial).
+std::string LastChipText(bool good, int channel, const std::string& serial);
+// A tile's serial line: "serial 0x00001003"; empty without one.
+std::string SerialText(const ProductionTile& tile);
 
 class ProductionBoard {
 public:
@@ -82,6 +104,7 @@ public:
 private:
     struct TileMemory {
         std::optional<TileState> Outcome;  // Pass or Fail, until the next start
+        std::string Serial;                // the chip's serial, until the next start
         std::string Reason;
         uint8_t Code = 0;
         std::optional<int64_t> StartedMs;
@@ -95,6 +118,7 @@ private:
     void OnEnded(const protocol::Channel& channel, const protocol::OperationEnd& end);
     void OnReported(const protocol::Channel& channel, const protocol::ReportFrame& frame);
     void CycleEnded(TileMemory& memory, bool good, bool production);
+    void OnRecorded(const ChipRecord& record);
     std::optional<uint32_t> Target() const;
 
     MainForm& form_;

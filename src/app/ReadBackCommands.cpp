@@ -26,7 +26,7 @@ void MainForm::AdoptReadBack(const protocol::Channel& ch) {
     readBackFlash_ = {};
     const std::string name = "Chip " + ch.Number.Text() + " read-back";
     SetImageName(name);
-    jobName_ = name;
+    SetJobName(name);
     Controls.Status.StatusBar1.setPanelText(kFileNamePanel, name);
     image.ImageLoaded = true;
     image.FileLoaded = false;

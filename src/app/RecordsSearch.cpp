@@ -93,6 +93,7 @@ ChipRecord RecordOfRow(const store::Row& row) {
     r.Operator = row.Operator;
     r.WorkOrder = row.WorkOrder;
     r.Job = row.Job;
+    r.Series = row.Series;
     return r;
 }
 

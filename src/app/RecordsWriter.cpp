@@ -30,6 +30,7 @@ store::Row StoreRow(const ChipRecord& r) {
     row.Operator = r.Operator;
     row.WorkOrder = r.WorkOrder;
     row.Job = r.Job;
+    row.Series = r.Series;
     return row;
 }
 

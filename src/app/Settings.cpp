@@ -60,6 +60,11 @@ constexpr std::array kKeys{
                "dbname=rombexzoz user=station7 sslmode=verify-full`, or a `postgresql://` URI) without a "
                "password, which comes from a password file only its owner may read (`~/.pgpass` or "
                "`PGPASSFILE`); empty: none. `--plant` wins over it for one command"},
+    SettingKey{kPlantSerialBlockKey, SettingType::Integer, "100",
+               "how many numbers of a plant series the station leases from the plant database at a time: it "
+               "works on its block while the server is away, and refuses serialized chips (never repeats a "
+               "number) once the block is used up and no new one can be leased",
+               1, 100000},
     SettingKey{kStopWhenUnwritableKey, SettingType::Bool, "yes",
                "while chip records cannot be written (a full disk, a read-only records folder, a database "
                "that cannot be used) they wait in memory and are tried again every 5 s, and the commands that "

@@ -24,6 +24,8 @@ enum class SettingType { Text, Bool, Integer };
 // Whether the ports hand a reply over at its closing delimiter (yes/no).
 inline constexpr char kReplyOnDelimiterKey[] = "link/replyOnDelimiter";
 inline constexpr char kStopWhenUnwritableKey[] = "records/stopWhenUnwritable";
+// How many numbers of a plant series a station leases at a time.
+inline constexpr char kPlantSerialBlockKey[] = "plant/serialBlock";
 
 struct SettingKey {
     const char* name;  // "section/key"

@@ -44,6 +44,7 @@ void MainForm::FormShow() {
     ApplyLock();
     LoadFirmwareAtStartup();
     LoadUnitJobsAtStartup();
+    Limit.Open();
     ConnectUnitsAtStartup();
 }
 

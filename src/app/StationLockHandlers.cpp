@@ -58,7 +58,7 @@ void MainForm::ApplyLock() {
          {&c.Menus.LoadObjectFile1, &c.Menus.LoadOptionByteFile1, &c.Menus.LoadOTPDataFile1, &c.Menus.LoadOTPData1,
           &c.Menus.LoadFromProjectFile1, &c.Menus.EraseChip1, &c.Menus.ReadOptionByte1, &c.Menus.WriteOptionByte1,
           &c.Menus.WriteOTPMemory1, &c.Menus.ReadChipID1, &c.Menus.ReadChipMemory1, &c.Menus.ReadOTPMemory1,
-          &c.Menus.ReadAddress1, &c.Menus.DoFirmwareUpgrade1})
+          &c.Menus.ReadAddress1, &c.Menus.DoFirmwareUpgrade1, &c.Menus.ResetLimitCount1})
         m->setEnabled(open);
     c.Menus.UnlockStation1.setVisible(Lock.LockedByStation());
     c.Menus.UnlockStation1.setCaption(Lock.Locked() ? "Unlock…" : "Lock");

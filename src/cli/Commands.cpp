@@ -70,8 +70,8 @@ constexpr std::array kCommands{
                  RunMonitor},
     CommandEntry{"records",
                  "rombexzoz-cli records [--date YYYY-MM-DD | --from T --to T] [--station NAME] [--job CODE]\n"
-                 "                      [--work-order NUMBER] [--serial N] [--channel N] [--file FILE]\n"
-                 "                      [--list] [--json]\n"
+                 "                      [--work-order NUMBER] [--series NAME] [--serial N] [--channel N]\n"
+                 "                      [--file FILE] [--list] [--json]\n"
                  "rombexzoz-cli records export --output OUT.csv [the same selection]\n"
                  "rombexzoz-cli records import [--file FILE] [--json]\n"
                  "  summarises the chip records (the records database Log/records.sqlite and the day files\n"
@@ -80,8 +80,9 @@ constexpr std::array kCommands{
                  "  record. export writes the selection as a records file; import brings the day files\n"
                  "  (or FILE) into the records database, each record once\n"
                  "rombexzoz-cli records --plant CONNINFO [--date YYYY-MM-DD | --from T --to T] [--station NAME]\n"
-                 "      [--job CODE] [--work-order NUMBER] [--serial N] [--channel N] [--json]\n"
-                 "  lists the matching records of every station from the plant database, then their figures\n"
+                 "      [--job CODE] [--work-order NUMBER] [--series NAME] [--serial N] [--channel N] [--json]\n"
+                 "  lists the matching records of every station from the plant database, then their figures;\n"
+                 "  a good chip whose series and serial number another good chip holds is marked REPEATED\n"
                  "rombexzoz-cli records --plant-status [--json]\n"
                  "  says how many of the station's records wait to be sent to the plant database",
                  RunRecords},
@@ -90,7 +91,11 @@ constexpr std::array kCommands{
                  "  creates or upgrades the plant database's schema and, where the user may, its roles;\n"
                  "  --print-sql prints that SQL for a DBA instead\n"
                  "rombexzoz-cli plant sync [--plant CONNINFO] [--json]\n"
-                 "  sends the records waiting in the station's outbox to the plant database",
+                 "  sends the records waiting in the station's outbox to the plant database\n"
+                 "rombexzoz-cli plant series create NAME --first N [--last N] [--step N] --address A [--big-endian]\n"
+                 "rombexzoz-cli plant series list [--json] | plant series end NAME\n"
+                 "  the plant series whose numbers stations lease in blocks (each with [--plant CONNINFO];\n"
+                 "  --print-sql prints the SQL for a DBA instead)",
                  RunPlant},
     CommandEntry{"serials",
                  "rombexzoz-cli serials [--series NAME] [--plant CONNINFO] [--json]\n"

@@ -55,7 +55,7 @@ int RunPlant(std::span<const std::string> words, CommandContext& context);
 int RunSettings(std::span<const std::string> words, CommandContext& context);
 int RunSerials(std::span<const std::string> words, CommandContext& context);
 class Args;
-// `serials --plant`: the plant database's series (PlantCommand.cpp).
+// `serials --plant`: the plant database's series (PlantSeriesCommand.cpp).
 int RunPlantSerials(const Args& args, CommandContext& context);
 
 }  // namespace cli

@@ -1,13 +1,15 @@
 // `plant`: the plant database. `plant init CONNINFO` creates or upgrades
 // its schema (and the roles, where the user may); `plant init --print-sql`
 // prints that SQL for a DBA; `plant sync` sends the records waiting in the
-// station's outbox.
+// station's outbox; `plant series` makes, lists and ends the plant series
+// (PlantSeriesCommand.cpp).
 #include <chrono>
 #include <iostream>
 
 #include "app/PlantForwarder.h"
 #include "cli/Commands.h"
 #include "cli/PlantOptions.h"
+#include "cli/PlantSeriesCommand.h"
 #include "plant/PlantDatabase.h"
 #include "plant/PlantSchema.h"
 
@@ -66,15 +68,19 @@ int RunSync(const Args& args, CommandContext& context) {
 }  // namespace
 
 int RunPlant(std::span<const std::string> words, CommandContext& context) {
-    static constexpr OptionSpec kOptions[] = {{"json"}, {"print-sql"}, {"plant", true}};
+    static constexpr OptionSpec kOptions[] = {{"json"},       {"print-sql"},  {"plant", true},   {"first", true},
+                                              {"last", true}, {"step", true}, {"address", true}, {"big-endian"}};
     const Args args = ParseArgs(words, kOptions);
-    if (args.positional.empty()) throw UsageError("plant takes init or sync");
+    if (args.positional.empty()) throw UsageError("plant takes init, sync or series");
+    if (args.positional[0] == "series") return RunPlantSeries(args, context);
+    for (const char* option : kPlantSeriesOptions)
+        if (args.Has(option)) throw UsageError(std::string("--") + option + " belongs to plant series create");
     if (args.positional[0] == "init") {
         if (args.Has("plant")) throw UsageError("plant init takes its CONNINFO as an argument");
         return RunInit(args, context);
     }
     if (args.positional[0] == "sync") {
-        if (args.Has("print-sql")) throw UsageError("--print-sql is plant init's");
+        if (args.Has("print-sql")) throw UsageError("--print-sql is plant init's and plant series'");
         return RunSync(args, context);
     }
     throw UsageError("unknown plant command '" + args.positional[0] + "'");

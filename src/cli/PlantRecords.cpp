@@ -40,13 +40,13 @@ bool AsksPlant(std::span<const std::string> words) {
 
 int RunPlantRecords(std::span<const std::string> words, CommandContext& context) {
     static constexpr OptionSpec kOptions[] = {
-        {"json"},          {"plant", true}, {"plant-status"},     {"date", true},   {"from", true},    {"to", true},
-        {"station", true}, {"job", true},   {"work-order", true}, {"serial", true}, {"channel", true},
+        {"json"},          {"plant", true}, {"plant-status"},     {"date", true},   {"from", true},   {"to", true},
+        {"station", true}, {"job", true},   {"work-order", true}, {"series", true}, {"serial", true}, {"channel", true},
     };
     const Args args = ParseArgs(words, kOptions);
     if (!args.positional.empty()) throw UsageError("records takes no arguments");
     if (args.Has("plant-status")) {
-        for (const char* other : {"date", "from", "to", "station", "job", "work-order", "serial", "channel"})
+        for (const char* other : {"date", "from", "to", "station", "job", "work-order", "series", "serial", "channel"})
             if (args.Has(other)) throw UsageError(std::string("--plant-status takes no --") + other);
         return RunStatus(args, context);
     }
@@ -56,13 +56,17 @@ int RunPlantRecords(std::span<const std::string> words, CommandContext& context)
     plant::Database db;
     if (auto error = db.Connect(conninfo)) return out.Fail(kExitFailed, *error);
     std::vector<store::Row> rows;
-    if (auto error = db.Query(filter, rows)) return out.Fail(kExitFailed, "the plant database: " + *error);
+    std::vector<bool> repeated;
+    if (auto error = db.Query(filter, rows, &repeated)) return out.Fail(kExitFailed, "the plant database: " + *error);
 
     std::vector<app::ChipRecord> records;
     records.reserve(rows.size());
-    for (const store::Row& r : rows) {
-        records.push_back(app::RecordOfRow(r));
-        PrintRecord(out, records.back());
+    uint64_t repeats = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        records.push_back(app::RecordOfRow(rows[i]));
+        const bool repeat = i < repeated.size() && repeated[i];
+        repeats += repeat;
+        PrintRecord(out, records.back(), repeat);
     }
     const app::ProductionFigures figures = app::Summarise(records);
     out.Result(JsonObject()
@@ -70,10 +74,13 @@ int RunPlantRecords(std::span<const std::string> words, CommandContext& context)
                    .Add("good", unsigned{figures.Total.Good})
                    .Add("failed", unsigned{figures.Total.Failed})
                    .Add("records", static_cast<uint64_t>(rows.size()))
+                   .Add("repeats", repeats)
                    .Add("source", "plant"));
     std::string text = app::FiguresText(figures);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     out.Line(text);
+    if (repeats)
+        out.Line(std::to_string(repeats) + " good chips hold a serial number another good chip of their series holds");
     return kExitOk;
 }
 

@@ -1,6 +1,6 @@
 // `records`: the production figures of the station's chip records (the
 // records database and the day files it does not hold, selected by date,
-// station, job, work order, serial and channel) or of one records file;
+// station, job, work order, series, serial and channel) or of one records file;
 // `records import` brings day files into the database, `records export`
 // writes a selection as a records file.
 #include <cstdio>
@@ -40,16 +40,16 @@ JsonObject Figures(const char* event, const app::YieldFigures& f) {
         .Add("yieldPercent", OneDecimal(f.YieldPercent()));
 }
 
-constexpr OptionSpec kSelectOptions[] = {
-    {"json"},      {"date", true},       {"from", true},   {"to", true},      {"station", true},
-    {"job", true}, {"work-order", true}, {"serial", true}, {"channel", true}, {"file", true},
-    {"list"},      {"output", true}};
+constexpr OptionSpec kSelectOptions[] = {{"json"},          {"date", true},    {"from", true},       {"to", true},
+                                         {"station", true}, {"job", true},     {"work-order", true}, {"series", true},
+                                         {"serial", true},  {"channel", true}, {"file", true},       {"list"},
+                                         {"output", true}};
 
 // The selection the options make. Without a date, a bound or another
 // filter it is today's records, as the statistics window shows them.
 app::RecordsFilter FilterOf(const Args& args) {
     app::RecordsFilter f = ParseRecordsSelection(args);
-    const bool selects = f.From || f.To || f.Station || f.Job || f.WorkOrder || f.Serial || f.Channel;
+    const bool selects = f.From || f.To || f.Station || f.Job || f.WorkOrder || f.Series || f.Serial || f.Channel;
     if (!selects && !args.Has("file")) f.From = f.To = Today();
     return f;
 }

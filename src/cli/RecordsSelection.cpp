@@ -29,6 +29,7 @@ store::RecordsFilter ParseRecordsSelection(const Args& args) {
     if (args.Has("station")) f.Station = args.Value("station");
     if (args.Has("job")) f.Job = args.Value("job");
     if (args.Has("work-order")) f.WorkOrder = args.Value("work-order");
+    if (args.Has("series")) f.Series = args.Value("series");
     if (args.Has("serial")) f.Serial = ParseNumberOption("serial", args.Value("serial"));
     if (args.Has("channel")) {
         const uint32_t channel = ParseNumberOption("channel", args.Value("channel"));
@@ -39,30 +40,35 @@ store::RecordsFilter ParseRecordsSelection(const Args& args) {
     return f;
 }
 
-void PrintRecord(Output& out, const app::ChipRecord& r) {
-    out.Event(JsonObject()
-                  .Add("event", "record")
-                  .Add("time", r.Time)
-                  .Add("channel", r.Channel)
-                  .Add("station", r.Station)
-                  .Add("operation", r.Operation)
-                  .Add("result", r.Good ? "OK" : "NG")
-                  .Add("serial", r.Serial)
-                  .Add("chip", r.Chip)
-                  .Add("image", r.ImageFile)
-                  .Add("job", r.Job)
-                  .Add("workOrder", r.WorkOrder)
-                  .Add("operator", r.Operator)
-                  .Add("port", r.Port)
-                  .Add("message", r.Message)
-                  .Add("uuid", r.Uuid));
+void PrintRecord(Output& out, const app::ChipRecord& r, std::optional<bool> repeat) {
+    JsonObject event = JsonObject()
+                           .Add("event", "record")
+                           .Add("time", r.Time)
+                           .Add("channel", r.Channel)
+                           .Add("station", r.Station)
+                           .Add("operation", r.Operation)
+                           .Add("result", r.Good ? "OK" : "NG")
+                           .Add("serial", r.Serial)
+                           .Add("series", r.Series)
+                           .Add("chip", r.Chip)
+                           .Add("image", r.ImageFile)
+                           .Add("job", r.Job)
+                           .Add("workOrder", r.WorkOrder)
+                           .Add("operator", r.Operator)
+                           .Add("port", r.Port)
+                           .Add("message", r.Message)
+                           .Add("uuid", r.Uuid);
+    if (repeat) event.Add("repeat", *repeat);
+    out.Event(event);
     std::string line = r.Time + "  channel " + std::to_string(r.Channel) + "  station " +
                        (r.Station.empty() ? "-" : r.Station) + "  " + r.Operation + " " + (r.Good ? "OK" : "NG");
     if (!r.Serial.empty()) line += "  serial " + r.Serial;
+    if (!r.Series.empty()) line += "  series " + r.Series;
     if (!r.Chip.empty()) line += "  chip " + r.Chip;
     if (!r.Job.empty()) line += "  job " + r.Job;
     if (!r.WorkOrder.empty()) line += "  work order " + r.WorkOrder;
     if (!r.Operator.empty()) line += "  operator " + r.Operator;
+    if (repeat && *repeat) line += "  REPEATED SERIAL";
     out.Line(line);
 }
 

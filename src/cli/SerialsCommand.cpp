@@ -80,10 +80,3 @@ int RunSerials(std::span<const std::string> words, CommandContext& context) {
 }
 
 }  // namespace cli
-
-namespace cli {
-// Filled by the plant series' list (PlantCommand.cpp) when they land.
-int RunPlantSerials(const Args&, CommandContext& context) {
-    return context.output->Fail(kExitUsage, "serials --plant: not built yet");
-}
-}  // namespace cli

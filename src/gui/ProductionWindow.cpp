@@ -143,12 +143,13 @@ QWidget* ProductionWindow::buildBanner() {
     p.setColor(QPalette::Window, kBannerBack);
     p.setColor(QPalette::WindowText, kBannerText);
     banner->setPalette(p);
-    auto* grid = new QGridLayout(banner);
+    auto* grid = bannerGrid_ = new QGridLayout(banner);
     chip_ = MakeLabel(banner, "BannerChip");
     image_ = MakeLabel(banner, "BannerImage");
     checksum_ = MakeLabel(banner, "BannerChecksum");
     target_ = MakeLabel(banner, "BannerTarget", Qt::AlignRight | Qt::AlignVCenter);
     yield_ = MakeLabel(banner, "BannerYield", Qt::AlignRight | Qt::AlignVCenter);
+    series_ = MakeLabel(banner, "BannerSeries");
     targetBar_ = new QProgressBar(banner);
     targetBar_->setObjectName(QStringLiteral("TargetBar"));
     targetBar_->setTextVisible(false);
@@ -160,12 +161,14 @@ QWidget* ProductionWindow::buildBanner() {
     dim.setColor(QPalette::WindowText, kBannerDim);
     image_->setPalette(dim);
     yield_->setPalette(dim);
+    series_->setPalette(dim);
     grid->addWidget(chip_, 0, 0);
     grid->addWidget(target_, 0, 1);
     grid->addWidget(image_, 1, 0);
     grid->addWidget(targetBar_, 1, 1);
     grid->addWidget(checksum_, 2, 0);
     grid->addWidget(yield_, 2, 1);
+    grid->addWidget(series_, 3, 0, 1, 2);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     return banner;
@@ -184,7 +187,10 @@ QFrame* ProductionWindow::buildTile(int index) {
     w.stop->setFocusPolicy(Qt::NoFocus);
     const protocol::ChannelNumber n(index + 1);
     connect(w.stop, &QPushButton::clicked, this, [this, n] { board_.Stop(n); });
+    // The chip's serial in the top row: it costs the tile no height.
+    w.serial = MakeLabel(w.frame, "TileSerial", Qt::AlignRight | Qt::AlignVCenter);
     top->addWidget(w.title, 1);
+    top->addWidget(w.serial);
     top->addWidget(w.stop);
     layout->addLayout(top);
     w.state = MakeLabel(w.frame, "TileState", Qt::AlignCenter);
@@ -257,6 +263,9 @@ void ProductionWindow::rescale() {
     SetPixelFont(checksum_, 38 * s, true);
     SetPixelFont(target_, 24 * s, true);
     SetPixelFont(yield_, 22 * s);
+    SetPixelFont(series_, 22 * s);
+    bannerGrid_->setContentsMargins(gap, gap, gap, gap);
+    bannerGrid_->setVerticalSpacing(std::max(2, static_cast<int>(4 * s)));
     targetBar_->setFixedHeight(std::max(6, static_cast<int>(14 * s)));
     // One row of four tiles is narrower: its type is sized to the tile.
     const double tile = wide_ ? std::min(s, width() / 4.0 / (kDesignWidth / 2)) : s;
@@ -264,6 +273,7 @@ void ProductionWindow::rescale() {
         SetPixelFont(w.title, 22 * tile, true);
         SetPixelFont(w.state, 64 * tile, true);
         SetPixelFont(w.detail, 20 * tile);
+        SetPixelFont(w.serial, 22 * tile, true);
         SetPixelFont(w.counts, 20 * tile);
         SetPixelFont(w.stop, 16 * tile);
         w.progress->setFixedHeight(std::max(6, static_cast<int>(16 * tile)));
@@ -296,6 +306,9 @@ void ProductionWindow::showTile(TileWidgets& w, const app::ProductionTile& tile)
     w.title->setToolTip(port);
     w.state->setText(QString::fromLatin1(app::StateWord(tile.State)));
     w.detail->setText(DetailText(tile));
+    const QString serial = qs(app::SerialText(tile));
+    w.serial->setText(serial);
+    w.serial->setVisible(!serial.isEmpty());
     const bool progress = tile.State == app::TileState::Busy || tile.State == app::TileState::Upgrading;
     w.progress->setRange(0, tile.Maximum);
     w.progress->setValue(progress ? tile.Position : 0);
@@ -313,14 +326,14 @@ void ProductionWindow::showBanner() {
     image_->setText(b.ImageLoaded ? QStringLiteral("Image  ") + qs(b.Image) : QStringLiteral("No image loaded"));
     checksum_->setText(b.ImageLoaded ? QStringLiteral("Flash CRC %1    Sum %2").arg(Hex4(b.FlashCrc), Hex4(b.FlashSum))
                                      : QStringLiteral("Flash CRC –    Sum –"));
+    target_->setText(qs(app::LimitText(b)));
     if (b.Target) {
-        target_->setText(QStringLiteral("%1 / %2 good").arg(b.Good).arg(*b.Target));
         targetBar_->setRange(0, static_cast<int>(std::min<uint32_t>(*b.Target, INT32_MAX)));
-        targetBar_->setValue(static_cast<int>(std::min(b.Good, *b.Target)));
-    } else {
-        target_->setText(QStringLiteral("%1 good   (no limit)").arg(b.Good));
+        targetBar_->setValue(static_cast<int>(std::min(b.LimitCount, *b.Target)));
     }
     targetBar_->setVisible(b.Target.has_value());
+    series_->setText(qs(b.Series));
+    series_->setVisible(!b.Series.empty());
     yield_->setText(QStringLiteral("failed %1     yield %2")
                         .arg(b.Failed)
                         .arg(b.Good + b.Failed ? QString::number(b.YieldPercent, 'f', 1) + QStringLiteral(" %")

@@ -1,8 +1,9 @@
 #pragma once
 // The production view: the operator's face of the same form. A job banner
-// on top, four large channel tiles (2 x 2, or a row of four on a wide
-// window), big Start and Stop buttons, the scan field and a notification
-// line that fades. Resizable; the type grows and shrinks with the window.
+// on top (with the limit's count, the last chip and the serial series),
+// four large channel tiles (2 x 2, or a row of four on a wide window) with
+// the serial each chip got, big Start and Stop buttons, the scan field and
+// a notification line that fades. Resizable; the type grows and shrinks with the window.
 #include <QWidget>
 #include <array>
 
@@ -49,6 +50,7 @@ private:
         QLabel* title = nullptr;
         QLabel* state = nullptr;
         QLabel* detail = nullptr;
+        QLabel* serial = nullptr;
         QProgressBar* progress = nullptr;
         QLabel* counts = nullptr;
         QPushButton* stop = nullptr;
@@ -73,7 +75,9 @@ private:
     QLabel* target_ = nullptr;
     QProgressBar* targetBar_ = nullptr;
     QLabel* yield_ = nullptr;
+    QLabel* series_ = nullptr;
     QGridLayout* tileGrid_ = nullptr;
+    QGridLayout* bannerGrid_ = nullptr;
     std::array<TileWidgets, protocol::kChannelCount> tiles_{};
     QPushButton* start_ = nullptr;
     QPushButton* stop_ = nullptr;

@@ -19,6 +19,7 @@ Where WhereOf(const store::RecordsFilter& filter) {
     if (filter.Station) terms.push_back("station = " + param(*filter.Station) + "::text");
     if (filter.Job) terms.push_back("job = " + param(*filter.Job) + "::text");
     if (filter.WorkOrder) terms.push_back("work_order = " + param(*filter.WorkOrder) + "::text");
+    if (filter.Series) terms.push_back("series = " + param(*filter.Series) + "::text");
     if (filter.Serial) terms.push_back("serial = " + param(std::to_string(*filter.Serial)) + "::bigint");
     if (filter.Channel) terms.push_back("channel = " + param(std::to_string(*filter.Channel)) + "::integer");
     for (size_t i = 0; i < terms.size(); ++i) where.Sql += (i == 0 ? " WHERE " : " AND ") + terms[i];

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "plant/PlantDatabase.h"
 #include "plant/PlantSchema.h"
@@ -14,8 +15,8 @@ namespace {
 
 constexpr const char* kColumns =
     "uuid,time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial_text,serial,result,result_code,"
-    "message,duration_ms,station,operator,work_order,job";
-constexpr int kColumnCount = 20;
+    "message,duration_ms,station,operator,work_order,job,series";
+constexpr int kColumnCount = 21;
 
 // A result, cleared when it goes.
 struct Result {
@@ -91,6 +92,27 @@ struct Database::Impl {
         if (!result.Ok()) return Failure(result.r);
         return std::nullopt;
     }
+
+    // A statement of one command with its parameters (none: NULL): the
+    // result, or nothing with the error and its SQLSTATE.
+    std::unique_ptr<Result> Call(const std::string& sql, const std::vector<std::optional<std::string>>& params,
+                                 std::string& error, std::string* state = nullptr) {
+        if (!conn) {
+            error = "not connected to the plant database";
+            return nullptr;
+        }
+        std::vector<const char*> values;
+        for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+        auto result = std::make_unique<Result>(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                            values.data(), nullptr, nullptr, 0));
+        if (result->Ok()) return result;
+        if (state) {
+            const char* code = result->r ? PQresultErrorField(result->r, PG_DIAG_SQLSTATE) : nullptr;
+            *state = code ? code : "";
+        }
+        error = Failure(result->r);
+        return nullptr;
+    }
 };
 
 Database::Database() : impl_(std::make_unique<Impl>()) {}
@@ -162,7 +184,8 @@ std::optional<std::string> Database::Send(const std::vector<store::Row>& rows) {
                                                   r.Station,
                                                   r.Operator,
                                                   r.WorkOrder,
-                                                  r.Job};
+                                                  r.Job,
+                                                  r.Series};
         for (int c = 0; c < kColumnCount; ++c) {
             params.push_back(fields[c]);
             nulls.push_back(c == 11 && !r.Serial);
@@ -175,18 +198,31 @@ std::optional<std::string> Database::Send(const std::vector<store::Row>& rows) {
     return impl_->Run(sql, params, nulls);
 }
 
-std::optional<std::string> Database::Query(const store::RecordsFilter& filter, std::vector<store::Row>& rows) {
+std::optional<std::string> Database::Query(const store::RecordsFilter& filter, std::vector<store::Row>& rows,
+                                           std::vector<bool>* repeated) {
     rows.clear();
+    if (repeated) repeated->clear();
     if (!impl_->conn) return std::string("not connected to the plant database");
     const Where where = WhereOf(filter);
-    const std::string sql =
-        std::string("SELECT ") + kColumns + " FROM rombexzoz.records" + where.Sql + " ORDER BY time, uuid";
+    // Whether another good chip holds the row's series and number: the
+    // (series, serial) index answers it.
+    const std::string sql = std::string("SELECT ") + kColumns +
+                            ", (result = 'OK' AND series <> '' AND serial IS NOT NULL AND EXISTS ("
+                            "SELECT FROM rombexzoz.records AS o WHERE o.series = r.series AND o.serial = r.serial"
+                            " AND o.result = 'OK' AND o.uuid <> r.uuid)) FROM rombexzoz.records AS r" +
+                            where.Sql + " ORDER BY time, uuid";
     std::vector<const char*> values;
     for (const std::string& p : where.Params) values.push_back(p.c_str());
     Result result(PQexecParams(impl_->conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
                                nullptr, nullptr, 0));
-    if (!result.Ok()) return impl_->Failure(result.r);
-    if (PQnfields(result.r) != kColumnCount) return std::string("the plant database answered other columns");
+    if (!result.Ok()) {
+        std::string error = impl_->Failure(result.r);
+        // A plant not yet brought to this program's schema lacks columns.
+        if (const auto version = SchemaVersion(); version && *version < kPlantSchemaVersion)
+            error = OlderSchemaText(*version);
+        return error;
+    }
+    if (PQnfields(result.r) != kColumnCount + 1) return std::string("the plant database answered other columns");
     const int count = PQntuples(result.r);
     rows.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -212,6 +248,8 @@ std::optional<std::string> Database::Query(const store::RecordsFilter& filter, s
         r.Operator = text(17);
         r.WorkOrder = text(18);
         r.Job = text(19);
+        r.Series = text(20);
+        if (repeated) repeated->push_back(text(21) == "t");
         rows.push_back(std::move(r));
     }
     return std::nullopt;
@@ -259,7 +297,8 @@ std::optional<std::string> Database::Init(std::vector<std::string>& notes) {
     if (auto error = impl_->Run("BEGIN")) return error;
     if (auto error = impl_->Run(RolesSql())) return rollback(*error);
     if (auto error = impl_->Run("COMMIT")) return error;
-    notes.push_back("roles rombexzoz_station (insert only) and rombexzoz_report (read only) ready");
+    notes.push_back(
+        "roles rombexzoz_station (inserts records, leases serial numbers) and rombexzoz_report (read only) ready");
     return std::nullopt;
 }
 
@@ -286,6 +325,155 @@ std::optional<int64_t> Database::Scalar(const std::string& sql, std::string* err
         return std::nullopt;
     }
     return Number(result.r, 0, 0);
+}
+
+}  // namespace plant
+
+namespace plant {
+
+namespace {
+
+// SQLSTATEs the series calls tell apart.
+constexpr const char* kUndefinedFunction = "42883";
+constexpr const char* kInvalidSchemaName = "3F000";
+constexpr const char* kNoDataFound = "P0002";
+constexpr const char* kUndefinedTable = "42P01";
+
+// A table or function of the series missing: a plant of an older schema,
+// which `plant init` brings up to date.
+void ExplainOlder(Database& db, const std::string& state, std::string& failure) {
+    if (state != kUndefinedTable && state != kUndefinedFunction) return;
+    if (const auto version = db.SchemaVersion(); version && *version < kPlantSchemaVersion)
+        failure = OlderSchemaText(*version);
+}
+
+std::optional<uint32_t> Number32(const PGresult* r, int row, int column) {
+    if (PQgetisnull(r, row, column)) return std::nullopt;
+    const int64_t value = Number(r, row, column);
+    if (value < 0 || value > 0xFFFFFFFFLL) return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+std::optional<int64_t> Database::SchemaVersion(std::string* error) {
+    std::string failure, state;
+    // The function came with version 2: a plant without it is older.
+    const auto result = impl_->Call("SELECT rombexzoz.schema_version_number()", {}, failure, &state);
+    if (result) return Number(result->r, 0, 0);
+    if (state == kUndefinedFunction) return 1;
+    if (state == kInvalidSchemaName) return 0;
+    if (error) *error = failure;
+    return std::nullopt;
+}
+
+std::optional<int64_t> Database::RepeatedSerials(std::string* error) {
+    std::string failure, state;
+    const auto result = impl_->Call("SELECT rombexzoz.serial_repeat_count()", {}, failure, &state);
+    if (result && PQntuples(result->r) == 1) return Number(result->r, 0, 0);
+    ExplainOlder(*this, state, failure);
+    if (error) *error = result ? "the plant database gave no count" : failure;
+    return std::nullopt;
+}
+
+std::optional<Failure> Database::CreateSeries(const SeriesDefinition& d) {
+    if (auto error = SeriesDefinitionError(d)) return Failure{*error, true};
+    std::string failure, state;
+    const std::string first = std::to_string(d.First);
+    const auto result = impl_->Call(
+        "INSERT INTO rombexzoz.series (name, address, big_endian, step, first, last, next)"
+        " VALUES ($1, $2::bigint, $3::boolean, $4::integer, $5::bigint, $6::bigint, $5::bigint)"
+        " ON CONFLICT (name) DO NOTHING",
+        {d.Name, std::to_string(d.Address), std::string(d.BigEndian ? "true" : "false"), std::to_string(d.Step), first,
+         d.Last ? std::optional<std::string>(std::to_string(*d.Last)) : std::nullopt},
+        failure, &state);
+    if (!result) {
+        ExplainOlder(*this, state, failure);
+        return Failure{failure, false};
+    }
+    if (std::strcmp(PQcmdTuples(result->r), "1") != 0)
+        return Failure{"a plant series \"" + d.Name + "\" exists already", true};
+    return std::nullopt;
+}
+
+std::optional<std::string> Database::ListSeries(std::vector<SeriesState>& series) {
+    series.clear();
+    std::string failure, state;
+    const auto result = impl_->Call(
+        "SELECT name, address, big_endian, step, first, last, next, ended, created_at::text"
+        " FROM rombexzoz.series ORDER BY name",
+        {}, failure, &state);
+    if (!result) {
+        ExplainOlder(*this, state, failure);
+        return failure;
+    }
+    const PGresult* r = result->r;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        SeriesState s;
+        s.Definition.Name = PQgetvalue(r, i, 0);
+        s.Definition.Address = Number32(r, i, 1).value_or(0);
+        s.Definition.BigEndian = std::strcmp(PQgetvalue(r, i, 2), "t") == 0;
+        s.Definition.Step = Number32(r, i, 3).value_or(1);
+        s.Definition.First = Number32(r, i, 4).value_or(0);
+        s.Definition.Last = Number32(r, i, 5);
+        s.Next = Number(r, i, 6);
+        s.Ended = std::strcmp(PQgetvalue(r, i, 7), "t") == 0;
+        s.CreatedAt = PQgetvalue(r, i, 8);
+        const int64_t step = s.Definition.Step;
+        s.Leased = static_cast<uint64_t>((s.Next - s.Definition.First) / step);
+        if (s.Definition.Last) {
+            const int64_t last = *s.Definition.Last;
+            s.Remaining = s.Ended || s.Next > last ? 0 : static_cast<uint64_t>((last - s.Next) / step + 1);
+        }
+        series.push_back(std::move(s));
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> Database::EndSeries(const std::string& name) {
+    if (auto error = SeriesNameError(name)) return Failure{*error, true};
+    std::string failure, state;
+    const auto result =
+        impl_->Call("UPDATE rombexzoz.series SET ended = true WHERE name = $1", {name}, failure, &state);
+    if (!result) {
+        ExplainOlder(*this, state, failure);
+        return Failure{failure, false};
+    }
+    if (std::strcmp(PQcmdTuples(result->r), "1") != 0) return Failure{"no plant series \"" + name + "\"", true};
+    return std::nullopt;
+}
+
+LeaseAnswer Database::LeaseBlock(const std::string& name, int count, const std::string& station) {
+    LeaseAnswer answer;
+    if (count < 1) {
+        answer.Why = "a lease takes at least one number";
+        return answer;
+    }
+    std::string failure, state;
+    const auto result = impl_->Call("SELECT first, last FROM rombexzoz.lease_serials($1, $2::integer, $3)",
+                                    {name, std::to_string(count), station}, failure, &state);
+    if (!result) {
+        ExplainOlder(*this, state, failure);
+        answer.Why = state == kNoDataFound ? "no plant series \"" + name + "\"" : failure;
+        answer.Failed = state != kNoDataFound;
+        return answer;
+    }
+    if (PQntuples(result->r) == 1) {
+        const auto first = Number32(result->r, 0, 0);
+        const auto last = Number32(result->r, 0, 1);
+        if (first && last && *first <= *last) {
+            answer.Leased = Block{*first, *last};
+            return answer;
+        }
+        answer.Why = "the plant database answered a block outside the numbers";
+        answer.Failed = true;
+        return answer;
+    }
+    // None: ended or used up; the series' row says which.
+    const auto ended = impl_->Call("SELECT ended FROM rombexzoz.series WHERE name = $1", {name}, failure);
+    const bool isEnded = ended && PQntuples(ended->r) == 1 && std::strcmp(PQgetvalue(ended->r, 0, 0), "t") == 0;
+    answer.Why = "plant series \"" + name + "\" is " + (isEnded ? "ended" : "used up");
+    return answer;
 }
 
 }  // namespace plant

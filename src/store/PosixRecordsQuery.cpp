@@ -12,7 +12,15 @@ namespace store {
 
 namespace {
 
-const std::string kSelect = std::string("SELECT ") + sqlite::kColumns + " FROM records";
+// The columns of a store file of the version: a file not yet brought to
+// the current schema (nothing opened it for writing since) is read as it
+// is, the later columns empty.
+std::string SelectOf(int version) {
+    if (version >= 3) return std::string("SELECT ") + sqlite::kColumns + " FROM records";
+    std::string columns = sqlite::kColumns;
+    columns.resize(columns.rfind(','));
+    return "SELECT " + columns + ",'' AS series FROM records";
+}
 
 // The WHERE clause of the filter and the texts it binds, in order. A time
 // with the bound as its prefix sorts after the bound and before the bound
@@ -25,7 +33,7 @@ struct Where {
     std::optional<int> channel;
 };
 
-Where WhereOf(const RecordsFilter& f) {
+Where WhereOf(const RecordsFilter& f, int version) {
     Where w;
     std::vector<std::string> terms;
     if (f.From) {
@@ -37,7 +45,10 @@ Where WhereOf(const RecordsFilter& f) {
         w.texts.push_back(*f.To + '\x7F');
     }
     const std::pair<const char*, const std::optional<std::string>*> exact[] = {
-        {"station = ?", &f.Station}, {"job = ?", &f.Job}, {"work_order = ?", &f.WorkOrder}};
+        {"station = ?", &f.Station},
+        {"job = ?", &f.Job},
+        {"work_order = ?", &f.WorkOrder},
+        {version >= 3 ? "series = ?" : "'' = ?", &f.Series}};
     for (const auto& [term, value] : exact)
         if (*value) {
             terms.push_back(term);
@@ -53,22 +64,21 @@ Where WhereOf(const RecordsFilter& f) {
     return w;
 }
 
-// Whether the open file is a records database this program can read.
-bool IsOurs(sqlite3* db) {
+// The schema version of the open file when it is a records database this
+// program can read; 0 when it is not.
+int VersionIfOurs(sqlite3* db) {
     sqlite3_stmt* s = nullptr;
-    bool ours = false;
+    int version = 0;
     if (sqlite3_prepare_v2(db, "SELECT version FROM schema_version", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW) {
-        const int version = sqlite3_column_int(s, 0);
-        ours = version >= 1 && version <= kSchemaVersion;
-    }
+        sqlite3_step(s) == SQLITE_ROW)
+        version = sqlite3_column_int(s, 0);
     sqlite3_finalize(s);
-    return ours;
+    return version >= 1 && version <= kSchemaVersion ? version : 0;
 }
 
 // The matching rows of one store file; false with the error when it is
 // ours and cannot be read, false without one when it is not ours.
-bool ReadFile(const std::string& path, const Where& where, std::vector<Row>& rows, std::string& error) {
+bool ReadFile(const std::string& path, const RecordsFilter& filter, std::vector<Row>& rows, std::string& error) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         error = "cannot open \"" + path + "\": " + sqlite::ErrorOf(db);
@@ -76,11 +86,13 @@ bool ReadFile(const std::string& path, const Where& where, std::vector<Row>& row
         return false;
     }
     sqlite3_busy_timeout(db, 5000);
-    if (!IsOurs(db)) {
+    const int version = VersionIfOurs(db);
+    if (!version) {
         sqlite3_close(db);
         return false;
     }
-    const std::string sql = kSelect + where.sql + " ORDER BY time, id";
+    const Where where = WhereOf(filter, version);
+    const std::string sql = SelectOf(version) + where.sql + " ORDER BY time, id";
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
     if (rc == SQLITE_OK) {
@@ -99,7 +111,6 @@ bool ReadFile(const std::string& path, const Where& where, std::vector<Row>& row
 }  // namespace
 
 std::optional<std::string> QueryRecords(const std::string& folder, const RecordsFilter& filter, QueryAnswer& answer) {
-    const Where where = WhereOf(filter);
     // The store files follow each other without gaps (RecordsStore::Open
     // takes the first that is not foreign).
     for (unsigned part = 0; part < kMaxStoreFiles; ++part) {
@@ -108,7 +119,7 @@ std::optional<std::string> QueryRecords(const std::string& folder, const Records
         if (!std::filesystem::is_regular_file(path, ignored)) break;
         std::vector<Row> rows;
         std::string error;
-        if (!ReadFile(path, where, rows, error)) {
+        if (!ReadFile(path, filter, rows, error)) {
             if (!error.empty()) return error;
             continue;  // not ours
         }

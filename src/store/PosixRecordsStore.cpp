@@ -85,6 +85,13 @@ constexpr const char* kSchema2 =
     " claimed_at INTEGER);"
     "INSERT INTO outbox (uuid) SELECT uuid FROM records ORDER BY id;";
 
+// Schema version 3: the series each record's serial number came from
+// (empty for the records before it, and when no serial was written), and
+// the index that finds a series' number.
+constexpr const char* kSchema3 =
+    "ALTER TABLE records ADD COLUMN series TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX records_series_serial ON records(series, serial);";
+
 // The first column of the first row of a query, as text; nothing when the
 // query fails or gives no row.
 std::optional<std::string> QueryText(sqlite3* db, const char* sql, int* code = nullptr) {
@@ -130,6 +137,7 @@ bool Migrate(sqlite3* db, std::string& error) {
             done =
                 Exec(db, "CREATE TABLE schema_version (version INTEGER NOT NULL);", error) && Exec(db, kSchema1, error);
         if (next == 2) done = Exec(db, kSchema2, error);
+        if (next == 3) done = Exec(db, kSchema3, error);
         const std::string row =
             "DELETE FROM schema_version; INSERT INTO schema_version VALUES (" + std::to_string(next) + ");";
         done = done && Exec(db, row.c_str(), error);
@@ -252,7 +260,7 @@ std::optional<std::string> RecordsStore::Open(const std::string& folder, std::ve
             return "cannot use \"" + path + "\": " + error;
         }
         const std::string sql =
-            std::string("INSERT INTO records (") + kColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+            std::string("INSERT INTO records (") + kColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &impl_->insert, nullptr) != SQLITE_OK ||
             sqlite3_prepare_v2(db, "INSERT INTO outbox (uuid) VALUES (?)", -1, &impl_->queue, nullptr) != SQLITE_OK) {
             error = ErrorOf(db);
@@ -301,6 +309,7 @@ std::optional<std::string> RecordsStore::Insert(const Row& r) {
     BindText(s, 18, r.Operator);
     BindText(s, 19, r.WorkOrder);
     BindText(s, 20, r.Job);
+    BindText(s, 21, r.Series);
     // The row and its place in the outbox in one transaction: the record
     // is on the disk (synchronous=FULL), and queued for the plant, when it
     // returns, or neither.
@@ -333,6 +342,37 @@ std::vector<Row> RecordsStore::ReadAll(std::optional<std::string>* error) const 
     if (rc != SQLITE_DONE && error) *error = ErrorOf(impl_->db);
     sqlite3_finalize(s);
     return rows;
+}
+
+std::optional<GoodHolder> RecordsStore::FindGoodHolder(const std::string& series, int64_t serial,
+                                                       std::string* error) const {
+    if (!impl_->db) {
+        if (error) *error = "the records database is not open";
+        return std::nullopt;
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(impl_->db,
+                           "SELECT time, station, channel, uuid FROM records"
+                           " WHERE series = ?1 AND serial = ?2 AND result = 'OK' ORDER BY time, id LIMIT 1",
+                           -1, &s, nullptr) != SQLITE_OK) {
+        if (error) *error = ErrorOf(impl_->db);
+        return std::nullopt;
+    }
+    BindText(s, 1, series);
+    sqlite3_bind_int64(s, 2, serial);
+    std::optional<GoodHolder> holder;
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        holder.emplace();
+        holder->Time = sqlite::ColumnText(s, 0);
+        holder->Station = sqlite::ColumnText(s, 1);
+        holder->Channel = sqlite3_column_int(s, 2);
+        holder->Uuid = sqlite::ColumnText(s, 3);
+    } else if (rc != SQLITE_DONE && error) {
+        *error = ErrorOf(impl_->db);
+    }
+    sqlite3_finalize(s);
+    return holder;
 }
 
 std::string RecordsStore::PragmaValue(const std::string& name) const {

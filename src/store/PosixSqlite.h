@@ -12,7 +12,7 @@ namespace store::sqlite {
 // The records table's columns in Row's order.
 inline constexpr const char* kColumns =
     "uuid,time,channel,port,unit,chip,operation,image,flash_crc,flash_sum,serial_text,serial,result,result_code,"
-    "message,duration_ms,station,operator,work_order,job";
+    "message,duration_ms,station,operator,work_order,job,series";
 
 inline std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
@@ -57,6 +57,7 @@ inline Row ReadRow(sqlite3_stmt* s) {
     r.Operator = ColumnText(s, 17);
     r.WorkOrder = ColumnText(s, 18);
     r.Job = ColumnText(s, 19);
+    r.Series = ColumnText(s, 20);
     return r;
 }
 

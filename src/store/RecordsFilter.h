@@ -14,9 +14,9 @@ struct RecordsFilter {
     // record matches when its time's prefix of the bound's length lies
     // between From and To, both included. --date D is From = To = D.
     std::optional<std::string> From, To;
-    std::optional<std::string> Station, Job, WorkOrder;  // exact texts
-    std::optional<int64_t> Serial;                       // the serial as a number
-    std::optional<int> Channel;                          // 1..4
+    std::optional<std::string> Station, Job, WorkOrder, Series;  // exact texts
+    std::optional<int64_t> Serial;                               // the serial as a number
+    std::optional<int> Channel;                                  // 1..4
 };
 
 }  // namespace store

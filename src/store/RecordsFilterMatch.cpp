@@ -15,6 +15,7 @@ bool Matches(const Row& r, const RecordsFilter& f) {
     if (f.Station && r.Station != *f.Station) return false;
     if (f.Job && r.Job != *f.Job) return false;
     if (f.WorkOrder && r.WorkOrder != *f.WorkOrder) return false;
+    if (f.Series && r.Series != *f.Series) return false;
     if (f.Serial && r.Serial != f.Serial) return false;
     if (f.Channel && r.Channel != *f.Channel) return false;
     return true;

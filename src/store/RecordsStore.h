@@ -33,10 +33,21 @@ struct Row {
     std::string Message;
     int64_t DurationMs = 0;
     std::string Station, Operator, WorkOrder, Job;
+    std::string Series;  // the series of the serial written; empty when none
 };
 
-// 1: the records; 2: the outbox of the records the plant database waits for.
-inline constexpr int kSchemaVersion = 2;
+// The first good record of a series that holds a number: who made the
+// chip, where and when.
+struct GoodHolder {
+    std::string Time;
+    std::string Station;
+    int Channel = 0;
+    std::string Uuid;
+};
+
+// 1: the records; 2: the outbox of the records the plant database waits for;
+// 3: the series of each record's serial number.
+inline constexpr int kSchemaVersion = 3;
 // The most store files one folder is tried for (records.sqlite, -2, ...).
 inline constexpr unsigned kMaxStoreFiles = 100;
 
@@ -68,6 +79,12 @@ public:
     // Writes the row, and queues it in the outbox for the plant database, in
     // one transaction; an error when it is not stored.
     std::optional<std::string> Insert(const Row& row);
+
+    // The earliest good record (result OK, by time) of the series whose
+    // serial number is the number; nothing when there is none, or on an
+    // error (then said in error). One lookup of the (series, serial) index.
+    std::optional<GoodHolder> FindGoodHolder(const std::string& series, int64_t serial,
+                                             std::string* error = nullptr) const;
 
     // Every row, in the order written (for checks and reconciling).
     std::vector<Row> ReadAll(std::optional<std::string>* error = nullptr) const;

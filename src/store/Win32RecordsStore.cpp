@@ -19,6 +19,10 @@ void RecordsStore::Close() {}
 std::optional<std::string> RecordsStore::Insert(const Row&) {
     return std::string("this build has no records database");
 }
+std::optional<GoodHolder> RecordsStore::FindGoodHolder(const std::string&, int64_t, std::string* error) const {
+    if (error) *error = "this build has no records database";
+    return std::nullopt;
+}
 std::vector<Row> RecordsStore::ReadAll(std::optional<std::string>*) const { return {}; }
 std::string RecordsStore::PragmaValue(const std::string&) const { return {}; }
 

@@ -74,7 +74,8 @@ void ProductionWindow::paintBanner(HDC dc) const {
     const int left = bannerAt_.left + pad, right = bannerAt_.right - pad;
     const int split = left + (right - left) * 3 / 5;
     const int chipHeight = Height(26 * s * 1.3), imageHeight = Height(22 * s * 1.3);
-    const int checksumHeight = bannerAt_.bottom - pad - (bannerAt_.top + pad + chipHeight + imageHeight);
+    const int seriesHeight = banner_.series.empty() ? 0 : Height(22 * s * 1.3);
+    const int checksumHeight = bannerAt_.bottom - pad - seriesHeight - (bannerAt_.top + pad + chipHeight + imageHeight);
     int y = bannerAt_.top + pad;
     const UINT line = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
     Write(dc, banner_.chip, RECT{left, y, split, y + chipHeight}, font(26 * s, true), kBannerText, line);
@@ -92,6 +93,9 @@ void ProductionWindow::paintBanner(HDC dc) const {
     Write(dc, banner_.checksum, RECT{left, y, split, y + checksumHeight}, font(38 * s, true), kBannerText, line);
     Write(dc, banner_.yield, RECT{split, y, right, y + checksumHeight}, font(22 * s, false), kBannerDim,
           line | DT_RIGHT);
+    y += checksumHeight;
+    if (seriesHeight)
+        Write(dc, banner_.series, RECT{left, y, right, y + seriesHeight}, font(22 * s, false), kBannerDim, line);
 }
 
 void ProductionWindow::paintTile(HDC dc, const Tile& tile) const {
@@ -105,8 +109,21 @@ void ProductionWindow::paintTile(HDC dc, const Tile& tile) const {
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&stop), 2);
     const int titleHeight = std::max(static_cast<int>(22 * t * 1.4), static_cast<int>(stop.bottom - stop.top));
     int top = at.top + pad;
-    Write(dc, v.title, RECT{at.left + pad, top, stop.left - pad, top + titleHeight}, font(22 * t, true), kTileText,
-          DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS);
+    // The chip's serial in the top row, left of Stop: it costs the tile no
+    // height; the title gives way to it.
+    int titleRight = stop.left - pad;
+    if (!v.serial.empty()) {
+        SelectObject(dc, font(22 * t, true));
+        const std::wstring serial = Wide(v.serial);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, serial.c_str(), static_cast<int>(serial.size()), &size);
+        const int serialLeft = std::max<int>(at.left + pad, titleRight - size.cx);
+        Write(dc, v.serial, RECT{serialLeft, top, titleRight, top + titleHeight}, font(22 * t, true), kTileText,
+              DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_END_ELLIPSIS);
+        titleRight = serialLeft - pad;
+    }
+    Write(dc, v.title, RECT{at.left + pad, top, std::max<int>(at.left + pad, titleRight), top + titleHeight},
+          font(22 * t, true), kTileText, DT_SINGLELINE | DT_VCENTER | DT_PATH_ELLIPSIS);
     top += titleHeight;
 
     // From the bottom up: the counts, the progress, the detail.

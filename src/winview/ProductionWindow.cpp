@@ -129,6 +129,7 @@ void ProductionWindow::refresh() {
         v.title = std::to_string(t.Channel) + "   " + (t.Port.empty() ? std::string("no port") : t.Port);
         v.state = app::StateWord(t.State);
         v.detail = DetailText(t);
+        v.serial = app::SerialText(t);
         v.progressShown = t.State == app::TileState::Busy || t.State == app::TileState::Upgrading;
         v.maximum = std::max(t.Maximum, 1);
         v.position = v.progressShown ? std::clamp(t.Position, 0, v.maximum) : 0;
@@ -144,9 +145,12 @@ void ProductionWindow::refresh() {
         b.ImageLoaded ? "Flash CRC " + Hex4(b.FlashCrc) + "    Sum " + Hex4(b.FlashSum) : "Flash CRC –    Sum –";
     banner_.targetShown = b.Target.has_value();
     banner_.target = b.Target.value_or(0);
-    banner_.targetGood = std::min(b.Good, banner_.target);
-    banner_.targetText = b.Target ? std::to_string(b.Good) + " / " + std::to_string(*b.Target) + " good"
-                                  : std::to_string(b.Good) + " good   (no limit)";
+    banner_.targetGood = std::min(b.LimitCount, banner_.target);
+    banner_.targetText = app::LimitText(b);
+    // The series' line takes a row of the banner only while there is one.
+    const bool seriesRow = !b.Series.empty();
+    const bool relayout = seriesRow != !banner_.series.empty();
+    banner_.series = b.Series;
     banner_.yield = "failed " + std::to_string(b.Failed) + "     yield ";
     if (b.Good + b.Failed) {
         char percent[16];
@@ -155,6 +159,7 @@ void ProductionWindow::refresh() {
     } else {
         banner_.yield += "–";
     }
+    if (relayout) layout();
     InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -194,7 +199,8 @@ void ProductionWindow::layout() {
 
     // The banner: three lines on the left, the limit, its bar and the yield
     // on the right.
-    const int bannerHeight = static_cast<int>((26 + 22 + 38) * s * 1.3) + 2 * gap;
+    const int seriesRow = banner_.series.empty() ? 0 : 22;
+    const int bannerHeight = static_cast<int>((26 + 22 + 38 + seriesRow) * s * 1.3) + 2 * gap;
     bannerAt_ = RECT{gap, gap, width - gap, gap + bannerHeight};
     // The controls' row at the bottom, the notice above it.
     const int rowHeight = std::max(static_cast<int>(64 * s), 24);

@@ -1,9 +1,10 @@
 #pragma once
 // The production view on Win32: the operator's face of the same form. A job
-// banner on top (chip, image, CRC and sum in large type, the limit and the
-// yield), four large channel tiles (2 x 2, or a row of four on a wide
-// window) with their state word and colour, step and progress, failure
-// reason, counts and last cycle time, the notification line that fades,
+// banner on top (chip, image, CRC and sum in large type, the limit with its
+// count and the last chip, the yield, the serial series), four large
+// channel tiles (2 x 2, or a row of four on a wide window) with their state
+// word and colour, the chip's serial, step and progress, failure reason,
+// counts and last cycle time, the notification line that fades,
 // and big Start and Stop buttons beside the scan field. Resizable; the type
 // grows and shrinks with the window. Drawn with GDI, double-buffered; the
 // scan field and the buttons are controls. Escape stops every channel.
@@ -27,14 +28,14 @@ public:
 
     // What a tile shows, as last read from the board.
     struct TileView {
-        std::string title, state, detail, counts;
+        std::string title, state, detail, serial, counts;
         COLORREF colour = 0;
         bool progressShown = false;
         int position = 0, maximum = 100;
         bool stopEnabled = false;
     };
     struct BannerView {
-        std::string chip, image, checksum, targetText, yield;
+        std::string chip, image, checksum, targetText, yield, series;
         bool targetShown = false;
         uint32_t targetGood = 0, target = 0;
     };

@@ -36,8 +36,8 @@ std::string FileText(const fs::path& path) {
 // The file's text with each line's UUID taken out: every record written
 // gets a fresh one.
 std::string WithoutUuids(const std::string& text) {
-    static const std::regex uuid(",[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\r\n");
-    return std::regex_replace(text, uuid, ",\r\n");
+    static const std::regex uuid(",[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12},");
+    return std::regex_replace(text, uuid, ",,");
 }
 
 app::ChipRecord GoodChip() {
@@ -66,8 +66,10 @@ app::ChipRecord GoodChip() {
 TEST(ChipRecords, LinesOfAGoodAndAFailedChip) {
     app::ChipRecord good = GoodChip();
     good.Uuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    good.Series = "LINE-A";
     app::ChipRecord failed = good;
     failed.Uuid = "";
+    failed.Series = "";
     failed.Channel = 3;
     failed.Operation = "unit";
     failed.Serial = "";
@@ -86,10 +88,10 @@ TEST(ChipRecords, LinesOfAGoodAndAFailedChip) {
     } rows[] = {
         {good,
          "2024-05-17T14:03:59+08:00,1,/dev/ttyUSB0,Rombex200ZOZ V2.14,HC32F460,auto,app.hex,0x1A2B,0x00FF,1001,OK,0,"
-         "芯片1 ：操作成功！,1234,LINE-3,Alice,4711,ABC,0f8fad5b-d9cb-469f-a165-70867728950e\r\n"},
+         "芯片1 ：操作成功！,1234,LINE-3,Alice,4711,ABC,0f8fad5b-d9cb-469f-a165-70867728950e,LINE-A\r\n"},
         {failed,
          "2024-05-17T14:03:59+08:00,3,/dev/ttyUSB0,Rombex200ZOZ V2.14,HC32F460,unit,\" spaced name.hex\",0x1A2B,"
-         "0x00FF,,NG,44,\"Failed : Error=0x2C, \"\"Flash\"\"\",0,'=HYPERLINK(1),,'-17,\"job, two\",\r\n"},
+         "0x00FF,,NG,44,\"Failed : Error=0x2C, \"\"Flash\"\"\",0,'=HYPERLINK(1),,'-17,\"job, two\",,\r\n"},
     };
     for (const Row& row : rows) {
         const std::string line = app::RecordLine(row.record);
@@ -114,9 +116,21 @@ TEST(ChipRecords, RowsOfTheFirstHeaderReadWithoutTraceability) {
     EXPECT_EQ(record->ImageFile, "app.hex");
     EXPECT_EQ(record->DurationMs, 1234);
     EXPECT_EQ(record->Station + record->Operator + record->WorkOrder + record->Job, "");
+    // A row of the uuid column, before the series column.
+    app::ChipRecord identified = GoodChip();
+    identified.Uuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    identified.Series = "LINE-A";
+    auto withUuid = app::ParseCsv(app::RecordLine(identified))[0];
+    withUuid.pop_back();
+    ASSERT_EQ(withUuid.size(), app::kUuidRecordFieldCount);
+    ASSERT_EQ(app::ParseCsv(app::kUuidRecordHeader)[0].size(), app::kUuidRecordFieldCount);
+    const auto uuidRecord = app::RecordFromFields(withUuid);
+    ASSERT_TRUE(uuidRecord);
+    EXPECT_EQ(uuidRecord->Uuid, identified.Uuid);
+    EXPECT_EQ(uuidRecord->Series, "");
     // A row of the traceability columns, before the uuid column.
     auto traced = app::ParseCsv(app::RecordLine(GoodChip()))[0];
-    traced.pop_back();
+    traced.resize(app::kTraceRecordFieldCount);
     ASSERT_EQ(traced.size(), app::kTraceRecordFieldCount);
     const auto tracedRecord = app::RecordFromFields(traced);
     ASSERT_TRUE(tracedRecord);
@@ -232,17 +246,18 @@ TEST(ChipRecords, FormulaLikeTextIsGuardedAndReadBackAsItWas) {
         EXPECT_EQ(app::GuardedText(c.text), c.field) << c.text;
         app::ChipRecord r = GoodChip();
         r.Port = r.Unit = r.Chip = r.Operation = r.ImageFile = r.Message = c.text;
-        r.Station = r.Operator = r.WorkOrder = r.Job = c.text;
+        r.Station = r.Operator = r.WorkOrder = r.Job = r.Series = c.text;
         r.ResultCode = -1;
         const auto fields = app::ParseCsv(app::RecordLine(r));
         ASSERT_EQ(fields.size(), 1u) << c.text;
-        for (size_t column : {2u, 3u, 4u, 5u, 6u, 12u, 14u, 15u, 16u, 17u})
+        for (size_t column : {2u, 3u, 4u, 5u, 6u, 12u, 14u, 15u, 16u, 17u, 19u})
             EXPECT_EQ(fields[0][column], c.field) << column;
         EXPECT_EQ(fields[0][11], "-1") << "a number is no text field";
         const auto back = app::RecordFromFields(fields[0]);
         ASSERT_TRUE(back) << c.text;
-        for (const std::string* text : {&back->Port, &back->Unit, &back->Chip, &back->Operation, &back->ImageFile,
-                                        &back->Message, &back->Station, &back->Operator, &back->WorkOrder, &back->Job})
+        for (const std::string* text :
+             {&back->Port, &back->Unit, &back->Chip, &back->Operation, &back->ImageFile, &back->Message, &back->Station,
+              &back->Operator, &back->WorkOrder, &back->Job, &back->Series})
             EXPECT_EQ(*text, c.text);
         EXPECT_EQ(back->ResultCode, -1);
     }

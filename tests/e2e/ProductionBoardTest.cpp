@@ -1,7 +1,8 @@
 // The production view's model on four simulated units: tiles follow the
-// engine's events (BUSY, PASS, FAIL with the reason), the production limit
-// ends the run with LIMIT and refuses Start, and Stop aborts with records
-// and restarts the units.
+// engine's events (BUSY, PASS, FAIL with the reason) and show the serial
+// each chip got, the production limit ends the run with LIMIT and refuses
+// Start (and counts on after a restart), and Stop aborts with records and
+// restarts the units.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,10 @@ struct Line : FormOnUnits {
         if (!userSettings.empty())
             settings.Apply({kit::IniFileState::Read, kit::ParseIni(userSettings, "settings.ini")},
                            app::SettingSource::UserFile);
+        Open();
+    }
+    // The program's start-up with the job loaded (image.hex) and a board.
+    void Open() {
         Show();
         EXPECT_TRUE(RunUntil([this] { return OnlineCount() == 4; }));
         EXPECT_TRUE(ChooseChip(*form, ui, "HC32F030K8TA"));
@@ -38,6 +43,17 @@ struct Line : FormOnUnits {
         form->Controls.Chip.ChkBoxEnROP.setChecked(false);
         board = std::make_unique<app::ProductionBoard>(*form);
         noticed = board->Noticed.connect([this](const std::string& text) { notices.push_back(text); });
+    }
+    // The program closed and started again on the same folder and units.
+    void Restart() {
+        noticed.disconnect();
+        board.reset();
+        form->FormClose();
+        Open();
+    }
+    void Limit(int64_t limit) {
+        form->Controls.Limits.CheckBoxCtrl.setChecked(true);
+        form->Controls.Limits.SpinEditNum.setValue(limit);
     }
     ~Line() {
         noticed.disconnect();
@@ -127,8 +143,7 @@ TEST(ProductionBoard, SoundsCanBeTurnedOff) {
 
 TEST(ProductionBoard, LimitReachedShowsLimitAndRefusesStart) {
     Line line;
-    line.form->Controls.Limits.CheckBoxCtrl.setChecked(true);
-    line.form->Controls.Limits.SpinEditNum.setValue(4);
+    line.Limit(4);
     const std::optional<uint32_t> target = line.board->Banner().Target;
     ASSERT_TRUE(target);
     EXPECT_EQ(*target, 4u);
@@ -148,6 +163,62 @@ TEST(ProductionBoard, LimitReachedShowsLimitAndRefusesStart) {
     EXPECT_FALSE(line.board->LimitReached());
     EXPECT_EQ(line.State(1), TileState::Pass);
     EXPECT_EQ(line.board->Start().Started.size(), 4u);
+}
+
+TEST(ProductionBoard, TilesShowTheSerialEachChipGotAndTheLimitCountsOnAfterARestart) {
+    Line line;
+    const auto numberSerials = [&] {
+        app::SerialNumberControls& sn = line.form->Controls.SerialNumbers;  // of the form now running
+        sn.CheckBoxSN.setChecked(true);
+        sn.ChkBoxPCSN.setChecked(true);
+        sn.AddrEdit.setText("0xFF00");
+        sn.GainEdit.setText("1");
+        sn.SNEdit1.setText("0x101");
+        sn.SNEdit2.setText("0x201");
+        sn.SNEdit3.setText("0x301");
+        sn.SNEdit4.setText("0x401");
+    };
+    numberSerials();
+    line.Limit(6);
+    ASSERT_EQ(line.board->Start().Started.size(), 4u);
+    bool seenWhileBusy = false;
+    ASSERT_TRUE(line.RunUntil([&] {
+        const app::ProductionTile tile = line.board->Tile(ChannelNumber(3));
+        seenWhileBusy = seenWhileBusy || (tile.State == TileState::Busy && tile.Serial == "0x00000301");
+        return line.AllIdle();
+    }));
+    EXPECT_TRUE(seenWhileBusy) << "the chip being programmed shows its number";
+    for (int n = 1; n <= 4; ++n) {
+        const app::ProductionTile tile = line.board->Tile(ChannelNumber(n));
+        EXPECT_EQ(tile.State, TileState::Pass) << n;
+        EXPECT_EQ(tile.Serial, "0x00000" + std::to_string(n) + "01") << n;
+    }
+    const app::JobBanner banner = line.board->Banner();
+    EXPECT_EQ(banner.LimitCount, 4u);
+    EXPECT_EQ(banner.LastChip.rfind("PASS ch", 0), 0u) << banner.LastChip;
+    EXPECT_EQ(banner.Series.rfind("series ", 0), 0u) << "the series handed out: " << banner.Series;
+    EXPECT_FALSE(line.board->LimitReached());
+
+    // The program is restarted: the count of image.hex goes on from the records.
+    line.Restart();
+    numberSerials();
+    line.Limit(6);
+    ASSERT_TRUE(line.RunUntil([&] { return line.form->Limit.Count() == 4u; }));
+    EXPECT_EQ(line.board->Banner().LimitCount, 4u);
+    EXPECT_EQ(line.board->Banner().LastChip, "") << "no chip yet in this run";
+    ASSERT_EQ(line.board->Start().Started.size(), 4u);
+    ASSERT_TRUE(line.RunUntil([&] { return line.AllIdle(); }));
+    EXPECT_EQ(line.form->Limit.Count(), 8u);
+    EXPECT_TRUE(line.board->LimitReached());
+    EXPECT_EQ(line.State(1), TileState::Limit);
+    EXPECT_FALSE(line.board->Start().AnyStarted());
+
+    // The operator's reset: counting from 0 again.
+    line.form->Controls.Menus.ResetLimitCount1.click();
+    EXPECT_EQ(line.form->Limit.Count(), 0u);
+    EXPECT_FALSE(line.board->LimitReached());
+    EXPECT_EQ(line.board->Start().Started.size(), 4u);
+    ASSERT_TRUE(line.RunUntil([&] { return line.AllIdle(); }));
 }
 
 TEST(ProductionBoard, StopAbortsWithRecordsAndRestartsTheUnits) {

@@ -1,6 +1,7 @@
 // The production window: opened from "View" (F6), its tiles and type
 // following the window's size, notices in place of boxes while it is the
-// active face, and a scan that ends with Enter.
+// active face, a scan that ends with Enter, and the serials, the limit and
+// the last chip where they are used.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -107,6 +108,36 @@ TEST_F(ProductionWindowTest, EnterInTheScanFieldEndsTheScan) {
     emit scan->returnPressed();
     EXPECT_EQ(codes, std::vector<std::string>{"WO:4711"});
     EXPECT_TRUE(scan->text().isEmpty());
+}
+
+TEST_F(ProductionWindowTest, TilesShowTheirSerialAndTheBannerTheLimitLastChipAndSeries) {
+    gui::ProductionWindow* production = Open();
+    ASSERT_NE(production, nullptr);
+    production->grabWindow();
+    const QList<QLabel*> series = Labels(production, "BannerSeries");
+    ASSERT_EQ(series.size(), 1);
+    EXPECT_FALSE(series[0]->isVisible()) << "no series: no line";
+
+    form.Controls.Limits.CheckBoxCtrl.setChecked(true);
+    form.Controls.Limits.SpinEditNum.setValue(500);
+    form.SetSeriesLine("series LINE-A: next 0x00001004, 996 left");
+    app::ChipRecord chip;
+    chip.Channel = 2;
+    chip.Operation = "auto";
+    chip.Good = true;
+    chip.Serial = "0x00001003";
+    form.ChipRecords.Write(chip, [](const std::string&) {});
+    production->grabWindow();
+
+    EXPECT_TRUE(series[0]->isVisible());
+    EXPECT_EQ(series[0]->text(), "series LINE-A: next 0x00001004, 996 left");
+    const QList<QLabel*> target = Labels(production, "BannerTarget");
+    ASSERT_EQ(target.size(), 1);
+    EXPECT_TRUE(target[0]->text().startsWith("LIMIT 0/500")) << target[0]->text().toStdString();
+    EXPECT_TRUE(target[0]->text().endsWith("last: PASS ch2 0x00001003")) << target[0]->text().toStdString();
+    QStringList serials;
+    for (QLabel* label : Labels(production, "TileSerial")) serials << label->text();
+    EXPECT_EQ(serials, (QStringList{"", "serial 0x00001003", "", ""}));
 }
 
 }  // namespace

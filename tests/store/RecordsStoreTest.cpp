@@ -46,6 +46,7 @@ store::Row SomeRow(const std::string& uuid) {
     r.Operator = "Alice";
     r.WorkOrder = "4711";
     r.Job = "ABC";
+    r.Series = "LINE-3 'A'";
     return r;
 }
 
@@ -67,6 +68,7 @@ void ExpectSameRow(const store::Row& a, const store::Row& b) {
     EXPECT_EQ(a.Operator, b.Operator);
     EXPECT_EQ(a.WorkOrder, b.WorkOrder);
     EXPECT_EQ(a.Job, b.Job);
+    EXPECT_EQ(a.Series, b.Series);
 }
 
 TEST(RecordsStore, NewStoreIsWalWithFullSyncAtTheCurrentSchemaVersion) {

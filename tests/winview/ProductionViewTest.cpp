@@ -146,6 +146,35 @@ TEST_F(ProductionViewTest, EnterInTheScanFieldEndsTheScan) {
     EXPECT_EQ(winview::WindowText(scan), "");
 }
 
+// A tile shows the serial its chip got; the banner the limit with the last
+// chip, and the serial series' line once there is one.
+TEST_F(ProductionViewTest, TilesShowTheirSerialAndTheBannerTheLimitLastChipAndSeries) {
+    winview::ProductionWindow* production = Open();
+    ASSERT_NE(production, nullptr);
+    production->refresh();
+    EXPECT_EQ(production->banner().series, "");
+    const RECT before = production->tileRect(0);
+
+    form.Controls.Limits.CheckBoxCtrl.setChecked(true);
+    form.Controls.Limits.SpinEditNum.setValue(500);
+    form.SetSeriesLine("series LINE-A: next 0x00001004, 996 left");
+    app::ChipRecord chip;
+    chip.Channel = 2;
+    chip.Operation = "auto";
+    chip.Good = true;
+    chip.Serial = "0x00001003";
+    form.ChipRecords.Write(chip, [](const std::string&) {});
+    production->refresh();
+
+    EXPECT_EQ(production->banner().series, "series LINE-A: next 0x00001004, 996 left");
+    EXPECT_EQ(production->banner().targetText.rfind("LIMIT 0/500", 0), 0u) << production->banner().targetText;
+    EXPECT_NE(production->banner().targetText.find("last: PASS ch2 0x00001003"), std::string::npos);
+    EXPECT_EQ(production->tile(1).serial, "serial 0x00001003");
+    EXPECT_EQ(production->tile(0).serial, "");
+    // The series' row comes out of the tiles' room.
+    EXPECT_GT(production->tileRect(0).top, before.top);
+}
+
 // "Production Statistics" opens the statistics window with the session's
 // figures; it stays one window.
 TEST_F(ProductionViewTest, TheStatisticsItemOpensItsWindow) {
