@@ -4,6 +4,7 @@
 // holds from its last download, not with what the window has loaded since.
 // Every record carries the station, the operator and the work order.
 #include "app/MainForm.h"
+#include "app/SerialTexts.h"
 #include "kit/Uuid.h"
 #include "protocol/OperationState.h"
 #include "protocol/ProductionReport.h"
@@ -77,6 +78,15 @@ void MainForm::RecordUnitReport(const protocol::Channel& channel, const protocol
     }
     r.Operation = "unit";
     r.Good = result == protocol::kReportSuccess;
+    // A good chip of the unit's own numbering holds the number its count gives.
+    if (!channel.Op.ChannelBusy && r.Good) {
+        std::string error;
+        if (const auto serial = UnitJobs.TakeOwnSerial(channel.PortName, channel.UnitText, error)) {
+            r.Serial = SerialText(*serial, false);
+            if (const std::optional<UnitJob> held = JobHeldBy(channel)) r.Series = held->Series;
+        }
+        if (!error.empty()) AppendInfo(error);
+    }
     r.ResultCode = result;
     r.Message = protocol::FinalResultText(channel.Number, result);
     r.DurationMs = start.Known ? env_.clock.ElapsedMs() - start.StartedMs : 0;

@@ -84,17 +84,21 @@ void MainForm::CollectSettings(protocol::ConfigState& c, uint8_t* option, bool a
         Controls.Limits.CheckBoxCtrl.setChecked(false);  // its handler turns the limit off
     c.SerialWidth = kSerialWidthBytes;
     c.SerialOn = OnOff(Controls.SerialNumbers.CheckBoxSN.checked());
-    c.SerialStep = static_cast<uint16_t>(kit::StrToInt(Controls.SerialNumbers.GainEdit.text()));
+    // The step field is 16 bits wide: a larger step is refused, never cut.
+    c.SerialStep = static_cast<uint16_t>(
+        FieldNumber(Controls.SerialNumbers.GainEdit.text(), FieldName(Controls.SerialNumbers.GainEdit), 0, 0xFFFF));
     if (Controls.SerialNumbers.CheckBoxSN.checked()) {
         for (protocol::Channel& ch : channels_) {
-            const uint32_t start = SerialValue(SerialEdit(ch.Number));
+            const uint32_t start = SerialStartOf(ch.Number);
             if (apply) ch.SerialStart = start;
         }
         c.SerialAddress = SerialValue(Controls.SerialNumbers.AddrEdit);
+        c.SerialFirst = SerialStartOf(protocol::ChannelNumber(1));
     } else {
         if (apply)
             for (protocol::Channel& ch : channels_) ch.SerialStart = 0;
         c.SerialAddress = kNoSerialAddress;
+        c.SerialFirst = 0;
     }
     if (c.ChipCode < kChipCodeHC32F46x)
         c.ProtectByte = Controls.Chip.ChkBoxEnROP.checked() ? kProtectReadOut : 0;
@@ -130,9 +134,11 @@ void MainForm::UpdateOptionSum() {
 }
 
 void MainForm::ChkBoxSNDPClick() {
-    for (protocol::Channel& ch : channels_)
-        SerialEdit(ch.Number).setText(
-            SerialText(SerialValue(SerialEdit(ch.Number)), Controls.SerialNumbers.ChkBoxSNDP.checked()));
+    for (protocol::Channel& ch : channels_) {
+        kit::Edit& edit = SerialEdit(ch.Number);
+        if (edit.text().empty()) continue;  // one start: SNEdit1's
+        edit.setText(SerialText(SerialValue(edit), Controls.SerialNumbers.ChkBoxSNDP.checked()));
+    }
 }
 
 }  // namespace app

@@ -17,6 +17,7 @@ public:
     void CollectSettings(bool download) override {
         if (download) f_.UpdateOptionSum();
         f_.CollectConfig();  // a bad number stops the command here, with its box
+        if (download) f_.CheckUnitNumbering();
     }
     bool SerialsAdmitted() override { return f_.PcSerialsAdmitted(); }
     std::vector<protocol::Channel*> SerialsPrepared(const std::vector<protocol::Channel*>& channels) override {

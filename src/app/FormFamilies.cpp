@@ -19,6 +19,12 @@ public:
     void UpdateOptionSum() override { f_.UpdateOptionSum(); }
     void CollectConfig() override { f_.CollectConfig(); }
     protocol::RecordSource Records() override { return f_.Records(); }
+    ledger::Scheme SavedScheme() override {
+        ledger::Scheme scheme = f_.CurrentScheme();
+        scheme.Series = f_.SerialExtras.Series;
+        return scheme;
+    }
+    void ApplyScheme(const ledger::Scheme& scheme) override { f_.ApplyScheme(scheme); }
 
 private:
     MainForm& f_;

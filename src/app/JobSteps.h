@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/StationLock.h"
+#include "ledger/Scheme.h"
 #include "protocol/ConfigRecords.h"
 
 namespace app {
@@ -32,6 +33,12 @@ public:
     virtual void CollectConfig() = 0;
     // What the wire records are built from now.
     virtual protocol::RecordSource Records() = 0;
+    // The serial scheme of the controls (its series as the engineer named
+    // it, empty for the job's name); a field that does not read throws
+    // kit::ConvertError.
+    virtual ledger::Scheme SavedScheme() = 0;
+    // A loaded job's scheme into the controls.
+    virtual void ApplyScheme(const ledger::Scheme& scheme) = 0;
 };
 
 }  // namespace app

@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "app/SerialSources.h"
 
 #include "kit/FolderPath.h"
 #include "protocol/ProductionReport.h"
@@ -20,6 +21,7 @@ MainForm::MainForm(MainFormEnv env)
     ChipRecords.WaitingChanged = [this](size_t waiting) { RecordsWaitingChanged(waiting); };
     Serials.SetFolder(programFolder_ + "Log/");
     Serials.SetEvents(env_.events);
+    Serials.SetGoodChipLookup(StoreGoodChipLookup(programFolder_ + "Log/"));
     Serials.Noted = [this](const std::string& note) { AppendInfo("Serial ledger: " + note); };
     Serials.Refused = [this](const std::string& why) {
         AppendInfo("Serial numbers: " + why);

@@ -33,6 +33,7 @@
 #include "app/ProductionLimit.h"
 #include "app/ProjectCommands.h"
 #include "app/PortWatch.h"
+#include "app/SerialScheme.h"
 #include "app/SerialSupply.h"
 #include "app/Settings.h"
 #include "app/StationLock.h"
@@ -46,6 +47,7 @@
 #include "kit/EventQueue.h"
 #include "kit/Guard.h"
 #include "kit/Ui.h"
+#include "ledger/Scheme.h"
 #include "protocol/Channel.h"
 #include "protocol/ChannelEngine.h"
 #include "protocol/ConfigRecords.h"
@@ -354,6 +356,22 @@ public:
     // ---- configuration: settings -> state (ConfigCollect.cpp, SettingsHandlers.cpp) ----
     void CollectConfig();
     void UpdateOptionSum();
+    // ---- the serial scheme (SerialScheme.cpp) ----
+    // The scheme the controls and SerialSchemeExtras give: the series is
+    // the engineer's name, else the job's. Throws kit::ConvertError for a
+    // field that is no number or does not fit (while "允许联机序列号" is
+    // ticked; otherwise a field that does not read keeps its default).
+    ledger::Scheme CurrentScheme();
+    // Shows the scheme in the controls and keeps the rest in SerialExtras.
+    // Off: only "允许联机序列号" is cleared, the numbers stay as they are.
+    void ApplyScheme(const ledger::Scheme& scheme);
+    SerialSchemeExtras SerialExtras;
+    // The channel's serial start as its edit gives it; an empty SNEdit2..4
+    // (one start) gives SNEdit1's. Throws kit::ConvertError.
+    uint32_t SerialStartOf(protocol::ChannelNumber n);
+    // A download with "添加序列号功能" ticked: throws kit::ConvertError (and
+    // logs) when the step is too large for the units' interleaved numbering.
+    void CheckUnitNumbering();
     void ChkBoxAutoClick();
     void CheckBoxSNClick();
     void ChkBoxSNDPClick();
@@ -417,6 +435,7 @@ public:
     // A series that overlaps another, or is run with another address, step
     // or order, is taken without asking (the command line's --serial-force).
     bool SerialForce = false;
+    std::string repeatedSerials_;  // the plant's last word on repeated serial numbers
     // The production limit's count of good chips, from the records
     // (ProductionLimit.h); the timer follows the limit's controls and the
     // job loaded.
@@ -500,9 +519,6 @@ private:
     // start inside the numbers taken, an address whose bytes do not land
     // inside the chip's Flash.
     bool PcSerialsAdmitted();
-    // The scheme the serial settings describe (SerialScheme.cpp); the
-    // series' name empty when the engineer named none.
-    ledger::Scheme CurrentScheme();
     // The channels about to start that got a value from the ledger; the
     // others are left out, with a log line (and a box when none is left).
     std::vector<protocol::Channel*> PcSerialsPrepared(const std::vector<protocol::Channel*>& channels);

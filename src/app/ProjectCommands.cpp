@@ -13,6 +13,7 @@
 #include "image/ProjectFile.h"
 #include "image/ProjectImage.h"
 #include "image/ProjectTexts.h"
+#include "ledger/SchemeFile.h"
 
 namespace app {
 
@@ -77,6 +78,14 @@ bool ProjectCommands::SaveProjectFile(const std::string& path) {
                              (p_.serialNumbers.SNOrderChk.checked() ? image::kSerialDisplayBigEndian : 0));
     p_.steps.UpdateOptionSum();
     p_.steps.CollectConfig();
+    // The job carries its serial scheme in a file of its own beside it; a
+    // scheme that could never run is not saved.
+    const ledger::Scheme scheme = p_.steps.SavedScheme();
+    if (scheme.On && scheme.ListFile.empty())
+        if (const auto error = ledger::SchemeError(scheme)) {
+            p_.ui.showError("Serial numbers: " + *error);
+            return false;
+        }
 
     const ConfigState& config = p_.state.Config;
     const image::ImageState& img = p_.state.Image;
@@ -109,7 +118,12 @@ bool ProjectCommands::SaveProjectFile(const std::string& path) {
     project.Flash = image::FlashSection(p_.state.Buffers.Flash, uint32_t{img.FlashSizeKB} * 1024);
     project.Data = StageDataMemory();
 
-    if (const auto error = image::WriteProjectFile(path, project, p_.randomByte)) {
+    std::string sha256;
+    if (const auto error = image::WriteProjectFile(path, project, p_.randomByte, &sha256)) {
+        p_.ui.showError(*error);
+        return false;
+    }
+    if (const auto error = ledger::WriteSchemeBeside(path, {scheme, sha256})) {
         p_.ui.showError(*error);
         return false;
     }
@@ -131,6 +145,14 @@ uint8_t ProjectCommands::LoadProjectFile(const std::string& path) {
         else
             p_.ui.showMessage(read.Message);
         return read.Result;
+    }
+    // The job's serial scheme beside it: a damaged one, or one of another
+    // file, refuses the job; none leaves the PC's serial numbers off.
+    const ledger::SchemeBeside scheme = ledger::ReadSchemeBeside(path, read.FileSha256);
+    if (scheme.State == ledger::SchemeBeside::Kind::Refused) {
+        p_.log.Info("Project file \"" + path + "\" not loaded: " + scheme.Message);
+        p_.ui.showError(scheme.Message);
+        return image::kProjectBadScheme;
     }
     p_.ui.showMessage(read.Message);
 
@@ -180,6 +202,11 @@ uint8_t ProjectCommands::LoadProjectFile(const std::string& path) {
     if (!p_.views.ViewPageCtrl.pages().empty())
         p_.views.ViewPageCtrl.setActivePage(*p_.views.ViewPageCtrl.pages().front());
     ShowProjectSettings();
+    p_.steps.ApplyScheme(scheme.Definition);
+    p_.log.Info(scheme.State == ledger::SchemeBeside::Kind::Ok
+                    ? "Serial scheme \"" + scheme.Path + "\": PC serial numbers " +
+                          (scheme.Definition.On ? "on" : "off")
+                    : scheme.Message);
     img.ImageLoaded = true;
     p_.steps.SetJobName(std::filesystem::path(path).stem().string());
     // The project's image replaces the one the warnings spoke of.

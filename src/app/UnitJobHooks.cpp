@@ -84,8 +84,18 @@ void MainForm::NoteUnitsJob() {
 void MainForm::DownloadStarting(const std::vector<protocol::Channel*>& channels) {
     const std::optional<UnitJob> job = LoadedJob();
     std::vector<std::pair<std::string, std::string>> units;
+    const protocol::ConfigState& c = State.Config;
+    const std::string series = SerialExtras.Series.empty() ? jobName_ : SerialExtras.Series;
     for (protocol::Channel* ch : channels) {
-        downloading_[ch->Number.Index()] = job;
+        std::optional<UnitJob> held = job;
+        // The numbering the block gives this unit: its chips' numbers are known from its count.
+        if (held && c.SerialOn == protocol::kSettingOn && c.SerialStep != 0)
+            if (const auto own = protocol::UnitSerialNumbering(c.SerialFirst, c.SerialStep, ch->Number.Value())) {
+                held->SerialFirst = own->Start;
+                held->SerialStep = own->Step;
+                held->Series = series;
+            }
+        downloading_[ch->Number.Index()] = held;
         units.emplace_back(ch->PortName, ch->UnitText);
     }
     // Until its download has ended well, what a unit holds is not known.

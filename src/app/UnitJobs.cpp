@@ -13,9 +13,10 @@ namespace app {
 
 namespace {
 
-// Fields of a line in version 1 files, and in the current ones.
+// Fields of a line in version 1 and 2 files, and in the current ones.
 constexpr size_t kFieldCountV1 = 7;
-constexpr size_t kFieldCount = 8;
+constexpr size_t kFieldCountV2 = 8;
+constexpr size_t kFieldCount = 12;
 
 std::string Escape(std::string_view text) {
     std::string out;
@@ -74,6 +75,31 @@ std::optional<uint16_t> ParseHex4(std::string_view text) {
     return static_cast<uint16_t>(value);
 }
 
+// A 32-bit number: decimal digits, or "0x" and upper-case hex digits.
+std::optional<uint32_t> ParseNumber(std::string_view text, int base) {
+    if (base == 16) {
+        if (!text.starts_with("0x")) return std::nullopt;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > (base == 16 ? 8u : 10u)) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return std::nullopt;
+        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+    }
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+std::string Hex8(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
 std::optional<HeldJob> ParseLine(std::string_view line, size_t fieldCount) {
     std::vector<std::string_view> fields;
     for (size_t at = 0;;) {
@@ -97,10 +123,24 @@ std::optional<HeldJob> ParseLine(std::string_view line, size_t fieldCount) {
     held.Job.FlashCrc = *crc;
     held.Job.FlashSum = *sum;
     held.Job.ConfigSum = *config;
-    if (fieldCount == kFieldCount) {
+    if (fieldCount >= kFieldCountV2) {
         auto job = Unescape(fields[7]);
         if (!job) return std::nullopt;
         held.Job.Job = std::move(*job);
+    }
+    if (fieldCount == kFieldCount) {
+        if (fields[8] != "-") {
+            const auto first = ParseNumber(fields[8], 16);
+            if (!first || fields[8].size() != 10) return std::nullopt;
+            held.Job.SerialFirst = static_cast<uint32_t>(*first);
+        }
+        const auto step = ParseNumber(fields[9], 10);
+        auto series = Unescape(fields[10]);
+        const auto good = ParseNumber(fields[11], 10);
+        if (!step || !series || !good) return std::nullopt;
+        held.Job.SerialStep = *step;
+        held.Job.Series = std::move(*series);
+        held.Job.Good = *good;
     }
     return held;
 }
@@ -135,7 +175,9 @@ std::string UnitJobsText(const std::vector<HeldJob>& entries) {
     for (const HeldJob& e : entries) {
         text += Escape(e.Port) + '\t' + Escape(e.Unit) + '\t' + Escape(e.Job.Chip) + '\t' + Escape(e.Job.ImageFile) +
                 '\t' + Hex4(e.Job.FlashCrc) + '\t' + Hex4(e.Job.FlashSum) + '\t' + Hex4(e.Job.ConfigSum) + '\t' +
-                Escape(e.Job.Job) + '\n';
+                Escape(e.Job.Job) + '\t' + (e.Job.SerialFirst ? Hex8(*e.Job.SerialFirst) : std::string("-")) + '\t' +
+                std::to_string(e.Job.SerialStep) + '\t' + Escape(e.Job.Series) + '\t' + std::to_string(e.Job.Good) +
+                '\n';
     }
     return text;
 }
@@ -143,11 +185,14 @@ std::string UnitJobsText(const std::vector<HeldJob>& entries) {
 std::optional<std::vector<HeldJob>> ParseUnitJobs(std::string_view text) {
     if (text.size() > kUnitJobsMaxFileBytes) return std::nullopt;
     // The header names the version, which says how many fields a line has.
-    const std::string_view current = kUnitJobsHeader, first = kUnitJobsHeaderV1;
+    const std::string_view current = kUnitJobsHeader, second = kUnitJobsHeaderV2, first = kUnitJobsHeaderV1;
     size_t fieldCount = 0;
     if (text.starts_with(current)) {
         text.remove_prefix(current.size());
         fieldCount = kFieldCount;
+    } else if (text.starts_with(second)) {
+        text.remove_prefix(second.size());
+        fieldCount = kFieldCountV2;
     } else if (text.starts_with(first)) {
         text.remove_prefix(first.size());
         fieldCount = kFieldCountV1;
@@ -203,7 +248,7 @@ std::optional<std::string> UnitJobStore::Set(const std::string& port, const std:
     // A text the file could not hold again is not kept: that unit's job stays unknown.
     const bool fits = port.size() <= kUnitJobsMaxField && unit.size() <= kUnitJobsMaxField &&
                       job.Chip.size() <= kUnitJobsMaxField && job.ImageFile.size() <= kUnitJobsMaxField &&
-                      job.Job.size() <= kUnitJobsMaxField;
+                      job.Job.size() <= kUnitJobsMaxField && job.Series.size() <= kUnitJobsMaxField;
     if (fits && !port.empty()) entries_.push_back({port, unit, job});
     if (entries_.size() > kUnitJobsMaxEntries)
         entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(kUnitJobsMaxEntries));
@@ -218,6 +263,20 @@ std::optional<std::string> UnitJobStore::Forget(const std::vector<std::pair<std:
     });
     if (entries_.size() == before) return std::nullopt;
     return Save();
+}
+
+std::optional<uint32_t> UnitJobStore::TakeOwnSerial(const std::string& port, const std::string& unit,
+                                                    std::string& error) {
+    Reread();
+    for (HeldJob& e : entries_) {
+        if (e.Port != port || e.Unit != unit) continue;
+        if (!e.Job.SerialFirst) return std::nullopt;
+        const uint32_t number = *e.Job.SerialFirst + e.Job.Good * e.Job.SerialStep;
+        ++e.Job.Good;
+        if (const auto saved = Save()) error = *saved;
+        return number;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> UnitJobStore::Save() {

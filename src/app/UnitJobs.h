@@ -7,14 +7,19 @@
 // `rombexzoz-cli monitor`) knows them too.
 //
 // The file is plain UTF-8 text, saved atomically as a whole:
-//   rombexzoz units-job 2
-//   <port>\t<unit>\t<chip>\t<image>\t0xCRC4\t0xSUM4\t0xCFG4\t<job>
+//   rombexzoz units-job 3
+//   <port>\t<unit>\t<chip>\t<image>\t0xCRC4\t0xSUM4\t0xCFG4\t<job>\t<first>\t<step>\t<series>\t<good>
 // one line per unit, oldest first, each ending in LF. In the text fields a
 // backslash, tab, CR and LF are written as \\, \t, \r and \n. CRC4 and SUM4
 // are the Flash CRC and sum the unit got, CFG4 the configuration checksum
 // (protocol::JobConfigChecksum), each as four upper-case hex digits; job the
-// job's name as records carry it. Files of version 1 (written before the
-// job's name was kept) have no <job> field and are read with it empty.
+// job's name as records carry it. The units' own numbering: first the
+// unit's first serial number as 0x and eight upper-case hex digits ("-"
+// when the download gave none), step its step in decimal, series the
+// series' name, good the good chips the unit has reported since (decimal).
+// Files of version 2 have none of the last four fields (no numbering known),
+// and files of version 1 (written before the job's name was kept) no <job>
+// either; both are read with them empty.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,7 +29,8 @@
 namespace app {
 
 inline constexpr const char* kUnitJobsFileName = "units-job.txt";
-inline constexpr const char* kUnitJobsHeader = "rombexzoz units-job 2";
+inline constexpr const char* kUnitJobsHeader = "rombexzoz units-job 3";
+inline constexpr const char* kUnitJobsHeaderV2 = "rombexzoz units-job 2";
 inline constexpr const char* kUnitJobsHeaderV1 = "rombexzoz units-job 1";
 // The image a unit's own chip is recorded with when its job is not known.
 inline constexpr const char* kUnknownJobImage = "unknown (downloaded elsewhere)";
@@ -41,6 +47,13 @@ struct UnitJob {
     uint16_t FlashSum = 0;
     uint16_t ConfigSum = 0;  // protocol::JobConfigChecksum
     std::string Job;         // the job's name (records' job column)
+    // The unit's own numbering ("添加序列号功能"): its first number and step
+    // as the download gave them (protocol::UnitSerialNumbering), the
+    // series, and the good chips it has reported since. No first: none.
+    std::optional<uint32_t> SerialFirst;
+    uint32_t SerialStep = 0;
+    std::string Series;
+    uint32_t Good = 0;
     bool operator==(const UnitJob&) const = default;
     // The same chip, image and settings, whatever the job is called.
     bool SameContent(const UnitJob& other) const {
@@ -83,6 +96,10 @@ public:
     // entries are changed in memory all the same.
     std::optional<std::string> Set(const std::string& port, const std::string& unit, const UnitJob& job);
     std::optional<std::string> Forget(const std::vector<std::pair<std::string, std::string>>& units);
+    // A good chip the unit programmed by itself: the number its own
+    // numbering wrote into it (first + good x step), counted and saved at
+    // once; nothing when its numbering is not known. error: why saving failed.
+    std::optional<uint32_t> TakeOwnSerial(const std::string& port, const std::string& unit, std::string& error);
 
     const std::vector<HeldJob>& Entries() const { return entries_; }
 

@@ -18,6 +18,7 @@
 #include "image/FileKinds.h"
 #include "image/ProjectFile.h"
 #include "kit/IntText.h"
+#include "ledger/SchemeFile.h"
 #include "serial/ProgrammerPort.h"
 
 namespace cli {
@@ -57,6 +58,24 @@ std::optional<chips::CatalogueEntry> FindChip(const std::string& name) {
     return std::nullopt;
 }
 
+// The job's serial scheme in one line.
+std::string SchemeText(bool found, const std::string& path, const ledger::Scheme& s) {
+    if (!found) return "none (PC serial numbers off)";
+    std::string text =
+        std::string(s.On ? "on" : "off") + ", series " + (s.Series.empty() ? "(the job's name)" : s.Series);
+    if (!s.ListFile.empty()) {
+        text += ", list " + s.ListFile + (s.Secret ? " (secret)" : "");
+    } else {
+        std::string starts;
+        for (const uint32_t start : s.Starts) starts += (starts.empty() ? "" : ",") + Hex(start, 8);
+        text += std::string(s.Starts.size() == 1 ? ", one counter from " : ", streams from ") + starts + ", step " +
+                std::to_string(s.Step);
+    }
+    text += ", last " + (s.Last ? Hex(*s.Last, 8) : std::string("none")) + ", at " + Hex(s.Address, 8) + ", " +
+            (s.BigEndian ? "big" : "little") + "-endian" + (s.Plant ? ", plant series" : "") + " (" + path + ")";
+    return text;
+}
+
 int RunProjectInfo(const Args& args, CommandContext& context) {
     Output& out = context.Out(args.Has("json"));
     const std::string& path = args.positional.at(1);
@@ -80,6 +99,11 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
     const auto& config = m.State.Config;
     std::vector<int64_t> starts;
     for (int n = 1; n <= 4; ++n) starts.push_back(m.Channel(protocol::ChannelNumber(n)).SerialStart);
+    // The job's serial scheme as the load applied it, and its file.
+    const ledger::SchemeBeside schemeFile = ledger::ReadSchemeBeside(path, file.FileSha256);
+    const bool schemeFound = schemeFile.State == ledger::SchemeBeside::Kind::Ok;
+    const ledger::Scheme scheme = schemeFound ? schemeFile.Definition : ledger::Scheme{};
+    std::vector<int64_t> schemeStarts(scheme.Starts.begin(), scheme.Starts.end());
 
     out.Result(JsonObject()
                    .Add("event", "result")
@@ -102,6 +126,17 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
                    .Add("serialAddress", m.Controls.SerialNumbers.AddrEdit.text())
                    .Add("serialDecimal", m.Controls.SerialNumbers.ChkBoxSNDP.checked())
                    .Add("serialBigEndian", m.Controls.SerialNumbers.SNOrderChk.checked())
+                   .Add("serialSchemeFile", schemeFound ? schemeFile.Path : std::string())
+                   .Add("pcSerialNumbers", scheme.On)
+                   .Add("serialSeries", scheme.Series)
+                   .AddNumbers("schemeStarts", schemeStarts)
+                   .Add("schemeStep", uint64_t{scheme.Step})
+                   .Add("schemeAddress", uint64_t{scheme.Address})
+                   .Add("schemeBigEndian", scheme.BigEndian)
+                   .Add("serialLast", scheme.Last ? Hex(*scheme.Last, 8) : std::string())
+                   .Add("serialList", scheme.ListFile)
+                   .Add("serialSecret", scheme.Secret)
+                   .Add("serialPlant", scheme.Plant)
                    .Add("voltageIndex", m.Controls.Chip.RadioGpVolt.itemIndex())
                    .Add("writeProtection", m.Controls.Chip.CheckBoxOTP.checked())
                    .Add("stopWhenNotBlank", m.Controls.Chip.ChkBoxBlkEr.checked())
@@ -135,6 +170,7 @@ int RunProjectInfo(const Args& args, CommandContext& context) {
              m.Controls.SerialNumbers.GainEdit.text() + ", at " + m.Controls.SerialNumbers.AddrEdit.text() +
              ", decimal " + OnOff(m.Controls.SerialNumbers.ChkBoxSNDP) + ", big-endian " +
              OnOff(m.Controls.SerialNumbers.SNOrderChk));
+    out.Line("Serial scheme:   " + SchemeText(schemeFound, schemeFile.Path, scheme));
     out.Line("Voltage:         " + std::string(m.Controls.Chip.RadioGpVolt.itemIndex() == 1 ? "5.0V" : "3.3V"));
     out.Line("Interface:       " + std::string(m.Controls.Chip.RadioGroupIF.itemIndex() == 1 ? "BSL" : "SWD") +
              ", baud item " + std::to_string(m.Controls.Chip.ComBoxBDR.itemIndex()));

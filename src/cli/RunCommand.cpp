@@ -300,13 +300,15 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     o.project = args.Value("project");
     o.job = args.Value("job");
     if (args.Has("job") && o.job.empty()) throw UsageError("--job needs a job's code");
-    for (const char* option : {"project", "job"})
-        if (args.Has(option))
-            for (const char* name : {"chip", "image", "bin-offset", "rop", "serial-start", "serial-address",
-                                     "serial-step", "big-endian", option[0] == 'p' ? "job" : "project"})
-                if (args.Has(name))
-                    throw UsageError(std::string("--") + option +
-                                     " carries the chip, the image and the settings: no --" + name);
+    for (const char* option : {"project", "job"}) {
+        if (!args.Has(option)) continue;
+        std::vector<const char*> names = {"chip", "image", "bin-offset", "rop", option[0] == 'p' ? "job" : "project"};
+        names.insert(names.end(), std::begin(kSerialOptionNames), std::end(kSerialOptionNames));
+        for (const char* name : names)
+            if (args.Has(name))
+                throw UsageError(std::string("--") + option + " carries the chip, the image and the settings: no --" +
+                                 name);
+    }
     const bool fromProject = !o.project.empty() || !o.job.empty();
     o.chip = ChipOption(args);
     if (o.chip.empty() && !fromProject && o.operation->needsChip)
@@ -372,6 +374,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
                                         context.executableFolder, context.settings, context.unlocked});
     out.FollowMemo(form.Controls.Log.InfoMemo);
     out.FollowWarnings(form.Warnings);
+    form.SerialForce = o.settings.force;
 
     if (!o.chip.empty()) {
         const chips::TypedSelection typed = *chips::SelectTypedName(o.chip);

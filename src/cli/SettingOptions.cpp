@@ -1,6 +1,5 @@
 #include "cli/SettingOptions.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,12 +8,6 @@
 namespace cli {
 
 namespace {
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
 
 std::vector<std::string> SplitStarts(const std::string& text) {
     std::vector<std::string> parts;
@@ -30,37 +23,56 @@ std::vector<std::string> SplitStarts(const std::string& text) {
 SettingOptions ParseSettingOptions(const Args& args) {
     SettingOptions o;
     o.rop = args.Has("rop");
-    o.serial = args.Has("serial-start");
-    if (o.serial != args.Has("serial-address")) throw UsageError("--serial-start and --serial-address go together");
-    if (!o.serial && args.Has("serial-step"))
-        throw UsageError("--serial-step needs --serial-start and --serial-address");
-    if (o.serial) {
-        o.serialAddress = ParseNumberOption("serial-address", args.Value("serial-address"));
-        if (args.Has("serial-step")) o.serialStep = ParseNumberOption("serial-step", args.Value("serial-step"));
-        const std::vector<std::string> starts = SplitStarts(args.Value("serial-start"));
-        if (starts.size() != 1 && starts.size() != o.serialStarts.size())
-            throw UsageError("--serial-start takes one number or four, separated by commas");
-        for (size_t n = 0; n < o.serialStarts.size(); ++n) {
-            o.serialStarts[n] = starts.size() == 1 ? ParseNumberOption("serial-start", starts[0]) +
-                                                         static_cast<uint32_t>(n) * o.serialStep
-                                                   : ParseNumberOption("serial-start", starts[n]);
-        }
+    o.force = args.Has("serial-force");
+    const bool numbers = args.Has("serial-start"), list = args.Has("serial-list");
+    if (numbers && list) throw UsageError("--serial-list replaces --serial-start: give one of the two");
+    o.serial = numbers || list;
+    const char* source = list ? "--serial-list" : "--serial-start";
+    if (o.serial != args.Has("serial-address"))
+        throw UsageError(o.serial ? std::string(source) + " and --serial-address go together"
+                                  : "--serial-address needs --serial-start or --serial-list");
+    for (const char* option : {"serial-step", "serial-last", "serial-series", "serial-plant"})
+        if (!o.serial && args.Has(option))
+            throw UsageError(std::string("--") + option +
+                             " needs --serial-start (or --serial-list) and --serial-address");
+    if (args.Has("serial-secret") && !list)
+        throw UsageError("--serial-secret needs --serial-list (its values are keys)");
+    ledger::Scheme& s = o.scheme;
+    s.BigEndian = args.Has("big-endian");
+    if (!o.serial) return o;
+
+    s.On = true;
+    s.Address = ParseNumberOption("serial-address", args.Value("serial-address"));
+    if (args.Has("serial-step")) {
+        const std::string& text = args.Value("serial-step");
+        const uint32_t step = ParseNumberOption("serial-step", text);
+        if (step > ledger::kMaxStep)
+            throw UsageError("--serial-step " + text + " is out of range (1.." + std::to_string(ledger::kMaxStep) +
+                             ")");
+        s.Step = step;
     }
-    o.bigEndian = args.Has("big-endian");
+    if (args.Has("serial-last")) s.Last = ParseNumberOption("serial-last", args.Value("serial-last"));
+    s.Series = args.Value("serial-series");
+    if (args.Has("serial-series") && s.Series.empty()) throw UsageError("--serial-series needs a name");
+    s.Plant = args.Has("serial-plant");
+    if (list) {
+        s.ListFile = args.Value("serial-list");
+        if (s.ListFile.empty()) throw UsageError("--serial-list needs a file");
+        s.Secret = args.Has("serial-secret");
+        return o;
+    }
+    const std::vector<std::string> starts = SplitStarts(args.Value("serial-start"));
+    if (starts.size() != 1 && starts.size() != 4)
+        throw UsageError(
+            "--serial-start takes one number (one counter) or four (one per channel), separated by commas");
+    for (const std::string& start : starts) s.Starts.push_back(ParseNumberOption("serial-start", start));
+    if (const auto error = ledger::SchemeError(s)) throw UsageError("serial numbers: " + *error);
     return o;
 }
 
 void ApplySettingOptions(app::MainForm& form, const SettingOptions& o) {
     form.Controls.Chip.ChkBoxEnROP.setChecked(o.rop);
-    if (!o.serial) return;
-    form.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
-    form.Controls.SerialNumbers.ChkBoxPCSN.setChecked(true);
-    form.Controls.SerialNumbers.SNOrderChk.setChecked(o.bigEndian);
-    form.Controls.SerialNumbers.AddrEdit.setText(Hex(o.serialAddress));
-    form.Controls.SerialNumbers.GainEdit.setText(std::to_string(o.serialStep));
-    size_t channel = 0;
-    for (protocol::Channel& ch : form.AllChannels())
-        form.SerialEdit(ch.Number).setText(Hex(o.serialStarts.at(channel++)));
+    if (o.serial) form.ApplyScheme(o.scheme);
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include "image/ProjectText.h"
 #include "image/ProjectTexts.h"
 #include "kit/AtomicFile.h"
+#include "kit/Sha256.h"
 
 namespace image {
 
@@ -312,11 +313,12 @@ std::optional<std::string> ProjectSaveProblem(const ProjectFile& project) {
 }
 
 std::optional<std::string> WriteProjectFile(const std::string& path, const ProjectFile& project,
-                                            const RandomByteSource& randomByte) {
+                                            const RandomByteSource& randomByte, std::string* sha256) {
     const auto fail = [&](const std::string& why) { return "Cannot save project file \"" + path + "\": " + why; };
     if (const auto problem = ProjectSaveProblem(project)) return fail(*problem);
     const std::vector<uint8_t> bytes = EncodeProjectFile(project, randomByte);
     if (const auto error = kit::WriteFileAtomically(path, bytes)) return fail(*error);
+    if (sha256) *sha256 = kit::Sha256Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return std::nullopt;
 }
 
@@ -326,7 +328,10 @@ ProjectReadResult ReadProjectFile(const std::string& path) {
     // data memory the data-size field can say.
     if (const auto error = ReadWholeFile(path, contents, ProjectFileSize(kProjectMaxFlashBytes, 0xFFFF)))
         return Refusal(kProjectUnreadable, error->Text());
-    return DecodeProjectFile(std::span(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()));
+    ProjectReadResult result =
+        DecodeProjectFile(std::span(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()));
+    result.FileSha256 = kit::Sha256Hex(contents);
+    return result;
 }
 
 }  // namespace image

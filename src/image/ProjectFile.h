@@ -26,6 +26,9 @@
 // The file is built and checked whole in memory: a load either gives the
 // complete contents of a sound file or a refusal, and a save replaces the
 // target only once the new file is complete.
+//
+// Load results beyond the file's own: the serial scheme file beside it is
+// damaged or belongs to another file (see ledger/SchemeFile.h).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +77,7 @@ constexpr uint8_t kProjectBadFlashSize = 0x12;  // above the 4 MB image or not w
 constexpr uint8_t kProjectBadDataSize = 0x13;   // above the 4096-byte data memory
 constexpr uint8_t kProjectUnreadable = 0x14;    // the file cannot be opened or read
 constexpr uint8_t kProjectRefused = 0x15;       // not read: a channel is busy
+constexpr uint8_t kProjectBadScheme = 0x16;     // its serial scheme file is damaged or not its own
 // Results of a load that nothing of the file caused (exit status 2 on the command line).
 constexpr bool ProjectLoadRefused(uint8_t result) { return result == kProjectUnreadable || result == kProjectRefused; }
 
@@ -124,6 +128,9 @@ struct ProjectReadResult {
     // (both 0 when the file ended before its checksum field).
     uint32_t StoredSum = 0;
     uint32_t ComputedSum = 0;
+    // ReadProjectFile: the SHA-256 of the file's bytes (lower-case hex),
+    // whatever the result, once the file could be read.
+    std::string FileSha256;
 
     bool Ok() const { return Result == kProjectOk; }
 };
@@ -154,8 +161,9 @@ std::optional<std::string> ProjectSaveProblem(const ProjectFile& project);
 // Saves the project at path: checked with ProjectSaveProblem, then written to
 // a temporary file that replaces path only when it is complete. Returns an
 // error text naming the file, or nothing; on error the old file is intact.
+// sha256: when given, set to the SHA-256 of the bytes written (lower-case hex).
 std::optional<std::string> WriteProjectFile(const std::string& path, const ProjectFile& project,
-                                            const RandomByteSource& randomByte);
+                                            const RandomByteSource& randomByte, std::string* sha256 = nullptr);
 
 // Reads the file at path and decodes it; a file that cannot be read gives
 // kProjectUnreadable with a message naming the file and the reason.

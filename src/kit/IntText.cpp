@@ -54,6 +54,8 @@ std::optional<int64_t> parse(const std::string& text, int bits) {
 ConvertError::ConvertError(const std::string& text)
     : std::runtime_error("'" + text + "' is not a valid integer value") {}
 
+ConvertError ConvertError::OutOfRange(const std::string& message) { return ConvertError(Verbatim{}, message); }
+
 std::optional<int32_t> TryStrToInt(const std::string& text) {
     auto v = parse(text, 32);
     if (!v) return std::nullopt;

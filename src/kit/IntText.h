@@ -11,6 +11,12 @@ namespace kit {
 class ConvertError : public std::runtime_error {
 public:
     explicit ConvertError(const std::string& text);
+    // A number that does not fit its field: the message as given.
+    static ConvertError OutOfRange(const std::string& message);
+
+private:
+    struct Verbatim {};
+    ConvertError(Verbatim, const std::string& message) : std::runtime_error(message) {}
 };
 
 // Throw ConvertError("'<text>' is not a valid integer value") on bad input.

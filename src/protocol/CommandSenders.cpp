@@ -61,7 +61,7 @@ bool SendDownloadStep(Channel& channel, EngineContext& context) {
     channel.Op.TimeoutTicks = kBlockTimeoutTicks;
     if (channel.Op.DownloadPhase == 0) {
         std::array<uint8_t, kConfigBlockSize> block{};
-        BuildConfigBlock(context.Records, channel.SerialStart, context.RandomByte, block);
+        BuildDownloadBlock(context.Records, channel.Number.Value(), context.RandomByte, block);
         return Send(channel, BuildConfigPacket(Packet(channel), Selectors(context), block,
                                                context.State.Image.OtpPresent, context.State.Buffers.Data));
     }

@@ -94,6 +94,21 @@ void BuildConfigBlock(const RecordSource& source, uint32_t serialStart, const Ra
     records::EncodeConfigBlock(config, block);
 }
 
+std::optional<UnitNumbering> UnitSerialNumbering(uint32_t first, uint16_t step, int channel) {
+    if (step > kMaxUnitSerialStep) return std::nullopt;
+    return UnitNumbering{first + static_cast<uint32_t>(channel - 1) * step, static_cast<uint16_t>(4 * step)};
+}
+
+void BuildDownloadBlock(const RecordSource& source, int channel, const RandomByteSource& random,
+                        std::span<uint8_t, kConfigBlockSize> block) {
+    const std::optional<UnitNumbering> own =
+        UnitSerialNumbering(source.Config.SerialFirst, source.Config.SerialStep, channel);
+    if (!own) return BuildConfigBlock(source, source.Config.SerialFirst, random, block);
+    ConfigState config = source.Config;
+    config.SerialStep = own->Step;
+    BuildConfigBlock({config, source.Image, source.Buffers, source.Texts}, own->Start, random, block);
+}
+
 uint16_t JobConfigChecksum(const RecordSource& source) {
     std::array<uint8_t, kConfigBlockSize> block{};
     const RandomByteSource zero = [] { return uint8_t{0}; };

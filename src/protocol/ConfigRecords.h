@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -51,6 +52,26 @@ void WriteChipHeader(const RecordSource& source, const RandomByteSource& random,
 // serialStart: the start value of the channel the block is for.
 void BuildConfigBlock(const RecordSource& source, uint32_t serialStart, const RandomByteSource& random,
                       std::span<uint8_t, kConfigBlockSize> block);
+
+// The units' own numbering ("添加序列号功能") after a download: the four
+// units interleave, so that no two give one number. The unit of channel k
+// (1..4) starts at first + (k - 1) x step and steps by 4 x step; its chips
+// numbered n = 0, 1, ... get first + (k - 1 + 4n) x step.
+struct UnitNumbering {
+    uint32_t Start = 0;
+    uint16_t Step = 0;
+};
+// The largest step the interleaving keeps within the block's 16-bit field.
+inline constexpr uint16_t kMaxUnitSerialStep = 0xFFFF / 4;
+// Nothing when 4 x step does not fit the field (step above kMaxUnitSerialStep).
+std::optional<UnitNumbering> UnitSerialNumbering(uint32_t first, uint16_t step, int channel);
+
+// The block a download sends to the channel's unit: BuildConfigBlock with
+// the units' own numbering from source.Config.SerialFirst and SerialStep
+// (a step that does not interleave is sent as it is; the command refuses
+// it before anything is sent).
+void BuildDownloadBlock(const RecordSource& source, int channel, const RandomByteSource& random,
+                        std::span<uint8_t, kConfigBlockSize> block);
 
 // The checksum that names a download's configuration by its settings: the
 // block as BuildConfigBlock makes it with serial start 0 and every filler

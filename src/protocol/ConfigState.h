@@ -76,6 +76,9 @@ struct ConfigState {
     uint32_t ProductionLimit = 0;
     uint32_t SerialAddress = 0x08001FF0;
     uint8_t RopEnable = 0;  // read by the channel engine; not in the records
+    // The units' own numbering's first number (channel 1's serial start);
+    // a download gives each unit its own share (UnitSerialNumbering).
+    uint32_t SerialFirst = 0;
 };
 
 }  // namespace protocol

@@ -21,15 +21,16 @@ constexpr uint8_t kStepFinal = 0xF0;
 
 }  // namespace
 
-void Unit::WriteSerialNumber(Bytes& image) const {
+bool Unit::WriteSerialNumber(Bytes& image) const {
     const ConfigBlock& c = *config_;
-    if (!c.SerialNumbersOn() || c.SerialAddress < c.Header.FlashStart) return;
+    if (!c.SerialNumbersOn() || c.SerialAddress < c.Header.FlashStart) return false;
     const uint64_t at = static_cast<uint64_t>(c.SerialAddress) - c.Header.FlashStart;
-    if (at + 4 > image.size()) return;
+    if (at + 4 > image.size()) return false;
     for (size_t i = 0; i < 4; ++i) {
         const size_t shift = c.Header.SerialBigEndian() ? 8 * (3 - i) : 8 * i;
         image[at + i] = static_cast<uint8_t>(serial_ >> shift);
     }
+    return true;
 }
 
 std::vector<Emission> Unit::AutoProgram(Micros start) {
@@ -76,7 +77,7 @@ std::vector<Emission> Unit::AutoProgram(Micros start) {
     }
 
     Bytes image = image_;
-    WriteSerialNumber(image);
+    const bool serialWritten = WriteSerialNumber(image);
     const uint16_t blocks = static_cast<uint16_t>((image.size() + 4095) / 4096);
     for (uint16_t b = 0; b < blocks; ++b) {
         const size_t from = static_cast<size_t>(b) * 4096;
@@ -102,6 +103,10 @@ std::vector<Emission> Unit::AutoProgram(Micros start) {
         report(kStepOptionBytes, kResultDone, 0, 0);
     }
     ++produced_;
+    if (serialWritten) {
+        serialsWritten_.push_back(serial_);
+        if (serialsWritten_.size() > kSerialsKept) serialsWritten_.erase(serialsWritten_.begin());
+    }
     if (c.SerialNumbersOn()) serial_ += c.SerialStep;
     finish(kResultDone);
     return ApplyFaults(faults_, {CommandKey::Kind::Auto}, nullptr, std::move(out), random_);

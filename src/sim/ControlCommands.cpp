@@ -1,6 +1,7 @@
 #include "sim/ControlCommands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <sstream>
@@ -44,7 +45,9 @@ const char kControlHelp[] =
     "                          chip=none|blank|full|protected|wprotected\n"
     "                          download=none|partial|ready good=N failed=N\n"
     "                          frames=N (frames taken from the line) faults=...\n"
-    "                          [lost=N: bytes lost in the unit's --turnaround];\n"
+    "                          [lost=N: bytes lost in the unit's --turnaround]\n"
+    "                          [serials=0x...,0x...: what its own numbering wrote\n"
+    "                          into its good chips since its download, last 64];\n"
     "                          for all, the units' texts joined by \"; \"\n"
     "  help                    list the commands\n"
     "  quit                    end the simulator (its links are removed)\n";
@@ -75,6 +78,17 @@ std::string RestAfter(const std::string& line, size_t n) {
 ControlReply Ok(std::string details = {}) { return {details.empty() ? "ok" : "ok " + details, false}; }
 ControlReply Error(const std::string& why) { return {"error: " + why, false}; }
 
+// " serials=0x00001000,0x00001004": the numbers the unit's own numbering wrote, when any.
+std::string SerialsText(const std::vector<uint32_t>& serials) {
+    std::string text;
+    for (const uint32_t serial : serials) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", serial);
+        text += (text.empty() ? " serials=" : ",") + std::string(hex);
+    }
+    return text;
+}
+
 std::string StatusText(const LineStatus& s) {
     const UnitStatus& u = s.unitStatus;
     std::string faults;
@@ -83,7 +97,7 @@ std::string StatusText(const LineStatus& s) {
            " identity=\"" + u.identity + "\" chip=" + (u.chipPresent ? ChipKindName(u.chip) : "none") +
            " download=" + u.download + " good=" + std::to_string(u.good) + " failed=" + std::to_string(u.failed) +
            " frames=" + std::to_string(u.frames) + " faults=" + (faults.empty() ? "none" : faults) +
-           (s.lostBytes > 0 ? " lost=" + std::to_string(s.lostBytes) : "");
+           (s.lostBytes > 0 ? " lost=" + std::to_string(s.lostBytes) : "") + SerialsText(u.serials);
 }
 
 }  // namespace

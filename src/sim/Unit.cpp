@@ -117,6 +117,7 @@ std::vector<Emission> Unit::Configuration(const uint8_t* p, const uint8_t* data,
     image_.assign(static_cast<size_t>(kb) * 1024, 0xFF);
     imageBlocks_.assign((kb + 3) / 4, false);
     serial_ = config_->SerialStart;
+    serialsWritten_.clear();
     produced_ = 0;
     return {Result(Operation::Config, p, kResultOk)};
 }
@@ -197,6 +198,7 @@ UnitStatus Unit::Status() const {
     s.failed = failed_;
     s.frames = frames_;
     for (const auto& f : faults_) s.faults.push_back(f.text());
+    s.serials = serialsWritten_;
     return s;
 }
 

@@ -22,6 +22,7 @@ namespace sim {
 constexpr size_t kIdentityTextMax = kIdentityTextField - 1;  // 50 characters
 constexpr size_t kFirmwareImageSize = 65536;
 constexpr size_t kFirmwareBlocks = 32;  // blocks that fit the unit's program memory
+constexpr size_t kSerialsKept = 64;     // serial numbers a unit's status lists
 
 // Report frames follow one another with the line quiet in between for
 // longer than the 5 ms after which the front-end's read returns, so each
@@ -40,6 +41,9 @@ struct UnitStatus {
     uint32_t failed = 0;
     uint32_t frames = 0;  // frames taken from the line
     std::vector<std::string> faults;
+    // The serial numbers its own numbering wrote into its good chips since
+    // its last download, in order (the last kSerialsKept).
+    std::vector<uint32_t> serials;
 };
 
 class Unit {
@@ -110,7 +114,8 @@ private:
 
     // The autonomous run (AutoProgramming.cpp), starting after start.
     std::vector<Emission> AutoProgram(Micros start);
-    void WriteSerialNumber(Bytes& image) const;
+    // True when the number went into the image.
+    bool WriteSerialNumber(Bytes& image) const;
 
     int index_;
     std::string model_;
@@ -130,6 +135,7 @@ private:
     Bytes image_;
     std::vector<bool> imageBlocks_;
     uint32_t serial_ = 0;
+    std::vector<uint32_t> serialsWritten_;
     uint32_t produced_ = 0;
     uint32_t good_ = 0;
     uint32_t failed_ = 0;

@@ -164,6 +164,34 @@ TEST(ConfigBlock, ChannelsDifferInTheirSerialStartAndRandomBytesOnly) {
     }
 }
 
+// A download gives the units interleaved numbering: channel k's unit
+// starts at first + (k - 1) x step and steps by 4 x step (bytes 70..79:
+// step, address, start). Only these bytes differ from the plain block.
+TEST(ConfigBlock, ADownloadInterleavesTheUnitsOwnNumbering) {
+    RecordFixture f = EveryFieldDistinct();
+    f.Config.SerialFirst = 0x11111111;  // step 0x0102
+    const struct {
+        int channel;
+        std::array<uint8_t, 10> bytes;
+    } cases[] = {
+        {1, {0x08, 0x04, 0xF0, 0x1F, 0x00, 0x08, 0x11, 0x11, 0x11, 0x11}},
+        {3, {0x08, 0x04, 0xF0, 0x1F, 0x00, 0x08, 0x15, 0x13, 0x11, 0x11}},
+        {4, {0x08, 0x04, 0xF0, 0x1F, 0x00, 0x08, 0x17, 0x14, 0x11, 0x11}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        Block sent{}, plain{};
+        protocol::BuildDownloadBlock(f.Source(), c.channel, CountingBytes(0x10), sent);
+        protocol::BuildConfigBlock(f.Source(), 0, CountingBytes(0x10), plain);
+        EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), sent.begin() + 70));
+        for (size_t i = 0; i < 508; ++i)
+            if (i < 70 || i >= 80) EXPECT_EQ(sent[i], plain[i]) << i;
+    }
+    EXPECT_EQ(protocol::UnitSerialNumbering(0xFFFFFFFF, 0x3FFF, 2)->Start, 0x3FFEu);  // wraps as the unit counts
+    EXPECT_EQ(protocol::UnitSerialNumbering(0, 0x3FFF, 4)->Step, 0xFFFC);
+    EXPECT_FALSE(protocol::UnitSerialNumbering(0, 0x4000, 1));
+}
+
 TEST(ConfigBlock, HC32F46xLevelOneOptionBytes) {
     FormWithPorts f;
     auto& m = *f.form;

@@ -173,21 +173,62 @@ TEST(CollectConfig, SerialNumbersOffIgnoreTheirTexts) {
     EXPECT_EQ(m.State.Config.SerialStep, 1);
 }
 
-TEST(CollectConfig, SerialNumbersKeepTheirLowBits) {
+// A number that does not fit its field is refused, never cut to its low
+// bits; one start (SNEdit2..4 empty) gives every channel SNEdit1's.
+TEST(CollectConfig, SerialNumbersThatDoNotFitAreRefused) {
+    const struct {
+        const char* edit;
+        const char* text;
+        const char* error;  // nullptr: taken
+    } cases[] = {
+        {"GainEdit", "0xFFFF", nullptr},
+        {"GainEdit", "0x10001", "序列号增量 0x10001 is out of range (0..65535)."},
+        {"GainEdit", "65536", "序列号增量 65536 is out of range (0..65535)."},
+        {"GainEdit", "-1", "序列号增量 -1 is out of range (0..65535)."},
+        {"SNEdit1", "4294967295", nullptr},
+        {"SNEdit1", "4294967297", "序列号1初值 4294967297 is out of range (0x00000000..0xFFFFFFFF)."},
+        {"SNEdit3", " -1", "序列号3初值  -1 is out of range (0x00000000..0xFFFFFFFF)."},
+        {"AddrEdit", "0x108001FF0", "序列号地址 0x108001FF0 is out of range (0x00000000..0xFFFFFFFF)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.edit) + " " + c.text);
+        FormWithPorts f;
+        auto& m = *f.form;
+        m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
+        SetSerialStarts(m, {1, 2, 3, 4});
+        m.Controls.SerialNumbers.GainEdit.setText("1");
+        m.Controls.SerialNumbers.SNEdit1.setText("$10");
+        m.Controls.SerialNumbers.SNEdit2.setText("0x20");
+        m.Controls.SerialNumbers.SNEdit3.setText("0x30");
+        m.Controls.SerialNumbers.SNEdit4.setText("0xC0000000");
+        m.Controls.SerialNumbers.AddrEdit.setText("0x08001FF0");
+        const std::string edit = c.edit;
+        kit::Edit& typed = edit == "GainEdit"   ? m.Controls.SerialNumbers.GainEdit
+                           : edit == "AddrEdit" ? m.Controls.SerialNumbers.AddrEdit
+                           : edit == "SNEdit1"  ? m.Controls.SerialNumbers.SNEdit1
+                                                : m.Controls.SerialNumbers.SNEdit3;
+        typed.setText(c.text);
+        m.Invoke([&] { m.CollectConfig(); });
+        if (c.error) {
+            EXPECT_EQ(f.ui.texts("error"), std::vector<std::string>{c.error});
+            continue;
+        }
+        EXPECT_TRUE(f.ui.texts("error").empty());
+        EXPECT_EQ(m.State.Config.SerialStep, edit == "GainEdit" ? 0xFFFF : 1);
+        EXPECT_EQ(SerialStarts(m), (Starts{edit == "SNEdit1" ? 0xFFFFFFFF : 16u, 0x20, 0x30, 0xC0000000}));
+    }
+    // One start: the other edits empty.
     FormWithPorts f;
     auto& m = *f.form;
     m.Controls.SerialNumbers.CheckBoxSN.setChecked(true);
-    m.Controls.SerialNumbers.GainEdit.setText("0x10001");
-    m.Controls.SerialNumbers.SNEdit1.setText("4294967297");
-    m.Controls.SerialNumbers.SNEdit2.setText("$10");
-    m.Controls.SerialNumbers.SNEdit3.setText(" -1");
-    m.Controls.SerialNumbers.SNEdit4.setText("0xC0000000");
-    m.Controls.SerialNumbers.AddrEdit.setText("0x08001FF0");
-    m.CollectConfig();
-    EXPECT_EQ(m.State.Config.SerialOn, 0x0F);
-    EXPECT_EQ(m.State.Config.SerialStep, 1);
-    EXPECT_EQ(SerialStarts(m), (Starts{1, 16, 0xFFFFFFFF, 0xC0000000}));
-    EXPECT_EQ(m.State.Config.SerialAddress, 0x08001FF0u);
+    m.Controls.SerialNumbers.SNEdit1.setText("0x1000");
+    for (kit::Edit* e :
+         {&m.Controls.SerialNumbers.SNEdit2, &m.Controls.SerialNumbers.SNEdit3, &m.Controls.SerialNumbers.SNEdit4})
+        e->setText("");
+    m.Invoke([&] { m.CollectConfig(); });
+    EXPECT_TRUE(f.ui.texts("error").empty());
+    EXPECT_EQ(SerialStarts(m), (Starts{0x1000, 0x1000, 0x1000, 0x1000}));
+    EXPECT_EQ(m.State.Config.SerialFirst, 0x1000u);
 }
 
 TEST(CollectConfig, ConversionErrorStopsAtItsStep) {

@@ -2,6 +2,7 @@
 // taken: the state, the buffers and the controls stay as they were.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -105,6 +106,8 @@ TEST(ProjectCommandsRefusal, ARefusedFileChangesNothing) {
     }
 }
 
+// The file's own checks leave its random trailer out: such a file loads.
+// Its serial scheme file holds the hash of every byte, and refuses it.
 TEST(ProjectCommandsRefusal, AChangedTrailerByteStillLoads) {
     FormWithPorts f;
     testing_support::ChooseChipWithImage(f, "HC32L136K8TA", 7);
@@ -113,6 +116,9 @@ TEST(ProjectCommandsRefusal, AChangedTrailerByteStillLoads) {
     bytes.back() ^= 0xFF;
     bytes.at(bytes.size() - 256) ^= 0xFF;
     WriteBytes(path, bytes);
+    FormWithPorts refused;
+    EXPECT_EQ(refused.form->LoadProjectFile(path), image::kProjectBadScheme);
+    std::filesystem::remove(f.dir.folder() + "t.PBS");
     FormWithPorts g;
     testing_support::LoadAnswered(g, path);
     EXPECT_EQ(g.ui.texts("message").back(), "Project File Open Success!");

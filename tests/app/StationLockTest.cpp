@@ -11,6 +11,7 @@
 
 #include "app/MainForm.h"
 #include "crypto/PasswordHash.h"
+#include "ProjectFixture.h"
 #include "support/FixedClock.h"
 #include "support/MemoryPorts.h"
 #include "support/ScriptedUi.h"
@@ -242,6 +243,36 @@ TEST(StationLock, AStationFileThatCannotBeWrittenGetsTheLineFromAnAdministrator)
     EXPECT_EQ(s.ui.clipboard.rfind("engineerPassword = $argon2id$", 0), 0u);
     EXPECT_TRUE(crypto::VerifyPassword("pw", s.ui.clipboard.substr(std::string("engineerPassword = ").size())));
     EXPECT_FALSE(form.Lock.HasPassword());
+}
+
+// A scanned job brings its serial scheme to a locked station: the job's
+// numbers apply without an engineer unlocking it.
+TEST(StationLock, AScannedJobBringsItsSerialSchemeWhileLocked) {
+    testing_support::FormWithPorts engineer;
+    std::filesystem::create_directory(engineer.dir.path() / "Jobs");
+    testing_support::ChooseChipWithImage(engineer, "HC32L136K8TA", 7);
+    auto& n = engineer.form->Controls.SerialNumbers;
+    n.CheckBoxSN.setChecked(true);
+    n.ChkBoxPCSN.setChecked(true);
+    n.AddrEdit.setText("0x0000FF00");
+    n.SNEdit1.setText("0x5000");
+    for (kit::Edit* e : {&n.SNEdit2, &n.SNEdit3, &n.SNEdit4}) e->setText("");
+    engineer.form->SerialExtras.Series = "LINE-L";
+    testing_support::SaveAnswered(engineer, "Jobs/LOCKED.PBK");
+
+    LockedStation s(LockedStation::Locked());
+    std::filesystem::create_directory(s.dir.path() / "Jobs");
+    for (const char* file : {"LOCKED.PBK", "LOCKED.PBS"})
+        std::filesystem::copy_file(engineer.dir.path() / "Jobs" / file, s.dir.path() / "Jobs" / file);
+    ASSERT_FALSE(s.form->Controls.SerialNumbers.ChkBoxPCSN.checked());
+    const app::JobCodeResult result = s.form->ScanJobCode("locked");
+    ASSERT_EQ(result.Outcome, app::JobCodeOutcome::ProjectLoaded) << result.Message;
+    EXPECT_TRUE(s.form->Lock.Locked());
+    const ledger::Scheme scheme = s.form->CurrentScheme();
+    EXPECT_TRUE(scheme.On);
+    EXPECT_EQ(scheme.Series, "LINE-L");
+    EXPECT_EQ(scheme.Starts, std::vector<uint32_t>{0x5000});
+    EXPECT_EQ(scheme.Address, 0xFF00u);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ using app::HeldJob;
 using app::UnitJob;
 
 const HeldJob kUnit1{"/dev/ttyUSB0", "RombexZOZ V2.14", {"HC32F030K8TA", "a.hex", 0x1A2B, 0x00FF, 0xBEEF, "JOB-7"}};
-const HeldJob kOdd{"COM3", "Unit\twith\\odd\ntext\r", {"芯片", "б.hex", 0, 0xFFFF, 0x0001, "a\tb"}};
+const HeldJob kOdd{"COM3",
+                   "Unit\twith\\odd\ntext\r",
+                   {"芯片", "б.hex", 0, 0xFFFF, 0x0001, "a\tb", 0xFFFFFFFC, 0xFFFC, "LINE\tA", 0xFFFFFFFF}};
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -26,15 +28,47 @@ std::string ReadAll(const std::string& path) {
 TEST(UnitJobs, FileTextIsExactAndReadsBack) {
     const std::string text = app::UnitJobsText({kUnit1, kOdd});
     EXPECT_EQ(text,
-              "rombexzoz units-job 2\n"
-              "/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t0x00FF\t0xBEEF\tJOB-7\n"
-              "COM3\tUnit\\twith\\\\odd\\ntext\\r\t芯片\tб.hex\t0x0000\t0xFFFF\t0x0001\ta\\tb\n");
+              "rombexzoz units-job 3\n"
+              "/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t0x00FF\t0xBEEF\tJOB-7\t-\t0\t\t0\n"
+              "COM3\tUnit\\twith\\\\odd\\ntext\\r\t芯片\tб.hex\t0x0000\t0xFFFF\t0x0001\ta\\tb\t0xFFFFFFFC\t"
+              "65532\tLINE\\tA\t4294967295\n");
     EXPECT_EQ(app::ParseUnitJobs(text), (std::vector<HeldJob>{kUnit1, kOdd}));
-    EXPECT_EQ(app::ParseUnitJobs("rombexzoz units-job 2\n"), std::vector<HeldJob>{});
+    EXPECT_EQ(app::ParseUnitJobs("rombexzoz units-job 3\n"), std::vector<HeldJob>{});
     // Saved by an editor with CRLF line ends: the same entries.
-    EXPECT_EQ(app::ParseUnitJobs("rombexzoz units-job 2\r\n/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t"
-                                 "0x00FF\t0xBEEF\tJOB-7\r\n"),
+    EXPECT_EQ(app::ParseUnitJobs("rombexzoz units-job 3\r\n/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t"
+                                 "0x00FF\t0xBEEF\tJOB-7\t-\t0\t\t0\r\n"),
               std::vector<HeldJob>{kUnit1});
+    // The numbering's fields read strictly.
+    for (const char* fields : {"0x1\t4\tS\t0", "0x00000001\t-4\tS\t0", "0x00000001\t4\tS\t4294967296", "x\t4\tS\t0"})
+        EXPECT_FALSE(app::ParseUnitJobs(std::string("rombexzoz units-job 3\np\tu\tc\ti\t0x0001\t0x0002\t0x0003\tj\t") +
+                                        fields + "\n"))
+            << fields;
+}
+
+// A unit's own chips: each good one takes the next number of its
+// numbering, counted in the file, so that a restart goes on from there.
+TEST(UnitJobs, OwnSerialsFollowTheUnitsCountAcrossProcesses) {
+    testing_support::TempDir dir;
+    const std::string path = dir.folder() + app::kUnitJobsFileName;
+    app::UnitJobStore store;
+    store.SetPath(path);
+    UnitJob numbered = kUnit1.Job;
+    numbered.SerialFirst = 0x1002;  // channel 3 of a first number 0x1000, step 1
+    numbered.SerialStep = 4;
+    numbered.Series = "LINE-A";
+    ASSERT_EQ(store.Set("p", "u", numbered), std::nullopt);
+    ASSERT_EQ(store.Set("q", "v", kUnit1.Job), std::nullopt);  // no numbering known
+    std::string error;
+    EXPECT_EQ(store.TakeOwnSerial("p", "u", error), 0x1002u);
+    EXPECT_EQ(store.TakeOwnSerial("p", "u", error), 0x1006u);
+    EXPECT_EQ(store.TakeOwnSerial("q", "v", error), std::nullopt);
+    EXPECT_EQ(store.TakeOwnSerial("nobody", "u", error), std::nullopt);
+    app::UnitJobStore later;
+    later.SetPath(path);
+    ASSERT_EQ(later.Load(), std::nullopt);
+    EXPECT_EQ(later.TakeOwnSerial("p", "u", error), 0x100Au);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(later.Find("p", "u")->Good, 3u);
 }
 
 TEST(UnitJobs, FilesWrittenBeforeTheJobNameAreStillRead) {
@@ -43,8 +77,13 @@ TEST(UnitJobs, FilesWrittenBeforeTheJobNameAreStillRead) {
     EXPECT_EQ(app::ParseUnitJobs("rombexzoz units-job 1\n"
                                  "/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t0x00FF\t0xBEEF\n"),
               std::vector<HeldJob>{withoutName});
+    HeldJob named = kUnit1;
+    EXPECT_EQ(app::ParseUnitJobs("rombexzoz units-job 2\n"
+                                 "/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t0x00FF\t0xBEEF\tJOB-7\n"),
+              std::vector<HeldJob>{named});
     // Each version has its own field count: a line of the other is refused.
     EXPECT_FALSE(app::ParseUnitJobs("rombexzoz units-job 2\np\tu\tc\ti\t0x0001\t0x0002\t0x0003\n"));
+    EXPECT_FALSE(app::ParseUnitJobs("rombexzoz units-job 3\np\tu\tc\ti\t0x0001\t0x0002\t0x0003\tj\n"));
     EXPECT_FALSE(app::ParseUnitJobs("rombexzoz units-job 1\np\tu\tc\ti\t0x0001\t0x0002\t0x0003\tj\n"));
 
     // An old file in place: read, and the next save writes the current version with the job's name.
@@ -57,8 +96,8 @@ TEST(UnitJobs, FilesWrittenBeforeTheJobNameAreStillRead) {
     EXPECT_EQ(store.Find("p", "u"), (UnitJob{"c", "i", 1, 2, 3, ""}));
     ASSERT_EQ(store.Set(kUnit1.Port, kUnit1.Unit, kUnit1.Job), std::nullopt);
     EXPECT_EQ(ReadAll(path),
-              "rombexzoz units-job 2\np\tu\tc\ti\t0x0001\t0x0002\t0x0003\t\n"
-              "/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t0x00FF\t0xBEEF\tJOB-7\n");
+              "rombexzoz units-job 3\np\tu\tc\ti\t0x0001\t0x0002\t0x0003\t\t-\t0\t\t0\n"
+              "/dev/ttyUSB0\tRombexZOZ V2.14\tHC32F030K8TA\ta.hex\t0x1A2B\t0x00FF\t0xBEEF\tJOB-7\t-\t0\t\t0\n");
 }
 
 TEST(UnitJobs, ForeignOrSpoiledTextIsNoJobFile) {

@@ -82,6 +82,18 @@ TEST(CliFileInputs, AFifoOrADeviceIsRefusedAtOnce) {
     }
 }
 
+// The serial scheme file beside a project is read with the project.
+TEST(CliFileInputs, AFifoAsTheSchemeFileBesideAProject) {
+    Inputs in;
+    const std::string pbk = (in.dir.path() / "job.PBK").string();
+    const auto saved = RunCli({"project", "save", pbk, "--chip", kChip, "--image", in.Hex()});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const fs::path scheme = in.dir.path() / "job.PBS";
+    fs::remove(scheme);
+    ASSERT_EQ(mkfifo(scheme.c_str(), 0600), 0);
+    ExpectRefused({"project", "info", pbk}, "scheme FIFO", "not a regular file");
+}
+
 // The firmware file beside the program, read at the start and by the
 // upgrade: a FIFO there is an invalid file, not a start that never ends.
 TEST(CliFileInputs, AFifoAsTheFirmwareFileBesideTheProgram) {

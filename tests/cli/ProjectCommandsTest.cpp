@@ -94,7 +94,8 @@ TEST(CliProject, SettingsAndABinaryImageAtAnOffset) {
     ASSERT_EQ(info.status, 0) << info.err;
     const std::string result = info.OutLines().back();
     EXPECT_EQ(JsonValue(result, "product"), "\"app.bin\"");
-    EXPECT_NE(result.find(R"("serialStarts":[2147483648,2147483650,2147483652,2147483654])"), std::string::npos)
+    // One start is one counter: every channel shows it.
+    EXPECT_NE(result.find(R"("serialStarts":[2147483648,2147483648,2147483648,2147483648])"), std::string::npos)
         << result;
     EXPECT_NE(result.find(R"("serialNumbers":true,"serialStep":2,"serialAddress":"0x00001ff0",)"
                           R"("serialDecimal":false,"serialBigEndian":true,)"),
