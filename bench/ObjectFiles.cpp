@@ -106,7 +106,7 @@ ToolRun BestRun(const std::vector<std::string>& argv) {
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
     std::string text;
-    if (image::ReadWholeFile(path, text)) return {};
+    if (image::ReadWholeFile(path, text, image::kMaxTextObjectFileBytes)) return {};
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 

@@ -197,7 +197,9 @@ const std::string& HeaderLine() {
 
 // Whether the file begins with the current header line.
 bool HoldsCurrentHeader(const std::string& path) {
-    const int fd = kit::OpenForReading(path);
+    // A FIFO or a device under a day file's name is no records file: it
+    // must not hold the writer up.
+    const int fd = kit::OpenRegularForReading(path);
     if (fd < 0) return false;
     const std::string& header = HeaderLine();
     std::string start(header.size(), '\0');

@@ -169,7 +169,11 @@ bool FileCommands::LoadObjectFile(const std::string& path, ObjectLoad mode) {
         case image::FileKind::Binary: {
             FormOfsAddr.FormShow(image.FlashStart);
             p_.ui.runModal(FormOfsAddr);
-            if (FormOfsAddr.ConvertError) p_.ui.showError(*FormOfsAddr.ConvertError);
+            // An address that is no number loads nothing: the image stays as it was.
+            if (FormOfsAddr.ConvertError) {
+                p_.ui.showError(*FormOfsAddr.ConvertError);
+                return false;
+            }
             const uint32_t offset = FormOfsAddr.BinOffset;
             // The data go to the offset aligned down to 16; LoadStart reports it as typed.
             outcome = image::LoadBinaryFile(path, {flash, image.FlashStart}, offset & ~uint32_t{0xF});

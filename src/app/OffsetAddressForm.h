@@ -26,7 +26,8 @@ public:
     void FormShow(uint32_t flashStart);
     // BinOffset := the typed address - FlashStart. A text that is no number
     // leaves BinOffset at 0 and keeps the conversion message in ConvertError
-    // for the caller's error box; the dialog closes either way.
+    // for the caller's error box, and the caller loads nothing; the dialog
+    // closes either way.
     void BitBtn1Click();
 
     // ---- controls ----

@@ -1,10 +1,10 @@
 #include "app/ProductionStats.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "app/RecordsSearch.h"
+#include "kit/RegularFile.h"
 
 namespace app {
 
@@ -18,6 +18,13 @@ std::optional<int> HourOf(const std::string& time) {
     const int hour = (a - '0') * 10 + (b - '0');
     if (hour > 23) return std::nullopt;
     return hour;
+}
+
+// The header of every records file starts with the first file's columns;
+// later files add columns after them.
+bool IsRecordsHeader(const std::vector<std::string>& row) {
+    static const std::vector<std::string> first = ParseCsv(kFirstRecordHeader).front();
+    return row.size() >= first.size() && std::equal(first.begin(), first.end(), row.begin());
 }
 
 void Count(YieldFigures& figures, bool good) { ++(good ? figures.Good : figures.Failed); }
@@ -53,24 +60,23 @@ ProductionFigures Summarise(const std::vector<ChipRecord>& records) {
 }
 
 std::optional<RecordsFile> ReadRecordsFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open \"" + path + "\"";
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read \"" + path + "\"";
+    kit::FileRead read = kit::ReadRegularFile(path, kMaxRecordsFileBytes, kMaxRecordLineBytes);
+    if (!read.Ok()) {
+        error = path + ": " + read.reason;
         return std::nullopt;
     }
     RecordsFile file;
-    bool first = true;
-    for (const auto& row : ParseCsv(text.str())) {
-        const bool header = first && !row.empty() && row[0] == "time";
-        first = false;
-        if (header) continue;
-        if (auto record = RecordFromFields(row))
+    // A file saved again by a spreadsheet may start with a byte-order mark.
+    if (read.bytes.starts_with("\xEF\xBB\xBF")) read.bytes.erase(0, 3);
+    const std::vector<std::vector<std::string>> rows = ParseCsv(read.bytes);
+    read.bytes = {};
+    if (rows.empty()) return file;  // an empty file holds no record to misread
+    if (!IsRecordsHeader(rows.front())) {
+        error = path + ": not a records file (its first line is no records header)";
+        return std::nullopt;
+    }
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (auto record = RecordFromFields(rows[i]))
             file.Records.push_back(std::move(*record));
         else
             ++file.SkippedRows;

@@ -51,7 +51,13 @@ struct RecordsFile {
     std::vector<ChipRecord> Records;
     size_t SkippedRows = 0;
 };
-// Reads a records file; the error text when it cannot be read.
+// The bounds of a records file: a day of a busy line is a few megabytes,
+// and a record's line a few hundred bytes.
+inline constexpr uint64_t kMaxRecordsFileBytes = 512ull << 20;
+inline constexpr size_t kMaxRecordLineBytes = 64 * 1024;
+// Reads a records file; the error text when it cannot be read: not a
+// regular file, larger than its bound, a line longer than a record's, or
+// a first line that is no records header (an empty file holds no records).
 std::optional<RecordsFile> ReadRecordsFile(const std::string& path, std::string& error);
 
 // The figures of the day's records in a records folder (with its trailing

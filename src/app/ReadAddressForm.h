@@ -16,6 +16,9 @@ public:
     static constexpr int kWidth = 375;  // outer size
     static constexpr int kHeight = 223;
     static constexpr const char* kDialogName = "TSetAddressForm";
+    // The lengths the spin edit takes (it pulls others into them).
+    static constexpr int64_t kMinLength = readback::kMinReadLength;
+    static constexpr int64_t kMaxLength = readback::kMaxReadLength;
 
     explicit TSetAddressForm(readback::ReadBackRange& range);
     std::string dialogName() const override { return kDialogName; }

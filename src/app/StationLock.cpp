@@ -6,6 +6,7 @@
 
 #include "kit/AtomicFile.h"
 #include "kit/Ini.h"
+#include "kit/RegularFile.h"
 
 namespace app {
 
@@ -79,12 +80,10 @@ std::optional<std::string> StorePasswordHash(const std::string& stationFile, con
     std::string text;
     std::error_code error;
     if (std::filesystem::exists(stationFile, error)) {
-        std::ifstream in(stationFile, std::ios::binary);
-        if (!in) return std::string("it cannot be read");
-        std::ostringstream read;
-        read << in.rdbuf();
-        text = read.str();
-        if (text.size() > kit::kMaxIniFileBytes) return std::string("it is too large for a settings file");
+        kit::FileRead read = kit::ReadRegularFile(stationFile, kit::kMaxIniFileBytes);
+        if (read.fault == kit::FileFault::TooLarge) return std::string("it is too large for a settings file");
+        if (!read.Ok()) return "it cannot be read: " + read.reason;
+        text = std::move(read.bytes);
     } else {
         std::filesystem::create_directories(std::filesystem::path(stationFile).parent_path(), error);
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "kit/AtomicFile.h"
+#include "kit/RegularFile.h"
 
 namespace app {
 
@@ -154,21 +155,16 @@ struct FileText {
 
 FileText ReadBounded(const std::string& path) {
     FileText out;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        out.Missing = !error;
-        if (error) out.Error = error.message();
+    kit::FileRead read = kit::ReadRegularFile(path, kUnitJobsMaxFileBytes);
+    if (read.fault == kit::FileFault::Missing) {
+        out.Missing = true;
         return out;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        out.Error = "cannot be opened";
+    if (!read.Ok()) {
+        out.Error = read.reason;
         return out;
     }
-    out.Text.resize(kUnitJobsMaxFileBytes + 1);
-    in.read(out.Text.data(), static_cast<std::streamsize>(out.Text.size()));
-    out.Text.resize(static_cast<size_t>(in.gcount()));
-    if (in.bad()) out.Error = "cannot be read";
+    out.Text = std::move(read.bytes);
     return out;
 }
 

@@ -3,35 +3,10 @@
 #include <string>
 
 #include "cli/Json.h"
+#include "kit/CalendarText.h"
 #include "protocol/ChannelNumber.h"
 
 namespace cli {
-
-namespace {
-
-bool IsDigits(const std::string& text, size_t at, size_t count) {
-    if (text.size() < at + count) return false;
-    for (size_t i = at; i < at + count; ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
-// YYYY-MM-DD and nothing else: the date becomes part of a path.
-bool IsDate(const std::string& text) {
-    return text.size() == 10 && text[4] == '-' && text[7] == '-' && IsDigits(text, 0, 4) && IsDigits(text, 5, 2) &&
-           IsDigits(text, 8, 2);
-}
-
-// A bound of --from or --to: YYYY-MM-DD, optionally THH:MM and :SS.
-bool IsTimeBound(const std::string& text) {
-    if (text.size() == 10) return IsDate(text);
-    if (!IsDate(text.substr(0, 10)) || text[10] != 'T' || !IsDigits(text, 11, 2) || text.size() < 16 ||
-        text[13] != ':' || !IsDigits(text, 14, 2))
-        return false;
-    return text.size() == 16 || (text.size() == 19 && text[16] == ':' && IsDigits(text, 17, 2));
-}
-
-}  // namespace
 
 store::RecordsFilter ParseRecordsSelection(const Args& args) {
     store::RecordsFilter f;
@@ -39,14 +14,16 @@ store::RecordsFilter ParseRecordsSelection(const Args& args) {
         throw UsageError("--date and --from/--to exclude each other");
     if (args.Has("date")) {
         const std::string date = args.Value("date");
-        if (!IsDate(date)) throw UsageError("--date " + date + ": not a date YYYY-MM-DD");
+        if (!kit::IsCalendarDate(date))
+            throw UsageError("--date " + date + ": not a date of the calendar YYYY-MM-DD");
         f.From = f.To = date;
     }
     for (const char* bound : {"from", "to"}) {
         if (!args.Has(bound)) continue;
         const std::string text = args.Value(bound);
-        if (!IsTimeBound(text))
-            throw UsageError(std::string("--") + bound + " " + text + ": not a time YYYY-MM-DD[THH:MM[:SS]]");
+        if (!kit::IsCalendarTime(text))
+            throw UsageError(std::string("--") + bound + " " + text +
+                             ": not a time of the calendar YYYY-MM-DD[THH:MM[:SS]]");
         (bound[0] == 'f' ? f.From : f.To) = text;
     }
     if (args.Has("station")) f.Station = args.Value("station");

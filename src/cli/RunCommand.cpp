@@ -31,6 +31,7 @@
 #include "cli/SettingOptions.h"
 #include "cli/TraceOptions.h"
 #include "demo/DemoUnits.h"
+#include "image/Checksum.h"
 #include "image/FileKinds.h"
 #include "image/ProjectFile.h"
 #include "kit/Clock.h"
@@ -286,7 +287,13 @@ RunOptions ParseRunOptions(std::span<const std::string> words) {
     if (o.operation->handler == &app::MainForm::ReadAddress1Click) {
         // Checked here, so that nothing is sent for a range that is no number.
         ParseNumberOption("ADDR", args.positional[1]);
-        ParseNumberOption("LENGTH", args.positional[2]);
+        // The dialog's spin edit pulls a length into its bounds; a script gets
+        // exactly the bytes it asks for, or a refusal.
+        const uint32_t length = ParseNumberOption("LENGTH", args.positional[2]);
+        if (length < app::TSetAddressForm::kMinLength || length > app::TSetAddressForm::kMaxLength)
+            throw UsageError("LENGTH " + args.positional[2] + ": not a length " +
+                             std::to_string(app::TSetAddressForm::kMinLength) + ".." +
+                             std::to_string(app::TSetAddressForm::kMaxLength));
         o.readAddress = args.positional[1];
         o.readLength = args.positional[2];
     }
@@ -438,13 +445,16 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     if (!o.imagePath.empty()) {
         // The window's load command, its file dialog and binary-offset dialog answered from the arguments.
         ui.QueueFile(o.imagePath);
-        ui.AnswerDialog(form.FormOfsAddr().dialogName(), [&form, &o](kit::DialogModel&) {
-            if (o.binAddress) form.FormOfsAddr().EditOfsAddr.setText(std::to_string(*o.binAddress));
+        bool offsetRefused = false;
+        ui.AnswerDialog(form.FormOfsAddr().dialogName(), [&form, &o, &offsetRefused](kit::DialogModel&) {
+            if (o.binAddress) form.FormOfsAddr().EditOfsAddr.setText(image::Hex8(*o.binAddress));
             form.FormOfsAddr().BitBtn1Click();
+            offsetRefused = form.FormOfsAddr().ConvertError.has_value();
             return kit::ModalResult::Ok;
         });
         form.Invoke([&form] { form.FileOpenBtnClick(); });
-        if (form.LastFileError || !form.State.Image.ImageLoaded) return finish(kExitUsage);  // its box said why
+        // Its box said why; an address the dialog refused loads nothing, and nothing is sent.
+        if (offsetRefused || form.LastFileError || !form.State.Image.ImageLoaded) return finish(kExitUsage);
     }
     if (o.project.empty() && o.job.empty()) ApplySettingOptions(form, o.settings);
     if (o.expectUnits > 0) {

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <chrono>
 #include <iterator>
 
 #include "app/StationLock.h"
 #include "cli/Args.h"
+#include "kit/RegularFile.h"
 #include "kit/System.h"
 
 namespace cli {
@@ -14,6 +15,7 @@ namespace cli {
 namespace {
 
 constexpr size_t kMaxUnlockFileBytes = 4096;
+constexpr std::chrono::seconds kUnlockPipeWait{5};
 
 bool Has(const std::vector<std::string>& words, const char* option) {
     for (const std::string& word : words) {
@@ -66,24 +68,24 @@ std::string LockedCommandRefusal(const std::string& command, const std::vector<s
 }
 
 std::optional<std::string> ReadUnlockFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "the unlock file " + path + " cannot be read";
-        return std::nullopt;
-    }
+    // A script may hand the password over through a pipe (a FIFO, a shell's
+    // <(...)): it gets a few seconds to write its line, and never more than
+    // a password's bytes are taken.
     if (const std::string why = kit::ReadableByOthers(path); !why.empty()) {
         error = "the unlock file " + path + " is " + why + ": make it readable by its owner only (chmod 600)";
         return std::nullopt;
     }
-    std::string text;
-    text.resize(kMaxUnlockFileBytes + 1);
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(size_t(in.gcount()));
-    if (text.size() > kMaxUnlockFileBytes) {
+    kit::FileRead read = kit::ReadFileOrPipe(path, kMaxUnlockFileBytes, kUnlockPipeWait);
+    if (read.fault == kit::FileFault::TooLarge) {
         error = "the unlock file " + path + " is longer than a password";
         return std::nullopt;
     }
+    if (!read.Ok()) {
+        error = "the unlock file " + path + " cannot be read: " + read.reason;
+        return std::nullopt;
+    }
     // The first line, without its line end.
+    std::string text = std::move(read.bytes);
     text = text.substr(0, text.find('\n'));
     if (!text.empty() && text.back() == '\r') text.pop_back();
     return text;

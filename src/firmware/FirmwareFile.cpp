@@ -1,10 +1,14 @@
 #include "firmware/FirmwareFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "kit/System.h"
 
 namespace firmware {
 
@@ -99,22 +103,32 @@ FirmwareFile LoadFirmwareFile(const uint8_t* bytes, size_t size) {
 }
 
 FirmwareFile LoadFirmwareFile(const std::string& path) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
     FirmwareFile failed;
-    std::unique_ptr<std::FILE, Closer> in(std::fopen(path.c_str(), "rb"));
-    if (!in) {
+    // A FIFO or a device is refused before anything waits on it.
+    const int fd = kit::OpenRegularForReading(path);
+    if (fd == kit::kNotRegularFile) {
+        failed.Reason = "cannot read " + path + ": not a regular file";
+        return failed;
+    }
+    if (fd < 0) {
         failed.Reason = "cannot open " + path + ": " + std::strerror(errno);
         return failed;
     }
     // One byte more than the buffer tells an oversized file without reading it all.
     auto bytes = std::make_unique<std::array<uint8_t, kFirmwareBufferSize + 1>>();
-    const size_t count = std::fread(bytes->data(), 1, bytes->size(), in.get());
-    if (std::ferror(in.get())) {
-        failed.Reason = "cannot read " + path + ": " + std::strerror(errno);
-        return failed;
+    size_t count = 0;
+    while (count < bytes->size()) {
+        const auto n = ::read(fd, bytes->data() + count, static_cast<unsigned>(bytes->size() - count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failed.Reason = "cannot read " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return failed;
+        }
+        if (n == 0) break;
+        count += static_cast<size_t>(n);
     }
+    ::close(fd);
     return LoadFirmwareFile(bytes->data(), count);
 }
 

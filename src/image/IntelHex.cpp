@@ -85,7 +85,7 @@ LoadOutcome ReadIntelHex(std::string_view text, const std::string& fileName, con
 
 LoadOutcome LoadIntelHexFile(const std::string& path, const LoadTarget& target) {
     std::string text;
-    if (auto error = ReadWholeFile(path, text)) return LoadOutcome{std::move(error), {}};
+    if (auto error = ReadWholeFile(path, text, kMaxTextObjectFileBytes)) return LoadOutcome{std::move(error), {}};
     return ReadIntelHex(text, path, target);
 }
 

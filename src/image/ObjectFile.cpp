@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/RegularFile.h"
 #include "kit/System.h"
 
 namespace image {
@@ -36,10 +37,12 @@ std::string FormatRanges(const std::vector<AddressRange>& ranges) {
 }
 
 std::optional<FileError> ReadFileStart(const std::string& path, size_t limit, std::string& contents, size_t* fileSize) {
-    const int fd = kit::OpenForReading(path);
+    // A FIFO or a device is refused before anything waits on it.
+    const int fd = kit::OpenRegularForReading(path);
+    if (fd == kit::kNotRegularFile) return FileError{path, 0, "not a regular file"};
     if (fd < 0) return FileError{path, 0, std::string("cannot open the file: ") + std::strerror(errno)};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return FileError{path, 0, "not a regular file"};
     }
@@ -66,6 +69,18 @@ std::optional<FileError> ReadFileStart(const std::string& path, size_t limit, st
     }
     ::close(fd);
     contents.resize(got);
+    return std::nullopt;
+}
+
+std::optional<FileError> ReadWholeFile(const std::string& path, std::string& contents, uint64_t maxBytes) {
+    kit::FileRead read = kit::ReadRegularFile(path, maxBytes);
+    if (!read.Ok()) {
+        contents.clear();
+        if (read.fault == kit::FileFault::Missing || read.fault == kit::FileFault::CannotOpen)
+            return FileError{path, 0, "cannot open the file: " + read.reason.substr(std::strlen(kit::kCannotOpen))};
+        return FileError{path, 0, read.reason};
+    }
+    contents = std::move(read.bytes);
     return std::nullopt;
 }
 

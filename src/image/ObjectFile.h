@@ -74,9 +74,11 @@ std::string FormatRanges(const std::vector<AddressRange>& ranges);
 // names the file and the reason.
 std::optional<FileError> ReadFileStart(const std::string& path, size_t limit, std::string& contents,
                                        size_t* fileSize = nullptr);
-// Reads a whole file into contents.
-inline std::optional<FileError> ReadWholeFile(const std::string& path, std::string& contents) {
-    return ReadFileStart(path, SIZE_MAX, contents);
-}
+// Reads a whole regular file of at most maxBytes into contents; a larger
+// file is refused ("larger than N bytes") without being read.
+std::optional<FileError> ReadWholeFile(const std::string& path, std::string& contents, uint64_t maxBytes);
+// The bound of a text object file (Intel HEX, S-record): a full 4 MB
+// image in either form takes well under half of it.
+inline constexpr uint64_t kMaxTextObjectFileBytes = 64ull << 20;
 
 }  // namespace image

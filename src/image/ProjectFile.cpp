@@ -324,7 +324,10 @@ std::optional<std::string> WriteProjectFile(const std::string& path, const Proje
 
 ProjectReadResult ReadProjectFile(const std::string& path) {
     std::string contents;
-    if (const auto error = ReadWholeFile(path, contents)) return Refusal(kProjectUnreadable, error->Text());
+    // No project is larger than one of a full Flash image and the most
+    // data memory the data-size field can say.
+    if (const auto error = ReadWholeFile(path, contents, ProjectFileSize(kProjectMaxFlashBytes, 0xFFFF)))
+        return Refusal(kProjectUnreadable, error->Text());
     ProjectReadResult result =
         DecodeProjectFile(std::span(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()));
     result.FileSha256 = kit::Sha256Hex(contents);

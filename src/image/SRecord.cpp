@@ -99,7 +99,7 @@ LoadOutcome ReadSRecord(std::string_view text, const std::string& fileName, cons
 
 LoadOutcome LoadSRecordFile(const std::string& path, const LoadTarget& target) {
     std::string text;
-    if (auto error = ReadWholeFile(path, text)) return LoadOutcome{std::move(error), {}};
+    if (auto error = ReadWholeFile(path, text, kMaxTextObjectFileBytes)) return LoadOutcome{std::move(error), {}};
     return ReadSRecord(text, path, target);
 }
 

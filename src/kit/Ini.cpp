@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "kit/RegularFile.h"
+
 namespace kit {
 
 namespace {
@@ -158,36 +160,17 @@ IniDocument ParseIni(std::string_view text, const std::string& file) {
 IniFileRead ReadIniFile(const std::string& path) {
     IniFileRead result;
     result.document.file = path;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    FileRead read = ReadRegularFile(path, kMaxIniFileBytes);
+    if (read.fault == FileFault::Missing) return result;
+    if (!read.Ok()) {
         result.state = IniFileState::Unreadable;
-        result.document.errors.push_back({0, path + ": a folder, not a file"});
-        return result;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int cause = errno;
-        if (cause == ENOENT) return result;
-        result.state = IniFileState::Unreadable;
-        result.document.errors.push_back({0, path + ": cannot be read: " + std::strerror(cause)});
-        return result;
-    }
-    std::string text(kMaxIniFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) {
-        result.state = IniFileState::Unreadable;
-        result.document.errors.push_back({0, path + ": cannot be read"});
-        return result;
-    }
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxIniFileBytes) {
-        result.state = IniFileState::Unreadable;
-        result.document.errors.push_back(
-            {0, path + ": larger than " + std::to_string(kMaxIniFileBytes) + " bytes; not read"});
+        std::string why = read.reason;
+        if (read.fault == FileFault::TooLarge) why += "; not read";
+        result.document.errors.push_back({0, path + ": " + why});
         return result;
     }
     result.state = IniFileState::Read;
-    result.document = ParseIni(text, path);
+    result.document = ParseIni(read.bytes, path);
     return result;
 }
 

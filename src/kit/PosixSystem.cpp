@@ -96,6 +96,20 @@ bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 int OpenForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
+int OpenRegularForReading(const std::string& path) {
+    // O_NONBLOCK: opening a FIFO must not wait for its writer, nor a
+    // device for its carrier; O_NOCTTY: a terminal never becomes ours.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kNotRegularFile;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 int OpenExistingForAppending(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); }
 
 int SyncFile(int fd) { return ::fsync(fd); }

@@ -55,6 +55,13 @@ bool StdoutIsTerminal();
 // Read and close it with ::read and ::close.
 int OpenForReading(const std::string& path);
 
+// Opens a regular file as OpenForReading does, and nothing else: a FIFO is
+// opened without waiting for a writer, and it, a device or a folder is
+// closed again and refused with kNotRegularFile. -1 with errno set when
+// the file cannot be opened. kit::ReadRegularFile reads through it.
+inline constexpr int kNotRegularFile = -2;
+int OpenRegularForReading(const std::string& path);
+
 // Text for files the system's own tools show, from the program's UTF-8:
 // unchanged on POSIX systems; GBK (code page 936, the ANSI code page of the
 // Chinese Windows the production lines run) on Windows.

@@ -78,6 +78,22 @@ bool StdoutIsTerminal() {
 
 int OpenForReading(const std::string& path) { return ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
 
+int OpenRegularForReading(const std::string& path) {
+    const int fd = OpenForReading(path);
+    if (fd < 0) {
+        // A folder cannot be opened as a file: it is no regular file either.
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored)) return kNotRegularFile;
+        return -1;
+    }
+    // A named pipe or a device (CON, NUL, COM1) is no disk file.
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK) {
+        ::_close(fd);
+        return kNotRegularFile;
+    }
+    return fd;
+}
+
 int OpenExistingForAppending(const std::string& path) {
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

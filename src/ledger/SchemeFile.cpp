@@ -4,12 +4,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <system_error>
 
 #include "kit/AtomicFile.h"
+#include "kit/RegularFile.h"
 
 namespace ledger {
 
@@ -206,17 +206,17 @@ SchemeBeside ReadSchemeBeside(const std::string& projectPath, const std::string&
     }
     out.State = SchemeBeside::Kind::Refused;
     const std::string refused = "Serial scheme \"" + out.Path + "\" refused: ";
-    std::ifstream in(out.Path, std::ios::binary);
-    std::string text;
-    if (in) {
-        text.resize(kMaxSchemeFileBytes + 1);
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<size_t>(in.gcount()));
+    // A FIFO or a device under the scheme's name is refused, not waited on.
+    kit::FileRead read = kit::ReadRegularFile(out.Path, kMaxSchemeFileBytes);
+    if (read.fault == kit::FileFault::NotRegular || read.fault == kit::FileFault::TooLarge) {
+        out.Message = refused + read.reason;
+        return out;
     }
-    if (!in && !in.eof()) {
+    if (!read.Ok()) {
         out.Message = refused + "it cannot be read";
         return out;
     }
+    const std::string text = std::move(read.bytes);
     std::string why;
     const std::optional<SchemeFile> file = ParseSchemeFile(text, why);
     if (!file) {

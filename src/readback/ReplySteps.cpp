@@ -59,25 +59,24 @@ StepOutcome ChipIdStep(const Reply& reply, int channel) {
 
 std::string ChipIdText(std::span<const uint8_t> id) { return HexBytes(id); }
 
-std::vector<std::string> AddressDumpLines(std::span<const uint8_t> packet, uint32_t address, uint16_t length) {
+std::vector<std::string> AddressDumpLines(std::span<const uint8_t> bytes, uint32_t address) {
     std::vector<std::string> lines;
-    const size_t count = length / kDumpLineBytes + 1;
-    lines.reserve(count);
-    for (size_t k = 0; k < count; ++k) {
+    lines.reserve((bytes.size() + kDumpLineBytes - 1) / kDumpLineBytes);
+    for (size_t at = 0; at < bytes.size(); at += kDumpLineBytes) {
         char head[16];
-        std::snprintf(head, sizeof head, "0x%08X : ", static_cast<uint32_t>(address + kDumpLineBytes * k));
-        // The line's bytes as the buffer holds them, never beyond it.
-        const size_t first = std::min(packet.size(), kReplyDataOffset + kDumpLineBytes * k);
-        const size_t last = std::min(packet.size(), first + kDumpLineBytes);
-        lines.push_back(head + HexBytes(packet.subspan(first, last - first)));
+        std::snprintf(head, sizeof head, "0x%08X : ", static_cast<uint32_t>(address + at));
+        lines.push_back(head + HexBytes(bytes.subspan(at, std::min(kDumpLineBytes, bytes.size() - at))));
     }
     return lines;
 }
 
 StepOutcome AddressDumpStep(const Reply& reply, uint32_t address, uint16_t length) {
-    if (!IsSuccessCode(reply.Result)) return Fail(reply.Result);
+    if (reply.Result == records::packet::kResultDone) return Succeed();
+    if (reply.Result != kResultOk) return Fail(reply.Result);
+    const auto data = reply.Data();
+    if (data.size() < length) return Fail(kReplyTooShort);
     StepOutcome outcome = Succeed();
-    outcome.PlainLines = AddressDumpLines(reply.Packet, address, length);
+    outcome.PlainLines = AddressDumpLines(data.first(length), address);
     return outcome;
 }
 

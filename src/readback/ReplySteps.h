@@ -66,8 +66,11 @@ StepOutcome FlashBlockStep(const Reply& reply, std::span<uint8_t> flashImage, ui
 // reply succeeds (a result of 6 fails); one with fewer than 12 bytes fails.
 StepOutcome ChipIdStep(const Reply& reply, int channel);
 
-// "Read Address", state 37: results 0 and 6 print length / 16 + 1 lines of
-// the packet buffer from offset 8, each "0x%08X : " and 16 "%02X " bytes.
+// "Read Address", state 37: a data reply prints exactly the length bytes
+// asked for from the reply's data, 16 to a line, each line "0x%08X : " and
+// a "%02X " per byte. A data reply with fewer bytes fails (kReplyTooShort):
+// what lies beyond them in the buffer is no chip memory. A reply of
+// result 6 carries no memory: it ends with success and prints nothing.
 StepOutcome AddressDumpStep(const Reply& reply, uint32_t address, uint16_t length);
 
 // "Read Option Byte", state 21: the bytes the reply carries are not kept.
@@ -81,7 +84,8 @@ StepOutcome OtpReadStep(const Reply& reply, std::span<uint8_t> dataMemory, int c
 // The identifier as logged: every byte "%02X " (a blank after the last too).
 std::string ChipIdText(std::span<const uint8_t> id);
 
-// The lines of an address dump.
-std::vector<std::string> AddressDumpLines(std::span<const uint8_t> packet, uint32_t address, uint16_t length);
+// The lines of an address dump: the bytes from address on, 16 to a line
+// (the last line may hold fewer).
+std::vector<std::string> AddressDumpLines(std::span<const uint8_t> bytes, uint32_t address);
 
 }  // namespace readback

@@ -174,6 +174,7 @@ TEST(FileCommands, ABinaryFileLoadsWhereTheOffsetDialogSays) {
         {"0x00001008", 0x1000, 0x1008, nullptr},  // aligned down to 16, reported as typed
         {"$2000", 0x2000, 0x2000, nullptr},
         {"4096", 0x1000, 0x1000, nullptr},
+        // No number: the box says so and nothing is loaded (before, the file went to the Flash start).
         {"zz", 0, 0, "'zz' is not a valid integer value."},
         {std::nullopt, 0, 0, nullptr},
     };
@@ -195,9 +196,14 @@ TEST(FileCommands, ABinaryFileLoadsWhereTheOffsetDialogSays) {
         EXPECT_EQ(shownEdit, "0x00000000") << label;
         EXPECT_EQ(shownLabel, "设置BIN文件偏移地址：      ") << label;
         const auto& flash = t.form.State.Buffers.Flash;
-        EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + c.index)) << label;
-        EXPECT_EQ(t.form.State.Image.LoadStart, c.loadStart) << label;
-        EXPECT_EQ(t.form.State.Image.LoadEnd, c.index + data.size() - 1) << label;
+        if (c.error) {
+            EXPECT_FALSE(t.form.State.Image.ImageLoaded) << label;
+            EXPECT_FALSE(std::equal(data.begin(), data.end(), flash.begin() + c.index)) << label;
+        } else {
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + c.index)) << label;
+            EXPECT_EQ(t.form.State.Image.LoadStart, c.loadStart) << label;
+            EXPECT_EQ(t.form.State.Image.LoadEnd, c.index + data.size() - 1) << label;
+        }
         EXPECT_EQ(t.ui.texts("error"), c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{})
             << label;
     }

@@ -31,17 +31,37 @@ TEST(CliReadBack, ReadIdGivesOneUidEventPerChannel) {
     for (const std::string& line : uids) EXPECT_TRUE(std::regex_match(line, shape)) << line;
 }
 
-TEST(CliReadBack, ReadAddressPrintsTheDumpOfChannelOne) {
-    const auto run = RunCli({"run", "read-address", "0x1234", "5000", "--demo"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    const auto lines = Matching(run, "0x0000");
-    ASSERT_EQ(lines.size(), 257u);  // 4096 / 16 + 1
-    EXPECT_EQ(lines.front().substr(0, 13), "0x00001230 : ");
-    EXPECT_EQ(lines.back().substr(0, 13), "0x00002230 : ");
-
-    const auto bad = RunCli({"run", "read-address", "0x12G4", "32", "--demo"});
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_TRUE(Matching(bad, "0x0000").empty());
+// Exactly the bytes asked for, 16 to a line; a length outside 16..4096 or an
+// address that is no number is refused before anything is sent.
+TEST(CliReadBack, ReadAddressPrintsExactlyTheBytesAskedFor) {
+    const struct {
+        const char* address;
+        const char* length;
+        int status;
+        size_t lines;
+        const char* first;
+        const char* last;
+        size_t lastBytes;
+    } cases[] = {
+        {"0x1234", "4096", 0, 256, "0x00001230 : ", "0x00002220 : ", 16},
+        {"0x1000", "20", 0, 2, "0x00001000 : ", "0x00001010 : ", 4},
+        {"0x1000", "16", 0, 1, "0x00001000 : ", "0x00001000 : ", 16},
+        {"0x1234", "5000", 2, 0, "", "", 0},
+        {"0x1000", "15", 2, 0, "", "", 0},
+        {"0x1000", "0", 2, 0, "", "", 0},
+        {"0x12G4", "32", 2, 0, "", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + " " + c.length);
+        const auto run = RunCli({"run", "read-address", c.address, c.length, "--demo"});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const auto lines = Matching(run, " : ");
+        ASSERT_EQ(lines.size(), c.lines) << run.out;
+        if (c.lines == 0) continue;
+        EXPECT_EQ(lines.front().substr(0, 13), c.first);
+        EXPECT_EQ(lines.back().substr(0, 13), c.last);
+        EXPECT_EQ(lines.back().size(), 13 + 3 * c.lastBytes) << lines.back();
+    }
 }
 
 TEST(CliReadBack, ReadMemorySavesTheChipsFlash) {

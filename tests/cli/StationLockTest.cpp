@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "RunCli.h"
 #include "crypto/PasswordHash.h"
@@ -115,6 +116,31 @@ TEST(StationLockCli, TheEngineerPasswordInAnOwnersFileUnlocksOneInvocation) {
     const auto missing = RunCli({"settings", "--unlock-file", (place.dir.path() / "none").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(RunCli({"settings", "--unlock-file"}).status, 2);
+}
+
+// A script may hand the password over through a pipe: a FIFO whose writer
+// writes the line unlocks; one that nobody writes is refused after a few
+// seconds instead of holding the command; a device is refused at once.
+TEST(StationLockCli, TheUnlockFileMayBeAPipeThatIsWrittenInTime) {
+    LockedPlace place;
+    const std::string fifo = (place.dir.path() / "unlock.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> settings = {"settings", "--unlock-file", fifo};
+
+    std::thread writer([&fifo] {
+        std::ofstream(fifo, std::ios::binary) << kPassword << "\n";  // blocks until the program opens it
+    });
+    const auto run = RunCli(settings);
+    writer.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    const auto unwritten = RunCli(settings);
+    EXPECT_EQ(unwritten.status, 2);
+    EXPECT_NE(unwritten.err.find("nothing came through the pipe"), std::string::npos) << unwritten.err;
+
+    const auto device = RunCli({"settings", "--unlock-file", "/dev/zero"});
+    EXPECT_EQ(device.status, 2);
+    EXPECT_NE(device.err.find("the unlock file /dev/zero"), std::string::npos) << device.err;
 }
 
 TEST(StationLockCli, WithoutAPasswordTheStationIsNotLocked) {

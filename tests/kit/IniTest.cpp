@@ -150,7 +150,7 @@ TEST(Ini, FilesMissingTooLargeOrUnreadable) {
 
     const kit::IniFileRead folder = kit::ReadIniFile(dir.path().string());
     EXPECT_EQ(folder.state, kit::IniFileState::Unreadable);
-    EXPECT_EQ(ErrorsOf(folder.document), std::vector<std::string>{dir.path().string() + ": a folder, not a file"});
+    EXPECT_EQ(ErrorsOf(folder.document), std::vector<std::string>{dir.path().string() + ": not a regular file"});
 
     const std::string good = (dir.path() / "good.ini").string();
     std::ofstream(good) << "[s]\nk = v\nnonsense\n";

@@ -223,10 +223,9 @@ TEST(ReadAddress, DialogRangeIsSentAndTheDumpPrinted) {
     for (size_t i = 0; i < dump.size(); ++i) dump[i] = static_cast<uint8_t>(i);
     b.Answer(1, dump);
     const Lines texts = b.Texts();
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0], "0x00001000 : 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ");
-    EXPECT_EQ(texts[1], "0x00001010 : 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F ");
-    EXPECT_EQ(texts[2].substr(0, 13), "0x00001020 : ");
+    // Exactly the 32 bytes asked for: no third line of what follows them in the buffer.
+    EXPECT_EQ(texts, (Lines{"0x00001000 : 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ",
+                            "0x00001010 : 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F "}));
     EXPECT_EQ(b.Gauge(1).foreColour(), kit::kBlue);
 }
 

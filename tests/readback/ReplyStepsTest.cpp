@@ -112,33 +112,33 @@ TEST(ChipIdStep, UidLineAndFailures) {
     EXPECT_EQ(readback::ChipIdStep(ReplyBuffer(Bytes(11, 0x41)).With(0), 1), Failed(0x2A));
 }
 
-TEST(AddressDumpStep, LinesOfTheBufferWithoutTime) {
-    Bytes data(32);
+TEST(AddressDumpStep, ExactlyTheBytesAskedForWithoutTime) {
+    Bytes data(48);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
     const ReplyBuffer reply(data, 0xEE);
     const StepOutcome out = readback::AddressDumpStep(reply.With(0), 0x1000, 32);
     EXPECT_EQ(out.Next, Kind::Succeed);
     EXPECT_EQ(out.LogLine, "");
-    // length / 16 + 1 lines: the third shows what the buffer holds after the data.
+    // Two lines for 32 bytes: nothing after them (before, a third line showed the buffer beyond).
     EXPECT_EQ(out.PlainLines,
               (std::vector<std::string>{"0x00001000 : 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ",
-                                        "0x00001010 : 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F ",
-                                        "0x00001020 : 5A A5 EE EE EE EE EE EE EE EE EE EE EE EE EE EE "}));
+                                        "0x00001010 : 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F "}));
+    // A length that is no multiple of 16 ends on a short line.
+    EXPECT_EQ(readback::AddressDumpStep(reply.With(0), 0xFFFFFFF0u, 20).PlainLines,
+              (std::vector<std::string>{"0xFFFFFFF0 : 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ",
+                                        "0x00000000 : 10 11 12 13 "}));  // the address wraps as 32 bits
+    EXPECT_EQ(readback::AddressDumpLines(Bytes(4096), 0).size(), 256u);
 
-    const StepOutcome done = readback::AddressDumpStep(ReplyBuffer({0x06}).With(0x06), 0xFFFFFFF0u, 20);
-    ASSERT_EQ(done.PlainLines.size(), 2u);                         // result 6 is printed too
-    EXPECT_EQ(done.PlainLines[1].substr(0, 13), "0x00000000 : ");  // the address wraps as 32 bits
+    // Result 6 carries no memory: success, nothing printed.
+    const StepOutcome done = readback::AddressDumpStep(ReplyBuffer({0x06}).With(0x06), 0x1000, 32);
+    EXPECT_EQ(done.Next, Kind::Succeed);
+    EXPECT_TRUE(done.PlainLines.empty());
 
     EXPECT_EQ(readback::AddressDumpStep(ReplyBuffer({0x15}).With(0x15), 0x1000, 32), Failed(0x15));
 }
 
-TEST(AddressDumpStep, NeverReadsPastTheBuffer) {
-    EXPECT_EQ(readback::AddressDumpLines(ReplyBuffer(Bytes(4096)).packet, 0, 4096).size(), 257u);
-    const Bytes small(20, 0xAB);
-    const auto lines = readback::AddressDumpLines(small, 0x2000, 64);
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "0x00002000 : AB AB AB AB AB AB AB AB AB AB AB AB ");
-    EXPECT_EQ(lines[4], "0x00002040 : ");
+TEST(AddressDumpStep, AShortReplyFailsInsteadOfShowingTheBuffer) {
+    EXPECT_EQ(readback::AddressDumpStep(ReplyBuffer(Bytes(20, 0xAB)).With(0), 0x2000, 64), Failed(0x2A));
 }
 
 TEST(OptionByteStep, ZeroAndSixSucceed) {
