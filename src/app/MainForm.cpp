@@ -39,7 +39,10 @@ MainForm::MainForm(MainFormEnv env) : Lock(env.settings), env_(std::move(env)), 
     UsePlant(env_.settings.Text("plant/conninfo"));
 }
 
-MainForm::~MainForm() { CloseAllPorts(); }
+MainForm::~MainForm() {
+    Controls.Log.InfoMemo.setOnAppend(nullptr);
+    CloseAllPorts();
+}
 
 void MainForm::CloseAllPorts() {
     for (protocol::Channel& ch : channels_)

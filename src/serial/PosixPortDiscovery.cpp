@@ -4,6 +4,7 @@
 #include <glob.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -110,14 +111,45 @@ std::vector<std::string> CandidatePorts(const PortScanOptions& options) {
     return paths;
 }
 
-std::vector<std::string> ListFreePorts(const PortScanOptions& options) {
-    std::vector<std::string> free;
+std::vector<std::string> ListFreePorts(const PortScanOptions& options) { return ScanPorts(options).free; }
+
+PortScan ScanPorts(const PortScanOptions& options) {
+    PortScan scan;
     const std::vector<TtyDriverRange> drivers = ReadTtyDrivers(options.ttyDriversFile);
     for (const std::string& path : CandidatePorts(options)) {
         if (!IsTtyDevice(path, drivers)) continue;
-        if (options.probe ? options.probe(path) : ProbePort(path)) free.push_back(path);
+        if (options.probe) {
+            if (options.probe(path)) scan.free.push_back(path);
+            continue;
+        }
+        switch (ProbePortState(path)) {
+            case PortState::Free: scan.free.push_back(path); break;
+            case PortState::Held: scan.held.push_back({path, PortHolder(path)}); break;
+            case PortState::Unusable: break;
+        }
     }
-    return free;
+    return scan;
+}
+
+std::string PortHolder(const std::string& port) {
+    std::error_code error;
+    const fs::path device = fs::canonical(port, error);
+    if (error) return "another program";
+    const std::string self = std::to_string(getpid());
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+        const std::string pid = process.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+        std::error_code ignored;
+        for (const fs::directory_entry& fd : fs::directory_iterator(process.path() / "fd", ignored)) {
+            std::error_code unreadable;
+            if (fs::read_symlink(fd.path(), unreadable) != device || unreadable) continue;
+            std::ifstream comm(process.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            return "PID " + pid + " (" + (name.empty() ? "unknown" : name) + ")";
+        }
+    }
+    return "another program";
 }
 
 std::optional<std::vector<std::string>> PresentPorts(const PortScanOptions& options) {
