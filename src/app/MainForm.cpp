@@ -60,6 +60,7 @@ void MainForm::Timer1Timer() {
     WatchPorts();
     ChipRecords.Tick(env_.clock.ElapsedMs());
     ChipRecords.PlantTick();
+    if (logFile_) logFile_->SyncIfDue();
 }
 
 protocol::EngineContext MainForm::Engine() {

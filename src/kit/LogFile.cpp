@@ -52,13 +52,17 @@ bool LogFile::AppendLine(std::string_view bytes) {
     }
     ++lines_;
     unsynced_ = true;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastSync_ >= kSyncInterval) {
-        SyncFile(fd_);
-        unsynced_ = false;
-        lastSync_ = now;
-    }
+    SyncIfDue();
     return true;
+}
+
+void LogFile::SyncIfDue() {
+    if (fd_ < 0 || !unsynced_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastSync_ < kSyncInterval) return;
+    SyncFile(fd_);
+    unsynced_ = false;
+    lastSync_ = now;
 }
 
 void LogFile::Close() {

@@ -26,6 +26,9 @@ public:
     // Appends the bytes and a line end in one write. False when they could
     // not be written (Failed() then stays set).
     bool AppendLine(std::string_view bytes);
+    // Hands what was appended to the disk once a second has passed since
+    // the last time (called on a timer: a quiet log is on the disk too).
+    void SyncIfDue();
     // Lines appended so far.
     uint64_t Lines() const { return lines_; }
     bool Failed() const { return failed_; }
