@@ -9,7 +9,7 @@ namespace firmware {
 namespace {
 
 // A test builds the demo's file and checks that this is its fingerprint.
-constexpr const char* kDemoFingerprint = "0000000000000000000000000000000000000000";
+constexpr const char* kDemoFingerprint = "e32a396a1305b91ff4f6c14af805b5b49d421b47";
 
 std::string Hex(const std::array<uint8_t, 20>& digest) {
     static constexpr char kDigits[] = "0123456789abcdef";
