@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 using cli_test::RunCli;
 using namespace std::chrono_literals;
 
+constexpr const char* kChip = "HC32F030K8TA";
+
 // The program started in the background, standard output in a file.
 struct Background {
     pid_t pid = -1;
@@ -84,15 +86,21 @@ std::string Text(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(CliRunLog, AKilledMonitorLeavesItsLogSoFarAndTheNextStartSaysSo) {
+TEST(CliRunLog, AKilledRunLeavesItsLogSoFarAndTheNextStartSaysSo) {
     testing_support::TempDir dir;
     const std::string exe = (dir.path() / "rombexzoz-cli").string();
     fs::copy_file(cli_test::CliBeside(), exe);
     const fs::path log = dir.path() / "Log";
+    const std::string image = (dir.path() / "a.bin").string();
     {
-        Background monitor(exe, {"monitor", "--demo"}, dir.path() / "out.txt");
-        ASSERT_TRUE(monitor.WaitFor("找到设备4 ：Rombex200ZOZ V2.14!")) << monitor.Out();
-        EXPECT_EQ(monitor.End(SIGKILL), 1000 + SIGKILL);
+        std::ofstream out(image, std::ios::binary);
+        for (int i = 0; i < 60000; ++i) out.put(static_cast<char>((i * 7) >> 3));
+    }
+    {
+        Background run(exe, {"run", "auto", "--chip", kChip, "--image", image, "--demo", "--json"},
+                       dir.path() / "out.txt");
+        ASSERT_TRUE(run.WaitFor(R"("position":5,)")) << run.Out();
+        EXPECT_EQ(run.End(SIGKILL), 1000 + SIGKILL);
     }
     const auto logs = Files(log, ".log");
     ASSERT_EQ(logs.size(), 1u);
@@ -103,7 +111,7 @@ TEST(CliRunLog, AKilledMonitorLeavesItsLogSoFarAndTheNextStartSaysSo) {
     // The demo's firmware file was never beside the program.
     EXPECT_FALSE(fs::exists(dir.path() / "RombexZOZ.RFW"));
 
-    const auto next = RunCli({"run", "reset", "--demo"}, exe);
+    const auto next = RunCli({"run", "reset", "--chip", kChip, "--demo"}, exe);
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_NE(next.out.find("did not end cleanly; its log is " + killed), std::string::npos) << next.out;
     EXPECT_TRUE(Files(log, ".log.running").empty());
@@ -120,7 +128,7 @@ TEST(CliPorts, APortAnotherProgramHoldsIsNamedWithItsHolder) {
     Background monitor(cli_test::CliBeside(), {"monitor", "--ports", pattern, "--json"}, dir.path() / "out.txt");
     ASSERT_TRUE(monitor.WaitFor("找到设备4 ：Rombex200ZOZ V2.14!")) << monitor.Out();
 
-    const auto run = RunCli({"run", "reset", "--ports", pattern, "--json"});
+    const auto run = RunCli({"run", "reset", "--chip", kChip, "--ports", pattern, "--json"});
     EXPECT_EQ(run.status, 3) << run.err;
     const std::string holder = ": in use by PID " + std::to_string(monitor.pid) + " (rombexzoz-cli)";
     for (int n = 0; n < 4; ++n) {
@@ -132,7 +140,7 @@ TEST(CliPorts, APortAnotherProgramHoldsIsNamedWithItsHolder) {
     }
     EXPECT_EQ(monitor.End(SIGTERM), 128 + SIGTERM);
     // Freed, the ports are the next run's.
-    const auto again = RunCli({"run", "reset", "--ports", pattern});
+    const auto again = RunCli({"run", "reset", "--chip", kChip, "--ports", pattern});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.err.find("in use by"), std::string::npos) << again.err;
 }
