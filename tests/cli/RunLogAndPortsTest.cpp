@@ -60,11 +60,21 @@ struct Background {
         }
         return false;
     }
+    // Sends the signal and waits for the end; a program that does not end
+    // within 30 s is killed (the test fails, nothing is left running).
     int End(int signal) {
         if (pid <= 0) return -1;
         kill(pid, signal);
         int status = 0;
-        waitpid(pid, &status, 0);
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
         pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     }
