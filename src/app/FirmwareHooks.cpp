@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/MainForm.h"
+#include "firmware/DemoFirmware.h"
 #include "protocol/ChannelLink.h"
 #include "protocol/CommandSenders.h"
 #include "protocol/Frame.h"
@@ -24,6 +25,7 @@ void MainForm::LoadFirmwareFile(const std::string& path) {
     firmware_ = std::make_unique<firmware::FirmwareFile>(firmware::LoadFirmwareFile(path));
     State.FirmwarePresent = firmware_->Valid;
     if (firmware_->Oversized) env_.ui.showMessage(kOversizedText);
+    firmwareIsDemos_ = env_.demoFirmwareFolder.empty() && firmware::IsDemoFirmware(*firmware_);
     if (firmware_->Valid) return;
     // A file that is there but cannot be used must not pass for a missing
     // one: say what is wrong with it.
@@ -36,6 +38,11 @@ void MainForm::LoadFirmwareFile(const std::string& path) {
 bool MainForm::UnitNeedsUpgrade(protocol::ChannelNumber channel, const std::string& idText) {
     if (!State.FirmwarePresent || !firmware_ || !firmware_->Valid) return false;
     if (!firmware::UnitNeedsUpgrade(idText, firmware_->VersionText())) return false;
+    if (firmwareIsDemos_) {
+        AppendInfo("编程器" + channel.Text() +
+                   " : not upgraded: \"RombexZOZ.RFW\" is the firmware of --demo's simulated units, not of a unit");
+        return false;
+    }
     StartFirmwareUpgrade(channel);
     return true;
 }

@@ -84,6 +84,20 @@ void MainForm::WatchPorts() {
         const bool done = !Contains(*present, it->first) || AttachAppearedPort(it->first) || --it->second <= 0;
         it = done ? watch_.pending.erase(it) : std::next(it);
     }
+    RetryHeldPorts(*present);
+}
+
+// A port another program held is opened once that program lets it go.
+void MainForm::RetryHeldPorts(const std::vector<std::string>& present) {
+    if (!env_.ports.Free) return;
+    std::erase_if(watch_.held, [&](const std::string& name) {
+        if (!Contains(present, name)) return true;
+        if (!env_.ports.Free(name)) return false;
+        AppendInfo(name + ": free again");
+        std::erase_if(heldPorts_, [&name](const serial::HeldPort& held) { return held.port == name; });
+        watch_.pending[name] = kOpenAttempts;
+        return true;
+    });
 }
 
 // True when the port is settled: bound now, or nothing is to be done with

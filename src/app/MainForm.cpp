@@ -45,7 +45,10 @@ MainForm::MainForm(MainFormEnv env)
     UsePlant(env_.settings.Text("plant/conninfo"));
 }
 
-MainForm::~MainForm() { CloseAllPorts(); }
+MainForm::~MainForm() {
+    Controls.Log.InfoMemo.setOnAppend(nullptr);
+    CloseAllPorts();
+}
 
 void MainForm::CloseAllPorts() {
     for (protocol::Channel& ch : channels_)
@@ -64,6 +67,7 @@ void MainForm::Timer1Timer() {
     ChipRecords.Tick(env_.clock.ElapsedMs());
     ChipRecords.PlantTick();
     Limit.Follow(LimitWanted());
+    if (logFile_) logFile_->SyncIfDue();
 }
 
 protocol::EngineContext MainForm::Engine() {

@@ -46,6 +46,7 @@
 #include "kit/Clock.h"
 #include "kit/EventQueue.h"
 #include "kit/Guard.h"
+#include "kit/LogFile.h"
 #include "kit/Ui.h"
 #include "ledger/Scheme.h"
 #include "protocol/Channel.h"
@@ -60,6 +61,8 @@
 namespace app {
 
 inline constexpr const char* kFirmwareFileName = "RombexZOZ.RFW";
+// A log of six lines or fewer is not kept.
+inline constexpr size_t kLogFileMinLines = 7;
 
 // What the form needs from the world around it.
 struct MainFormEnv {
@@ -80,6 +83,10 @@ struct MainFormEnv {
     // The front-end has unlocked a locked station with the engineer
     // password (rombexzoz-cli --unlock-file): the form starts unlocked.
     bool unlocked = false;
+    // --demo: the simulated units' own folder, the one place the firmware
+    // file is read from (their firmware is accepted there only). Empty: the
+    // program folder, then the executable's.
+    std::string demoFirmwareFolder = {};
 };
 
 // The form implements the engine's events once (EngineEventHandlers.cpp):
@@ -298,6 +305,8 @@ public:
 
     // ---- port discovery and binding (PortBinding.cpp) ----
     void ScanPorts();
+    // The ports the last scan left out because another program holds them.
+    const std::vector<serial::HeldPort>& HeldPorts() const { return heldPorts_; }
     void FreshBtnClick();
     // Binds the channels afresh: pinned channels (ports/channel1..4) to their
     // pins, the others to the scanned ports in order.
@@ -559,6 +568,16 @@ private:
     // Start-up step: find the units and connect them.
     void ConnectUnitsAtStartup();
     std::string LogFileName() const;
+    // The information log written as it comes (RunLog.cpp): the file
+    // Log/ZOZ_<start>.log and the marker that says this run has not ended.
+    void StartRunLog();
+    // A clean end: a log of kLogFileMinLines - 1 lines or fewer goes, the
+    // marker goes. False when the log could not be written.
+    bool EndRunLog();
+    // Markers of runs whose process is gone: each said in the log, removed.
+    void ReportUncleanEnds();
+    std::unique_ptr<kit::LogFile> logFile_;
+    std::string runMarker_;
     void CloseAllPorts();
     // Hot-plug (HotPlug.cpp).
     std::string ResolvedPort(const std::string& name) const;
@@ -568,6 +587,7 @@ private:
     // The ports there now count as known: only later arrivals are opened.
     void RememberPresentPorts();
     bool AttachAppearedPort(const std::string& name);
+    void RetryHeldPorts(const std::vector<std::string>& present);
     // A port whose unit hung up counts as new at the next look, so that a
     // unit plugged back between two looks is connected again.
     void ForgetPort(const std::string& name);
@@ -576,6 +596,7 @@ private:
     // serial::ECommsError when the port cannot be opened.
     void OpenAndIdentify(protocol::Channel& ch, const std::string& name, const std::string& device);
     PortWatch watch_;
+    std::vector<serial::HeldPort> heldPorts_;
 
     MainFormEnv env_;
     kit::Guard guard_;
@@ -586,6 +607,8 @@ private:
     bool closed_ = false;
     // 64 KB with its buffer: kept on the heap, replaced whole by every read.
     std::unique_ptr<firmware::FirmwareFile> firmware_;
+    // The file read is the demo's simulated firmware, outside the demo.
+    bool firmwareIsDemos_ = false;
     std::array<firmware::FirmwareUpgrade, protocol::kChannelCount> upgrades_;
     // Ends a channel's upgrade with the unit's message for the code.
     void FailUpgrade(protocol::Channel& channel, uint8_t code);

@@ -1,4 +1,5 @@
 // Port discovery and the binding of the found ports to channels 1..4.
+#include <algorithm>
 #include <cstdio>
 
 #include "app/MainForm.h"
@@ -30,6 +31,19 @@ void ResetChannels(MainForm& form, bool clearOnline) {
 
 void MainForm::ScanPorts() {
     for (const std::string& name : env_.ports.ListPorts()) Controls.Ports.ComboBoxCOM.addItem(name);
+    // A port another program holds is named with its holder (once while
+    // the same program holds it), and tried again when it is free.
+    std::vector<serial::HeldPort> held =
+        env_.ports.HeldPorts ? env_.ports.HeldPorts() : std::vector<serial::HeldPort>{};
+    watch_.held.clear();
+    for (const serial::HeldPort& port : held) {
+        const bool told = std::any_of(heldPorts_.begin(), heldPorts_.end(), [&port](const serial::HeldPort& before) {
+            return before.port == port.port && before.holder == port.holder;
+        });
+        if (!told) AppendInfo(port.port + ": in use by " + port.holder);
+        watch_.held.push_back(port.port);
+    }
+    heldPorts_ = std::move(held);
     const auto& items = Controls.Ports.ComboBoxCOM.items();
     Controls.Ports.ComboBoxCOM.setText(items.empty() ? kNoPortFound : items.back());
     if (items.empty() && env_.ports.NoPortHint)

@@ -1,8 +1,8 @@
 #include "app/PortSource.h"
 
+#include <memory>
 #include <stdexcept>
 
-#include "serial/PortDiscovery.h"
 #include "serial/ProgrammerPort.h"
 
 namespace app {
@@ -14,11 +14,16 @@ PortSource ProgrammerPorts(kit::EventQueue& events, const std::string& pattern) 
     source.MakePort = [&events](protocol::ChannelNumber) -> std::unique_ptr<serial::Port> {
         return serial::MakeProgrammerPort(events);
     };
-    source.ListPorts = [pattern] {
+    auto held = std::make_shared<std::vector<serial::HeldPort>>();
+    source.ListPorts = [pattern, held] {
         serial::PortScanOptions options;
         options.pattern = pattern;
-        return serial::ListFreePorts(options);
+        serial::PortScan scan = serial::ScanPorts(options);
+        *held = std::move(scan.held);
+        return scan.free;
     };
+    source.HeldPorts = [held] { return *held; };
+    source.Free = [](const std::string& port) { return serial::ProbePortState(port) == serial::PortState::Free; };
     source.PresentPorts = [pattern] {
         serial::PortScanOptions options;
         options.pattern = pattern;

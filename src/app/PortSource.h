@@ -11,6 +11,7 @@
 #include "kit/EventQueue.h"
 #include "protocol/ChannelNumber.h"
 #include "serial/Port.h"
+#include "serial/PortDiscovery.h"
 
 namespace app {
 
@@ -30,6 +31,12 @@ struct PortSource {
     // followed; empty when it leads to none. Optional: without it a name is
     // its own terminal.
     std::function<std::string(const std::string&)> Resolve = nullptr;
+    // The ports the last ListPorts left out because another program holds
+    // them, with who holds them. Optional.
+    std::function<std::vector<serial::HeldPort>()> HeldPorts = nullptr;
+    // True when the port opens now and nobody holds it (opens it and closes
+    // it again at once). Optional: without it a held port is not retried.
+    std::function<bool(const std::string&)> Free = nullptr;
 };
 
 // Programmer ports on the machine's USB virtual serial ports.

@@ -21,6 +21,9 @@ struct PortWatch {
     std::optional<std::vector<std::string>> known;
     // Appeared ports not yet opened, with the attempts left.
     std::map<std::string, int> pending;
+    // Ports another program held at the scan: tried again at each look,
+    // once they are free, for as long as they are there.
+    std::vector<std::string> held;
 };
 
 }  // namespace app

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kLogFileMinLines = 7;  // a log of six lines or fewer is not kept
 // Lines the information log holds in memory; older ones wait in a file of
 // the Log folder until the log is written out, so that a port flooding the
 // log all shift cannot exhaust memory.
@@ -25,11 +24,12 @@ constexpr size_t kInfoMemoKeepLines = 10000;
 
 void MainForm::FormShow() {
     Controls.SettingsGroup.PageControlSet.setActivePage(Controls.SettingsGroup.TabSheet2);
-    AppendInfo("Hello! Rombex200ZOZ User!");
-    AppendPlain("");
-
     std::error_code ignored;
     fs::create_directory(programFolder_ + "Log", ignored);
+    StartRunLog();
+    AppendInfo("Hello! Rombex200ZOZ User!");
+    AppendPlain("");
+    ReportUncleanEnds();
     if (!env_.executableFolder.empty() && env_.executableFolder != programFolder_)
         AppendInfo("Program folder (Log, records, firmware file): " + programFolder_);
     Controls.Log.InfoMemo.setSpill(
@@ -79,8 +79,9 @@ void MainForm::InitialWindowState() {
 }
 
 // Installed, the firmware file may be in the program folder or beside the
-// executable.
+// executable. The demo's is in its own folder, and only there.
 std::string MainForm::FirmwarePath() const {
+    if (!env_.demoFirmwareFolder.empty()) return (fs::path(env_.demoFirmwareFolder) / kFirmwareFileName).string();
     for (const std::string& folder : {programFolder_, env_.executableFolder}) {
         if (folder.empty()) continue;
         const fs::path path = fs::path(folder) / kFirmwareFileName;
@@ -121,7 +122,11 @@ void MainForm::FormClose() {
     // bounded wait); what cannot goes to the emergency file, in the log.
     for (const std::string& line : ChipRecords.Close()) AppendInfo(line);
 
-    if (Controls.Log.InfoMemo.lineCount() < kLogFileMinLines) return;
+    // The log has been written as it came; a short one goes.
+    const bool written = logFile_ != nullptr;
+    if (!EndRunLog()) env_.ui.showMessage("Write Log File error!");
+    if (written || Controls.Log.InfoMemo.lineCount() < kLogFileMinLines) return;
+    // No file could be made at start-up: the log, written whole at the end.
     // Every run keeps its own log: a name in use (another run closed in the
     // same second) gets a number, and no log is ever replaced.
     std::string text;

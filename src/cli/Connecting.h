@@ -12,6 +12,8 @@
 #include "app/MainForm.h"
 #include "app/PortSource.h"
 #include "app/Settings.h"
+#include "cli/Args.h"
+#include "cli/Output.h"
 #include "demo/DemoUnits.h"
 #include "kit/EventQueue.h"
 
@@ -52,6 +54,14 @@ inline void ReportSilentUnits(app::MainForm& form, std::ostream& err) {
     for (protocol::Channel& ch : form.AllChannels())
         if (ch.PortOpen() && !ch.ChannelOnline)
             err << "rombexzoz-cli: " << ch.PortName << ": the unit did not answer the identification\n";
+}
+
+// Every port the scan left out because another program holds it, named
+// with its holder on standard error and as an "error" event (the log has
+// said it too): why a unit there is not used.
+inline void ReportHeldPorts(app::MainForm& form, Output& out) {
+    for (const serial::HeldPort& held : form.HeldPorts())
+        out.Error(kExitNoUnit, held.port + ": in use by " + held.holder);
 }
 
 struct UnitCount {

@@ -121,8 +121,16 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
     kit::EventQueue events;
     kit::SystemClock clock;
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports, context.settings);
-    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports),
-                                        context.executableFolder, context.settings, context.unlocked});
+    app::MainFormEnv env{ui,
+                         events,
+                         clock,
+                         context.programFolder,
+                         std::move(ports),
+                         context.executableFolder,
+                         context.settings,
+                         context.unlocked};
+    if (demoUnits) env.demoFirmwareFolder = demoUnits->FirmwareFolder();
+    app::MainForm form(std::move(env));
     out.FollowMemo(form.Controls.Log.InfoMemo);
     out.FollowWarnings(form.Warnings);
     ApplyTraceOptions(form, o.trace);
@@ -146,6 +154,7 @@ int RunMonitor(std::span<const std::string> words, CommandContext& context) {
         });
 
     ShowAndIdentify(form);
+    ReportHeldPorts(form, out);
     // Units that leave and come back (the hot-plug watch reconnects them).
     std::array<bool, protocol::kChannelCount> left{};
     const auto unitEvent = [&out](const protocol::Channel& ch, const char* state, const std::string& words) {

@@ -32,6 +32,13 @@ int Output::Fail(int status, const std::string& message) {
     return status;
 }
 
+void Output::Error(int status, const std::string& message) {
+    out_ << std::flush;
+    err_ << "rombexzoz-cli: " << message << '\n' << std::flush;
+    Event(JsonObject().Add("event", "error").Add("code", status).Add("message", message));
+    errorShown_ = true;
+}
+
 namespace {
 
 // What an error status means when nothing more precise was said.

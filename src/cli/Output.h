@@ -34,6 +34,9 @@ public:
     // Prints the error (and with --json an "error" event) and returns the
     // status, for `return out.Fail(...)`.
     int Fail(int status, const std::string& message);
+    // An error that does not end the command by itself (a port another
+    // program holds): printed, and with --json an "error" event, each time.
+    void Error(int status, const std::string& message);
     // What a box said: the message of the error event when the command ends
     // with an error status and no Fail has spoken.
     void Reason(const std::string& text) { reason_ = text; }

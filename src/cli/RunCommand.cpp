@@ -370,8 +370,16 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     kit::EventQueue events;
     kit::SystemClock clock;
     app::PortSource ports = ChoosePorts(events, demoUnits.get(), o.ports, context.settings);
-    app::MainForm form(app::MainFormEnv{ui, events, clock, context.programFolder, std::move(ports),
-                                        context.executableFolder, context.settings, context.unlocked});
+    app::MainFormEnv env{ui,
+                         events,
+                         clock,
+                         context.programFolder,
+                         std::move(ports),
+                         context.executableFolder,
+                         context.settings,
+                         context.unlocked};
+    if (demoUnits) env.demoFirmwareFolder = demoUnits->FirmwareFolder();
+    app::MainForm form(std::move(env));
     out.FollowMemo(form.Controls.Log.InfoMemo);
     out.FollowWarnings(form.Warnings);
     form.SerialForce = o.settings.force;
@@ -402,6 +410,7 @@ int RunRun(std::span<const std::string> words, CommandContext& context) {
     };
     app::RunHeadless(form, interruption.Or(upgradesDone), kRunLimit);
     ReportSilentUnits(form, context.err);
+    ReportHeldPorts(form, out);
 
     const auto finish = [&](int status) {
         form.FormClose();

@@ -1,10 +1,12 @@
 #pragma once
 // Demo mode: four simulated programmer units in this process, with a
-// firmware file of their version beside the executable. The units are on
+// firmware file of their version in their own temporary folder (never
+// beside the program, where a real unit's upgrade would find it). The units are on
 // fresh pseudo-terminals, which the program opens as serial ports, or (on
 // Windows, which has none) wired straight to in-process ports. The units
 // live exactly as long as this object; ending it removes their links and
 // their folder.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,8 +28,8 @@ DemoTransport DefaultDemoTransport();
 
 class DemoUnits {
 public:
-    // programFolder is where the program looks for its firmware file.
-    // Throws std::runtime_error when the units cannot be started.
+    // programFolder is the program's folder (the firmware file is not
+    // written there). Throws std::runtime_error when the units cannot be started.
     explicit DemoUnits(const std::string& programFolder, DemoTransport transport = DefaultDemoTransport());
     ~DemoUnits();
     DemoUnits(const DemoUnits&) = delete;
@@ -41,6 +43,9 @@ public:
     // Empty when the firmware file is in place; otherwise why it could not
     // be written (the program then reports the file missing, as usual).
     const std::string& FirmwareProblem() const { return firmwareProblem_; }
+    // The folder holding the units' firmware file, with a trailing
+    // separator (MainFormEnv::demoFirmwareFolder); empty when there is none.
+    std::string FirmwareFolder() const;
     // The units on pseudo-terminals; null in process.
     sim::Simulator* Units() { return simulator_.get(); }
     // The units in process; null on pseudo-terminals.
@@ -50,6 +55,8 @@ private:
     std::unique_ptr<sim::Simulator> simulator_;
     std::unique_ptr<sim::InProcessUnits> inProcess_;
     std::string firmwareProblem_;
+    std::filesystem::path firmwareFolder_;
+    bool ownFolder_ = false;  // made here (in process), removed here
 };
 
 }  // namespace demo

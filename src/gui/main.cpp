@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
             std::cerr << program << ": cannot start the simulated units: " << e.what() << "\n";
             return 1;
         }
+        env.demoFirmwareFolder = demoUnits->FirmwareFolder();
         if (!demoUnits->FirmwareProblem().empty()) std::cerr << program << ": " << demoUnits->FirmwareProblem() << "\n";
     }
     // The only place that chooses the machine's own serial ports.

@@ -7,6 +7,7 @@
 namespace kit {
 
 void Memo::append(std::string line) {
+    if (onAppend_) onAppend_(line);
     lines_.push_back(std::move(line));
     if (spill_ && lines_.size() >= keepLines_ + keepLines_ / 4 + 1) {
         // Amortised: a quarter of the held lines move out at once.

@@ -282,6 +282,9 @@ public:
     // clears the spill too.
     void setSpill(size_t keepLines, std::shared_ptr<LogSpill> spill);
     size_t keepLines() const { return spill_ ? keepLines_ : 0; }  // 0: unbounded
+    // Called with each line as it is appended (the log written as it
+    // comes); clearing the memo does not concern it.
+    void setOnAppend(std::function<void(const std::string&)> each) { onAppend_ = std::move(each); }
     // Every line since the last clear, the spilled ones first.
     void forEachLine(const std::function<void(const std::string&)>& each) const;
     uint64_t clearGeneration() const { return clearGeneration_; }
@@ -294,6 +297,7 @@ private:
     uint64_t firstLine_ = 0;
     size_t keepLines_ = 0;
     std::shared_ptr<LogSpill> spill_;
+    std::function<void(const std::string&)> onAppend_;
     std::string selectedText_;
     uint64_t clearGeneration_ = 0;
 };

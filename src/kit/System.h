@@ -80,6 +80,10 @@ int OpenExistingForAppending(const std::string& path);
 // Flushes an open file's bytes to the disk: 0, or -1 with errno set.
 int SyncFile(int fd);
 
+// True when a process with this id runs now (or may: the system would not
+// say); false once it has ended.
+bool ProcessRunning(long pid);
+
 // The computer's host name (UTF-8); empty when the system gives none.
 std::string HostName();
 

@@ -119,6 +119,16 @@ int OpenExistingForAppending(const std::string& path) {
 
 int SyncFile(int fd) { return ::_commit(fd); }
 
+bool ProcessRunning(long pid) {
+    if (pid <= 0) return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 std::string HostName() {
     wchar_t name[256] = {};
     DWORD size = 256;

@@ -65,6 +65,32 @@ std::string NoPortHint();
 // behind. Without a readable driver table nothing is opened.
 std::vector<std::string> ListFreePorts(const PortScanOptions& options);
 
+// A port another program holds, and who: "PID 4711 (rombexzoz-cli)", or
+// "another program" where the system does not tell (Windows, or a process
+// of another user).
+struct HeldPort {
+    std::string port;
+    std::string holder;
+};
+
+struct PortScan {
+    std::vector<std::string> free;  // as ListFreePorts
+    std::vector<HeldPort> held;     // the terminals another program holds, sorted as text
+};
+
+// ListFreePorts, with the ports that were refused because another program
+// holds them (with options.probe set, none is taken as held).
+PortScan ScanPorts(const PortScanOptions& options);
+
+enum class PortState { Free, Held, Unusable };
+// Opens the port and closes it at once: free, held by another program (its
+// lock, or its exclusive use), or not usable at all.
+PortState ProbePortState(const std::string& port);
+
+// Who holds the port: "PID N (PROGRAM)" for the first other process that
+// has it open; "another program" when none can be seen.
+std::string PortHolder(const std::string& port);
+
 // The candidates that are terminals now, sorted as text, found by looking
 // only (a directory listing and a stat each; on Windows the registry's list
 // of serial ports): nothing is opened, so a watch may ask a few times a

@@ -4,9 +4,11 @@
 #include <glob.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,14 +112,75 @@ std::vector<std::string> CandidatePorts(const PortScanOptions& options) {
     return paths;
 }
 
-std::vector<std::string> ListFreePorts(const PortScanOptions& options) {
-    std::vector<std::string> free;
+std::vector<std::string> ListFreePorts(const PortScanOptions& options) { return ScanPorts(options).free; }
+
+PortScan ScanPorts(const PortScanOptions& options) {
+    PortScan scan;
     const std::vector<TtyDriverRange> drivers = ReadTtyDrivers(options.ttyDriversFile);
     for (const std::string& path : CandidatePorts(options)) {
         if (!IsTtyDevice(path, drivers)) continue;
-        if (options.probe ? options.probe(path) : ProbePort(path)) free.push_back(path);
+        if (options.probe) {
+            if (options.probe(path)) scan.free.push_back(path);
+            continue;
+        }
+        switch (ProbePortState(path)) {
+            case PortState::Free: scan.free.push_back(path); break;
+            case PortState::Held: scan.held.push_back({path, PortHolder(path)}); break;
+            case PortState::Unusable: break;
+        }
     }
-    return free;
+    return scan;
+}
+
+namespace {
+
+// The process that holds a lock on the node (our programs lock the ports
+// they open): /proc/locks names it with the node's device and inode
+// ("1: FLOCK  ADVISORY  WRITE 4711 00:19:5 0 EOF").
+std::string LockHolder(const std::string& port) {
+    struct stat st {};
+    if (stat(port.c_str(), &st) != 0) return {};
+    char node[64];
+    std::snprintf(node, sizeof node, "%02x:%02x:%llu", ::major(st.st_dev), ::minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if (!(fields >> number >> kind >> mode >> access >> pid >> where)) continue;
+        if (kind == "FLOCK" && where == node) return pid;
+    }
+    return {};
+}
+
+std::string ProgramName(const std::string& pid) {
+    std::ifstream comm("/proc/" + pid + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name.empty() ? "unknown" : name;
+}
+
+}  // namespace
+
+std::string PortHolder(const std::string& port) {
+    const std::string self = std::to_string(getpid());
+    if (const std::string pid = LockHolder(port); !pid.empty() && pid != self)
+        return "PID " + pid + " (" + ProgramName(pid) + ")";
+    // No lock: the first other process that has the terminal open.
+    std::error_code error;
+    const fs::path device = fs::canonical(port, error);
+    if (error) return "another program";
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+        const std::string pid = process.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+        std::error_code ignored;
+        for (const fs::directory_entry& fd : fs::directory_iterator(process.path() / "fd", ignored)) {
+            std::error_code unreadable;
+            if (fs::read_symlink(fd.path(), unreadable) == device && !unreadable)
+                return "PID " + pid + " (" + ProgramName(pid) + ")";
+        }
+    }
+    return "another program";
 }
 
 std::optional<std::vector<std::string>> PresentPorts(const PortScanOptions& options) {

@@ -7,6 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "serial/PortDiscovery.h"
+
 namespace serial {
 
 namespace {
@@ -56,12 +60,16 @@ std::string DevicePath(const std::string& commName) {
     return "/dev/" + commName;
 }
 
-bool ProbePort(const std::string& path) {
+bool ProbePort(const std::string& path) { return ProbePortState(path) == PortState::Free; }
+
+PortState ProbePortState(const std::string& path) {
     const int fd = openDevice(path);
-    if (fd < 0) return false;
-    const bool free = isatty(fd) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // A terminal another process made exclusive (TIOCEXCL) refuses the open.
+    if (fd < 0) return errno == EBUSY ? PortState::Held : PortState::Unusable;
+    PortState state = PortState::Unusable;
+    if (isatty(fd)) state = flock(fd, LOCK_EX | LOCK_NB) == 0 ? PortState::Free : PortState::Held;
     ::close(fd);  // releases the lock
-    return free;
+    return state;
 }
 
 }  // namespace serial

@@ -82,20 +82,6 @@ std::vector<std::string> PortsNamed(const std::string& list, const std::vector<S
 
 }  // namespace win32
 
-namespace {
-
-// Opened without sharing: a port that any program holds, this one included,
-// refuses, and is left out.
-bool OpensNow(const std::string& port) {
-    const HANDLE handle = CreateFileA(win32::DevicePath(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(handle);
-    return true;
-}
-
-}  // namespace
-
 std::vector<std::string> CandidatePorts(const PortScanOptions& options) {
     const HKEY root = options.registryInCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     const std::vector<win32::SerialCommEntry> entries = win32::ReadSerialComm(root, options.registryKey);
@@ -114,12 +100,38 @@ std::vector<std::string> CandidatePorts(const PortScanOptions& options) {
 // Every user may open a COM port: there is no group to name.
 std::string NoPortHint() { return {}; }
 
-std::vector<std::string> ListFreePorts(const PortScanOptions& options) {
-    std::vector<std::string> free;
-    for (const std::string& port : CandidatePorts(options))
-        if (options.probe ? options.probe(port) : OpensNow(port)) free.push_back(port);
-    return free;
+std::vector<std::string> ListFreePorts(const PortScanOptions& options) { return ScanPorts(options).free; }
+
+PortScan ScanPorts(const PortScanOptions& options) {
+    PortScan scan;
+    for (const std::string& port : CandidatePorts(options)) {
+        if (options.probe) {
+            if (options.probe(port)) scan.free.push_back(port);
+            continue;
+        }
+        switch (ProbePortState(port)) {
+            case PortState::Free: scan.free.push_back(port); break;
+            case PortState::Held: scan.held.push_back({port, PortHolder(port)}); break;
+            case PortState::Unusable: break;
+        }
+    }
+    return scan;
 }
+
+// Opened without sharing: a port that any program holds, this one included,
+// refuses. A COM port is opened for one handle at a time: another program's open
+// handle makes the open fail with access denied.
+PortState ProbePortState(const std::string& port) {
+    const HANDLE handle = CreateFileA(win32::DevicePath(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_ACCESS_DENIED ? PortState::Held : PortState::Unusable;
+    CloseHandle(handle);
+    return PortState::Free;
+}
+
+// The system does not name a device's holder to a program without rights.
+std::string PortHolder(const std::string&) { return "another program"; }
 
 // The candidates the registry lists now: the system adds a unit's port
 // there when it arrives and takes it out when it leaves. Nothing is opened,

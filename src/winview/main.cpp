@@ -154,6 +154,7 @@ int main() {
             std::cerr << program << ": cannot start the simulated units: " << e.what() << "\n";
             return 1;
         }
+        env.demoFirmwareFolder = demoUnits->FirmwareFolder();
         if (!demoUnits->FirmwareProblem().empty()) {
             UseStartingConsole();
             std::cerr << program << ": " << demoUnits->FirmwareProblem() << "\n";

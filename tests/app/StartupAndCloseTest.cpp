@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -136,12 +139,65 @@ TEST(Closing, LogFileHasEveryLineOfAFloodThatMemoryDidNotHold) {
 
 TEST(Closing, WriteFailureIsReported) {
     Fixture f;
+    std::ofstream(f.dir.path() / "Log") << "a file where the folder should be";
     f.form->FormShow();
     for (int i = 0; i < 6; ++i) f.form->AppendInfo("x");
-    fs::remove_all(f.dir.path() / "Log");
-    std::ofstream(f.dir.path() / "Log") << "a file where the folder should be";
     f.form->FormClose();
     EXPECT_EQ(f.ui.texts("message").back(), "Write Log File error!");
+}
+
+std::vector<std::string> FileLines(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// The log is on the disk line by line while the program runs: a kill loses
+// nothing already shown. Clearing the window's log leaves the file alone,
+// and the closing keeps the file whole.
+TEST(RunLog, EveryLineIsInTheFileAsItComesAndClearingLeavesTheFile) {
+    Fixture f;
+    f.form->AppendInfo("before the window is shown");
+    f.form->FormShow();  // greeting, empty line, firmware line
+    const fs::path log = f.dir.path() / "Log" / "ZOZ_2024_05_17_14_03_59.log";
+    const fs::path marker = f.dir.path() / "Log" / "ZOZ_2024_05_17_14_03_59.log.running";
+    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_EQ(FileLines(log),
+              (std::vector<std::string>{"> 14:03:59 before the window is shown", "> 14:03:59 Hello! Rombex200ZOZ User!",
+                                        "", "> 14:03:59 File of \"RombexZOZ.RFW\" not Found!"}));
+    f.form->ClearInformation1Click();
+    f.form->AppendInfo("after clearing");
+    EXPECT_TRUE(f.form->Controls.Log.InfoMemo.lines().size() == 1u);
+    std::vector<std::string> lines = FileLines(log);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines.back(), "> 14:03:59 after clearing");
+    for (int i = 0; i < 3; ++i) f.form->AppendInfo("more");
+    f.form->FormClose();
+    EXPECT_EQ(FileLines(log).size(), 8u);
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(f.LogFiles(), (std::vector<std::string>{"ZOZ_2024_05_17_14_03_59.log"}));
+}
+
+// A run that ended without closing (killed, a power cut) left its marker:
+// the next start says so, names its log, and removes the marker; a marker
+// of a run still going is left alone.
+TEST(RunLog, TheNextStartSaysThatThePreviousRunDidNotEndCleanly) {
+    Fixture f;
+    fs::create_directory(f.dir.path() / "Log");
+    const fs::path dead = f.dir.path() / "Log" / "ZOZ_2024_05_16_09_00_00.log.running";
+    std::ofstream(dead) << "999999999\n2024-05-16 9:00:00\n";
+    const fs::path alive = f.dir.path() / "Log" / "ZOZ_2024_05_16_10_00_00.log.running";
+    std::ofstream(alive) << getpid() << "\n2024-05-16 10:00:00\n";
+    f.form->FormShow();
+    const auto& lines = f.form->Controls.Log.InfoMemo.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "> 14:03:59 The previous run (started 2024-05-16 9:00:00) did not end cleanly; its log is "
+                         "ZOZ_2024_05_16_09_00_00.log"),
+              1);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(alive));
+    for (const std::string& line : lines) EXPECT_EQ(line.find("10:00:00"), std::string::npos) << line;
 }
 
 // Space and Enter start automatic programming, and are used up, only where

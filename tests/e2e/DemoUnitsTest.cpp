@@ -1,5 +1,6 @@
 // Demo mode without the view: the in-process units, the firmware file it
-// leaves beside the program, and what it leaves behind (nothing).
+// keeps in their own folder (never beside the program, where a real unit's
+// upgrade would find it), and what it leaves behind (nothing).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +11,11 @@
 
 #include "FormOnUnits.h"
 #include "demo/DemoUnits.h"
+#include "firmware/DemoFirmware.h"
+#include "firmware/FirmwareFile.h"
 #include "firmware/FirmwareFormat.h"
+#include "firmware/FirmwareWriter.h"
+#include "sim/SampleFirmware.h"
 #include "serial/PortDiscovery.h"
 #include "support/EventPump.h"
 
@@ -31,18 +36,21 @@ std::vector<fs::path> FolderEntries(const fs::path& folder) {
     return out;
 }
 
-TEST(Demo, FourUnitsOnlineWithAFirmwareFileAndNothingLeftBehind) {
+TEST(Demo, FourUnitsOnlineWithAFirmwareFileOfTheirOwnAndNothingLeftBehind) {
     TempDir program;
     ScriptedUi ui;
     kit::EventQueue events;
     FixedClock clock;
     fs::path unitsFolder;
+    std::vector<uint8_t> file;
     {
         demo::DemoUnits units(program.folder());
         EXPECT_EQ(units.FirmwareProblem(), "");
         unitsFolder = units.Units()->Dir();
-        app::MainForm form(
-            app::MainFormEnv{ui, events, clock, program.folder(), app::PortsMatching(events, units.PortPattern())});
+        EXPECT_EQ(units.FirmwareFolder(), (unitsFolder / "").string());
+        app::MainFormEnv env{ui, events, clock, program.folder(), app::PortsMatching(events, units.PortPattern())};
+        env.demoFirmwareFolder = units.FirmwareFolder();
+        app::MainForm form(std::move(env));
         form.FormShow();
         const auto online = [&] {
             int count = 0;
@@ -53,12 +61,14 @@ TEST(Demo, FourUnitsOnlineWithAFirmwareFileAndNothingLeftBehind) {
             events, [&] { form.ProcessEvents(); }, [&] { return online() == 4; }, kE2eTimeout));
         EXPECT_EQ(form.Controls.Ports.ComboBoxCOM.items().size(), 4u);
         EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;  // no missing-firmware box
+        EXPECT_TRUE(form.State.FirmwarePresent);
+        file = ReadFile(unitsFolder / app::kFirmwareFileName);
     }
     EXPECT_FALSE(fs::exists(unitsFolder));
+    // Nothing beside the program but the log folder.
+    EXPECT_EQ(FolderEntries(program.path()), (std::vector<fs::path>{"Log"}));
 
-    // The firmware file, whole, and nothing else beside it but the log folder.
-    EXPECT_EQ(FolderEntries(program.path()), (std::vector<fs::path>{"Log", app::kFirmwareFileName}));
-    const std::vector<uint8_t> file = ReadFile(program.path() / app::kFirmwareFileName);
+    // The firmware file was whole.
     ASSERT_GT(file.size(), firmware::kImageOffset + firmware::kFillerSize + firmware::kChecksumSize);
     EXPECT_EQ(std::string(file.begin() + firmware::kVersionOffset, file.begin() + firmware::kVersionOffset + 6),
               std::string("V2.14\0", 6));
@@ -66,15 +76,25 @@ TEST(Demo, FourUnitsOnlineWithAFirmwareFileAndNothingLeftBehind) {
     uint32_t sum = 0;
     for (size_t i = 0; i < 4; ++i) sum |= uint32_t{file[firmware::ChecksumOffset(stored) + i]} << (8 * i);
     EXPECT_EQ(sum, firmware::FirmwareFileChecksum(file.data(), stored));
+    // It is the file the program knows as the demo's (and the simulator
+    // writes by default); another version or size is not.
+    EXPECT_TRUE(firmware::IsDemoFirmware(firmware::LoadFirmwareFile(file.data(), file.size())));
+    EXPECT_EQ(firmware::Fingerprint(firmware::LoadFirmwareFile(file.data(), file.size())),
+              firmware::DemoFirmwareFingerprint());
+    for (const auto& [version, end] : {std::pair<const char*, uint16_t>{"V2.14", 0x2800}, {"V2.15", 0x4800}}) {
+        const std::vector<uint8_t> other = firmware::BuildFirmwareFile(sim::MakeSampleFirmware(version, end));
+        EXPECT_FALSE(firmware::IsDemoFirmware(firmware::LoadFirmwareFile(other.data(), other.size()))) << version;
+    }
 }
 
-TEST(Demo, AnExistingFirmwareFileIsKept) {
+TEST(Demo, TheProgramFolderIsLeftAlone) {
     TempDir program;
     const fs::path path = program.path() / app::kFirmwareFileName;
     std::ofstream(path, std::ios::binary) << "an operator's own file";
     {
         demo::DemoUnits units(program.folder());
         EXPECT_EQ(units.FirmwareProblem(), "");
+        EXPECT_TRUE(fs::exists(units.FirmwareFolder() + app::kFirmwareFileName));
     }
     const std::vector<uint8_t> kept = ReadFile(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "an operator's own file");
@@ -83,11 +103,18 @@ TEST(Demo, AnExistingFirmwareFileIsKept) {
     EXPECT_EQ(demo::WriteFirmwareIfAbsent(path.string(), "V2.14").outcome, demo::FirmwareOutcome::AlreadyThere);
 }
 
-TEST(Demo, AFolderThatCannotTakeTheFileIsReportedAndTheUnitsStillRun) {
+TEST(Demo, InProcessUnitsKeepTheirFirmwareInAFolderOfTheirOwn) {
     TempDir program;
-    demo::DemoUnits units(program.folder() + "missing/");
-    EXPECT_NE(units.FirmwareProblem().find("cannot create"), std::string::npos) << units.FirmwareProblem();
-    EXPECT_EQ(serial::ListFreePorts({units.PortPattern()}).size(), 4u);
+    std::string folder;
+    {
+        demo::DemoUnits units(program.folder(), demo::DemoTransport::InProcess);
+        EXPECT_EQ(units.FirmwareProblem(), "");
+        folder = units.FirmwareFolder();
+        ASSERT_FALSE(folder.empty());
+        EXPECT_TRUE(fs::exists(folder + app::kFirmwareFileName));
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(FolderEntries(program.path()).empty());
 }
 
 TEST(Demo, PortPatternTakesTheFolderNameLiterally) {

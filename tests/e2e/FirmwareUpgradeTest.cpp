@@ -70,6 +70,28 @@ TEST(FirmwareUpgrade, OlderUnitIsUpgradedAtStartUpAndComesBackWithTheNewVersion)
     EXPECT_NE(std::find(again.begin(), again.end(), "找到设备3 ：Rombex200ZOZ V2.14!"), again.end());
 }
 
+// The demo's firmware file beside the program (left by an older --demo) is
+// the simulated units' image: a real unit older than it is not upgraded
+// with it, and comes online as it is.
+TEST(FirmwareUpgrade, TheDemosFirmwareFileBesideTheProgramUpgradesNoUnit) {
+    FormOnUnits job;  // the demo's file beside the program
+    ASSERT_EQ(job.units.SetVersion(2, "V2.13"), "");
+    job.form = std::make_unique<app::MainForm>(
+        app::MainFormEnv{job.ui, job.events, job.clock, job.dir.folder(),
+                         app::PortsMatching(job.events, job.units.Dir().string() + "/" + sim::kPortPrefix + "*")});
+    job.form->FormShow();
+    ASSERT_TRUE(job.RunUntil([&] { return job.OnlineCount() == 4; }));
+    EXPECT_TRUE(AllIdle(job));
+    EXPECT_EQ(UnitVersion(job, 2), "V2.13");
+    const auto lines = job.SearchLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "找到设备3 ：Rombex200ZOZ V2.13!"), lines.end());
+    int refused = 0;
+    for (const std::string& line : job.form->Controls.Log.InfoMemo.lines())
+        refused += line.find("编程器3 : not upgraded: \"RombexZOZ.RFW\" is the firmware of --demo's simulated units") !=
+                   std::string::npos;
+    EXPECT_EQ(refused, 1);
+}
+
 TEST(FirmwareUpgrade, UnitRefusingABlockIsNotRestarted) {
     FormOnUnits job;
     job.Show();

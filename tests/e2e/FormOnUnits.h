@@ -42,8 +42,10 @@ struct FormOnUnits {
     void Show() { Show(settings); }
     void Show(app::Settings settings) {
         const std::string pattern = units.Dir().string() + "/" + sim::kPortPrefix + "*";
-        form = std::make_unique<app::MainForm>(app::MainFormEnv{
-            ui, events, clock, dir.folder(), app::PortsMatching(events, pattern), {}, std::move(settings)});
+        app::MainFormEnv env{
+            ui, events, clock, dir.folder(), app::PortsMatching(events, pattern), {}, std::move(settings)};
+        env.demoFirmwareFolder = dir.folder();  // the simulated units' firmware, as --demo has it
+        form = std::make_unique<app::MainForm>(std::move(env));
         form->FormShow();
     }
 

@@ -3,6 +3,10 @@
 // channels pinned to stable names keep their numbers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "ChipAndImage.h"
@@ -92,6 +96,30 @@ TEST(HotPlugEndToEnd, PinnedChannelStaysEmptyAndTheOthersKeepTheirNumbers) {
     EXPECT_EQ(f.Channel(2).Port()->CommName(), fs::canonical(pin).string());
     EXPECT_EQ(f.Channel(3).PortName, f.Port(2));
     EXPECT_EQ(f.OnlineCount(), 4);
+}
+
+// A port another program holds is left out and named with its holder, and
+// taken on the watch's next look once it is free.
+TEST(HotPlugEndToEnd, APortHeldByAnotherProgramIsNamedAndTakenOnceFree) {
+    FormOnUnits f;
+    // Another holder of unit 2's port: a lock of its own (the program's
+    // open refuses it, as it would another process's).
+    const int holder = open(f.Port(1).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    f.Show();
+    ASSERT_TRUE(f.RunUntil([&] { return f.OnlineCount() == 3; }));
+    ASSERT_EQ(f.form->HeldPorts().size(), 1u);
+    EXPECT_EQ(f.form->HeldPorts()[0].port, f.Port(1));
+    int named = 0;
+    for (const std::string& line : f.form->Controls.Log.InfoMemo.lines())
+        named += line.find(f.Port(1) + ": in use by ") != std::string::npos;
+    EXPECT_EQ(named, 1) << "once, though the start-up scans three times";
+
+    close(holder);
+    ASSERT_TRUE(f.RunUntil([&] { return f.OnlineCount() == 4; }, std::chrono::seconds(5)));
+    EXPECT_EQ(f.Channel(4).PortName, f.Port(1));
+    EXPECT_TRUE(f.form->HeldPorts().empty());
 }
 
 }  // namespace

@@ -64,6 +64,6 @@ TMPDIR="$work/tmp" timeout "$limit" "$work/two/rombexzoz" --demo \
   || { cat "$work/two.err" >&2; fail "the demo failed"; }
 ! grep -q "RombexZOZ.RFW" "$work/two.err" || fail "the demo's firmware file was reported missing"
 check_log "$work/two"
-[ -s "$work/two/RombexZOZ.RFW" ] || fail "the demo wrote no firmware file"
+[ ! -e "$work/two/RombexZOZ.RFW" ] || fail "the demo wrote its firmware file beside the program"
 [ -z "$(ls -A "$work/tmp")" ] || fail "the demo left $(ls "$work/tmp")"
 echo "ok"
