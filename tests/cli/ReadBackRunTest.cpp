@@ -9,6 +9,7 @@
 #include "firmware/FirmwareWriter.h"
 #include "image/IntelHex.h"
 #include "sim/SampleFirmware.h"
+#include "sim/Simulator.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -102,14 +103,22 @@ TEST(CliUpgrade, EveryDemoUnitUpgradedAndRestarted) {
 
 // A firmware file newer than the units beside the program: start-up
 // upgrades them by themselves, and the command runs once they are back.
+// (The demo's units look only at their own firmware file: these are the
+// simulator's, behind ports.)
 TEST(CliUpgrade, UnitsOlderThanTheFileAreUpgradedBeforeTheCommand) {
     testing_support::TempDir folder;
+    sim::SimulatorOptions options;
+    options.dir = folder.path() / "units";
+    sim::Simulator units(options);
+    units.Start();
     const std::filesystem::path exe = folder.path() / "rombexzoz-cli";
     std::filesystem::copy_file(cli_test::CliBeside(), exe);
     ASSERT_EQ(firmware::SaveFirmwareFile((folder.path() / "RombexZOZ.RFW").string(),
                                          firmware::BuildFirmwareFile(sim::MakeSampleFirmware("V2.15", 0x4800))),
               "");
-    const auto run = RunCli({"run", "read-id", "--chip", "HC32F002C4PZ", "--demo"}, exe.string());
+    const auto run = RunCli({"run", "read-id", "--chip", "HC32F002C4PZ", "--ports",
+                             units.Dir().string() + "/" + sim::kPortPrefix + "*"},
+                            exe.string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Matching(run, "Upgrade Completed!").size(), 4u) << run.out;
     EXPECT_EQ(Matching(run, "UID=").size(), 4u);

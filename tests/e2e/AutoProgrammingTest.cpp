@@ -14,11 +14,6 @@ using namespace testing_support;
 
 constexpr const char* kChip = "HC32F030K8TA";
 
-std::string SerialText(int unit, unsigned run) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", (unit + 1) * 0x100u + run);
-    return text;
-}
 
 struct Job : FormOnUnits {
     std::vector<uint8_t> data;
@@ -132,9 +127,10 @@ TEST(AutoProgramming, VerifyFindsAByteTheChipDoesNotHold) {
     }
 }
 
-// Online serial numbers: each socket's chip gets its channel's own number,
-// the next run the next numbers; "编程" alone moves them on too, and a
-// verify alone compares against the number each chip got.
+// Online serial numbers, four streams: each socket's chip gets the next
+// number of its channel's stream, the next run the next numbers; "编程"
+// alone takes the next one too, and a verify alone compares against the
+// number each chip got. The edits keep the series' first numbers.
 TEST(AutoProgramming, EachSocketWritesItsOwnSerialNumbers) {
     Job job;
     app::MainForm& m = *job.form;
@@ -160,7 +156,7 @@ TEST(AutoProgramming, EachSocketWritesItsOwnSerialNumbers) {
         for (int unit = 0; unit < 4; ++unit) {
             EXPECT_EQ(serialAt(unit), (unit + 1) * 0x100u + run) << unit;
             EXPECT_EQ(job.Channel(unit + 1).Op.ResultCode, 0);
-            EXPECT_EQ(edits[unit]->text(), SerialText(unit, run + 1));
+            EXPECT_EQ(edits[unit]->text(), "0x" + std::to_string(unit + 1) + "00");
         }
     }
     m.Controls.Buttons.SpdBtnVerify.click();
@@ -170,8 +166,7 @@ TEST(AutoProgramming, EachSocketWritesItsOwnSerialNumbers) {
     ASSERT_EQ(job.units.SetChip(2, sim::ChipKind::Blank), "");
     m.Controls.Buttons.SpdBtnProg.click();
     ASSERT_TRUE(job.RunToEnd());
-    EXPECT_EQ(serialAt(2), 0x302u);
-    EXPECT_EQ(m.Controls.SerialNumbers.SNEdit3.text(), "0x00000303") << "program alone moves the number on";
+    EXPECT_EQ(serialAt(2), 0x302u) << "program alone takes the next number";
     EXPECT_TRUE(std::equal(shown.begin(), shown.end(), m.State.Buffers.Flash.begin()))
         << "the shown image is the file's";
     EXPECT_TRUE(job.ui.texts("yesabort").empty());

@@ -129,7 +129,7 @@ TEST(ReadBackEndToEnd, MemoryAtAnAddressPrintedLineByLine) {
     ASSERT_TRUE(job.RunToEnd());
     EXPECT_EQ(job.Channel(1).Op.ResultCode, 0);
     const auto texts = job.Texts();
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts.size(), 2u);  // exactly the 32 bytes asked for
     std::string first = "0x00001230 : ";
     for (size_t i = 0; i < 16; ++i) {
         char piece[4];
@@ -137,7 +137,7 @@ TEST(ReadBackEndToEnd, MemoryAtAnAddressPrintedLineByLine) {
         first += piece;
     }
     EXPECT_EQ(texts[0], first);
-    EXPECT_EQ(texts[2].substr(0, 13), "0x00001250 : ");
+    EXPECT_EQ(texts[1].substr(0, 13), "0x00001240 : ");
 }
 
 }  // namespace
