@@ -15,8 +15,8 @@ std::optional<std::string> MainForm::UsePlant(const std::string& conninfo) {
     if (error || conninfo.empty())
         Serials.SetPlantLease({});
     else
-        Serials.SetPlantLease(PlantSeriesLease(
-            conninfo, static_cast<int>(env_.settings.Integer(kPlantSerialBlockKey)), Trace.Station));
+        Serials.SetPlantLease(
+            PlantSeriesLease(conninfo, static_cast<int>(env_.settings.Integer(kPlantSerialBlockKey)), Trace.Station));
     Warnings.Set(WarningSource::PlantWaiting, error ? "Plant database not used: " + *error : std::string());
     if (error) AppendInfo("Plant database not used: " + *error);
     return error;

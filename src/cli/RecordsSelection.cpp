@@ -14,8 +14,7 @@ store::RecordsFilter ParseRecordsSelection(const Args& args) {
         throw UsageError("--date and --from/--to exclude each other");
     if (args.Has("date")) {
         const std::string date = args.Value("date");
-        if (!kit::IsCalendarDate(date))
-            throw UsageError("--date " + date + ": not a date of the calendar YYYY-MM-DD");
+        if (!kit::IsCalendarDate(date)) throw UsageError("--date " + date + ": not a date of the calendar YYYY-MM-DD");
         f.From = f.To = date;
     }
     for (const char* bound : {"from", "to"}) {

@@ -116,9 +116,9 @@ TEST(CliUpgrade, UnitsOlderThanTheFileAreUpgradedBeforeTheCommand) {
     ASSERT_EQ(firmware::SaveFirmwareFile((folder.path() / "RombexZOZ.RFW").string(),
                                          firmware::BuildFirmwareFile(sim::MakeSampleFirmware("V2.15", 0x4800))),
               "");
-    const auto run = RunCli({"run", "read-id", "--chip", "HC32F002C4PZ", "--ports",
-                             units.Dir().string() + "/" + sim::kPortPrefix + "*"},
-                            exe.string());
+    const auto run = RunCli(
+        {"run", "read-id", "--chip", "HC32F002C4PZ", "--ports", units.Dir().string() + "/" + sim::kPortPrefix + "*"},
+        exe.string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Matching(run, "Upgrade Completed!").size(), 4u) << run.out;
     EXPECT_EQ(Matching(run, "UID=").size(), 4u);

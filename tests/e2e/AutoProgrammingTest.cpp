@@ -14,7 +14,6 @@ using namespace testing_support;
 
 constexpr const char* kChip = "HC32F030K8TA";
 
-
 struct Job : FormOnUnits {
     std::vector<uint8_t> data;
 
