@@ -57,6 +57,15 @@ std::vector<protocol::Channel*> MainForm::PcSerialsPrepared(const std::vector<pr
     for (const protocol::Channel* ch : channels) numbers.push_back(ch->Number);
     std::string error;
     const std::vector<protocol::ChannelNumber> got = Serials.Prepare(numbers, error);
+    // A list's values may be longer than a number: each must land wholly
+    // inside the chip's Flash too (the values stay set aside meanwhile).
+    for (const protocol::ChannelNumber n : got)
+        if (const ledger::Value* value = Serials.SetAside(n))
+            if (const auto wrong =
+                    image::SerialAddressError(State.Image, State.Config.SerialAddress, value->Bytes.size())) {
+                Refuse(*this, env_.ui, *wrong + " (" + std::to_string(value->Bytes.size()) + " bytes a value)");
+                return {};
+            }
     std::vector<protocol::Channel*> prepared;
     for (protocol::Channel* ch : channels) {
         if (std::find(got.begin(), got.end(), ch->Number) != got.end())

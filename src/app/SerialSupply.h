@@ -70,6 +70,10 @@ public:
     // error.
     std::vector<protocol::ChannelNumber> Prepare(const std::vector<protocol::ChannelNumber>& channels,
                                                  std::string& error);
+    // The value set aside for the channel by Prepare, not yet taken.
+    const ledger::Value* SetAside(protocol::ChannelNumber channel) const {
+        return setAside_[channel.Index()] ? &*setAside_[channel.Index()] : nullptr;
+    }
     // The value set aside for the channel by Prepare, taken.
     std::optional<ledger::Value> Take(protocol::ChannelNumber channel);
 

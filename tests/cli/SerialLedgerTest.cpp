@@ -183,3 +183,50 @@ TEST(SerialLedger, ASeriesEndsAtItsLastNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list file: each line goes into one chip, in order, across runs; a list
+// whose used lines changed is refused; a secret list's values never reach
+// the output.
+TEST(SerialLedger, AListFileGivesEachLineOnce) {
+    Station s;
+    const std::string list = (s.dir.path() / "macs.txt").string();
+    std::ofstream(list) << "# MAC addresses\n"
+                           "00:11:22:33:44:01\n00:11:22:33:44:02\n00:11:22:33:44:03\n00:11:22:33:44:04\n"
+                           "00:11:22:33:44:05\n00:11:22:33:44:06\n";
+    const std::vector<std::string> options{"--serial-list", list, "--serial-address", "0xFF00", "--serial-secret"};
+    const auto first = s.Run(options);
+    ASSERT_EQ(first.status, 0) << first.err << first.out;
+    EXPECT_FALSE(Has(first.out, "00:11:22") || Has(first.out, "001122")) << "a secret value never printed";
+    EXPECT_TRUE(Has(first.out, "\"serial\":\"line 2 sha256:")) << first.out;
+    std::set<uint8_t> lastBytes;
+    for (int unit = 0; unit < 4; ++unit)
+        s.units.Inspect(unit, [&](const sim::Unit& u) {
+            const auto& flash = u.Chip()->Flash();
+            EXPECT_EQ(std::vector<uint8_t>(flash.begin() + kSerialAt, flash.begin() + kSerialAt + 5),
+                      (std::vector<uint8_t>{0x00, 0x11, 0x22, 0x33, 0x44}));
+            lastBytes.insert(flash[kSerialAt + 5]);
+        });
+    EXPECT_EQ(lastBytes, (std::set<uint8_t>{1, 2, 3, 4}));
+    s.TakeChips();
+
+    // A used line changed: refused, nothing sent.
+    std::ofstream(list) << "# MAC addresses\n"
+                           "00:11:22:33:44:01\n00:11:22:33:44:99\n00:11:22:33:44:03\n00:11:22:33:44:04\n"
+                           "00:11:22:33:44:05\n00:11:22:33:44:06\n";
+    const auto changed = s.Run(options);
+    EXPECT_EQ(changed.status, 2) << changed.out;
+    EXPECT_TRUE(Has(changed.err, "changed")) << changed.err;
+    EXPECT_FALSE(Has(changed.out, R"("event":"end")"));
+
+    // Six bytes that would run past the end of the chip's Flash.
+    const std::string other = (s.dir.path() / "keys.txt").string();
+    std::ofstream(other) << "AABBCCDDEEFF\n";
+    const auto past = s.Run({"--serial-list", other, "--serial-address", "0xFFFC", "--serial-series", "KEYS"});
+    EXPECT_EQ(past.status, 2) << past.out;
+    EXPECT_TRUE(Has(past.err, "outside the chip's Flash")) << past.err;
+    EXPECT_TRUE(s.TakeChips().empty());
+}
+
+}  // namespace
