@@ -72,7 +72,7 @@ std::optional<RecordsFile> ReadRecordsFile(const std::string& path, std::string&
     read.bytes = {};
     if (rows.empty()) return file;  // an empty file holds no record to misread
     if (!IsRecordsHeader(rows.front())) {
-        error = path + ": not a records file (its first line is no records header)";
+        error = path + kNotRecordsFile;
         return std::nullopt;
     }
     for (size_t i = 1; i < rows.size(); ++i) {

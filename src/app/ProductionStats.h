@@ -55,6 +55,8 @@ struct RecordsFile {
 // and a record's line a few hundred bytes.
 inline constexpr uint64_t kMaxRecordsFileBytes = 512ull << 20;
 inline constexpr size_t kMaxRecordLineBytes = 64 * 1024;
+// The words after the path in the error of a file that is no records file.
+inline constexpr const char* kNotRecordsFile = ": not a records file (its first line is no records header)";
 // Reads a records file; the error text when it cannot be read: not a
 // regular file, larger than its bound, a line longer than a record's, or
 // a first line that is no records header (an empty file holds no records).

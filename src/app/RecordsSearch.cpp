@@ -129,7 +129,12 @@ std::optional<std::string> FindRecords(const std::string& folder, const RecordsF
         found.Records.push_back(RecordOfRow(row));
     }
     for (const std::string& path : DayFilesInRange(folder, filter))
-        if (auto error = TakeFromFile(path, filter, held, found)) return error;
+        if (auto error = TakeFromFile(path, filter, held, found)) {
+            // A file another program began under a day file's name is
+            // passed over; `records --file` names it as no records file.
+            if (error->find(kNotRecordsFile) != std::string::npos) continue;
+            return error;
+        }
     SortByTime(found);
     return std::nullopt;
 }
