@@ -444,7 +444,6 @@ public:
     // A series that overlaps another, or is run with another address, step
     // or order, is taken without asking (the command line's --serial-force).
     bool SerialForce = false;
-    std::string repeatedSerials_;  // the plant's last word on repeated serial numbers
     // The production limit's count of good chips, from the records
     // (ProductionLimit.h); the timer follows the limit's controls and the
     // job loaded.
@@ -544,6 +543,7 @@ private:
     void LoadUnitJobsAtStartup();
     std::array<std::optional<UnitJob>, protocol::kChannelCount> downloading_{};
     std::optional<std::string> jobWarning_;
+    std::string repeatedSerials_;  // the plant's last word on repeated serial numbers
     std::string jobName_;
     std::string seriesLine_;
     uint64_t jobLoads_ = 0;  // jobs loaded (the production limit tells a load from a change)

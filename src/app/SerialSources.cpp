@@ -1,8 +1,8 @@
 #include "app/SerialSources.h"
 
-#include <cstdio>
 #include <memory>
 
+#include "image/Checksum.h"
 #include "plant/PlantDatabase.h"
 #include "store/RecordsStore.h"
 
@@ -10,16 +10,10 @@ namespace app {
 
 namespace {
 
-std::string Hex8(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
-
 // Why the plant's series cannot serve the job's scheme; empty when it can.
 std::string Mismatch(const plant::SeriesDefinition& d, const ledger::Scheme& scheme) {
     if (d.Address != scheme.Address)
-        return "the plant writes it at " + Hex8(d.Address) + ", the job at " + Hex8(scheme.Address);
+        return "the plant writes it at " + image::Hex8(d.Address) + ", the job at " + image::Hex8(scheme.Address);
     if (d.Step != scheme.Step)
         return "the plant steps by " + std::to_string(d.Step) + ", the job by " + std::to_string(scheme.Step);
     if (d.BigEndian != scheme.BigEndian)

@@ -1,7 +1,8 @@
 #include "app/SerialSupply.h"
 
+#include "image/Checksum.h"
+
 #include <chrono>
-#include <cstdio>
 #include <future>
 
 namespace app {
@@ -248,9 +249,7 @@ std::string SerialSupply::SeriesLine() const {
     } else if (summary_ && summary_->Next && !admitted_->ListFile.empty()) {
         next = "line " + std::to_string(*summary_->Next);
     } else if (summary_ && summary_->Next) {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%08X", *summary_->Next);
-        next = text;
+        next = image::Hex8(*summary_->Next);
     }
     line += next ? ": next " + *next : ": used up";
     if (summary_ && summary_->Remaining) {

@@ -1,40 +1,34 @@
 // `serials`: the station's serial ledger. Lists each series with its next
 // number, its last, how many values were taken and which were burned (taken
 // and in no good chip) with the reason; `serials end NAME` ends a series.
-#include <cstdio>
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "image/Checksum.h"
 #include "ledger/Ledger.h"
 
 namespace cli {
 
 namespace {
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
-
 // A number series' next number; a list series' next line.
 std::string NextText(const ledger::SeriesSummary& s) {
     if (!s.Next) return {};
-    return s.Definition.ListFile.empty() ? Hex(*s.Next) : "line " + std::to_string(*s.Next);
+    return s.Definition.ListFile.empty() ? image::Hex8(*s.Next) : "line " + std::to_string(*s.Next);
 }
 
 void Print(Output& out, const ledger::SeriesSummary& s) {
     const ledger::Scheme& d = s.Definition;
     JsonObject object;
-    object.Add("event", "series").Add("series", d.Series).Add("address", Hex(d.Address)).Add("step", d.Step);
+    object.Add("event", "series").Add("series", d.Series).Add("address", image::Hex8(d.Address)).Add("step", d.Step);
     object.Add("bigEndian", d.BigEndian).Add("next", NextText(s));
-    object.Add("last", d.Last ? Hex(*d.Last) : std::string());
+    object.Add("last", d.Last ? image::Hex8(*d.Last) : std::string());
     object.Add("taken", s.Taken).Add("good", s.Good).Add("burned", static_cast<uint64_t>(s.BurnedValues.size()));
     if (s.Remaining) object.Add("remaining", *s.Remaining);
     object.Add("list", d.ListFile).Add("plant", d.Plant).Add("ended", s.Ended);
     out.Event(object);
     std::string line = d.Series + ": next " + (s.Next ? NextText(s) : std::string("none")) + ", last " +
-                       (d.Last ? Hex(*d.Last) : std::string("none")) + ", taken " + std::to_string(s.Taken) +
+                       (d.Last ? image::Hex8(*d.Last) : std::string("none")) + ", taken " + std::to_string(s.Taken) +
                        ", good " + std::to_string(s.Good) + ", burned " + std::to_string(s.BurnedValues.size());
     if (s.Remaining) line += ", " + std::to_string(*s.Remaining) + " left";
     if (!d.ListFile.empty()) line += ", list " + d.ListFile;
